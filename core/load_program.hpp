@@ -1,0 +1,47 @@
+// Loading a program image into memory at 0x200.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tinkerloom {
+
+struct Machine;
+
+enum class LoadOutcome : std::uint8_t {
+    loaded,
+    emptyPath,        // no path given
+    notFound,         // nothing at the path
+    permissionDenied, // it exists but may not be opened for reading
+    cannotOpen,       // opening failed for another reason
+    notRegularFile,   // a directory, pipe, device or socket
+    sizeUnknown,      // the size of the opened file cannot be measured
+    tooLarge,         // larger than maxProgramSize
+    readError,        // the file could not be read whole
+};
+
+struct LoadResult {
+    LoadOutcome outcome = LoadOutcome::emptyPath;
+    std::string path; // the path as opened, quotes stripped
+
+    explicit operator bool() const { return outcome == LoadOutcome::loaded; }
+};
+
+// Removes the surrounding double quotes of a command-line path: when the first character is
+// a double quote, the path becomes the text between it and the last double quote (or
+// everything after it when it is the only one). Any other path is returned unchanged.
+std::string stripPathQuotes(std::string_view path);
+
+// Reads the program image at `path` into memory from 0x200. Only when the whole file has
+// been read is memory cleared, the fonts placed and the image copied; on any failure memory
+// and every other field of the machine are left exactly as they were.
+LoadResult loadProgram(Machine& machine, std::string_view path);
+
+// A short English reason for a failed load, such as "no such file".
+const char* describeLoadOutcome(LoadOutcome outcome);
+
+// One line naming the file and the reason, for standard error.
+std::string formatLoadFailure(const LoadResult& result);
+
+} // namespace tinkerloom

@@ -1,0 +1,111 @@
+// The emulated machine: one record holding memory, display memory, registers, the dispatch
+// tables, the display modes, the clock fields and the user settings.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace tinkerloom {
+
+struct Machine;
+struct FrameImage;
+class Presenter;
+
+// Every instruction is a handler that works on the machine.
+using OpHandler = void (*)(Machine&);
+
+inline constexpr std::uint32_t memorySize = 0x2000000;     // 32 MiB
+inline constexpr std::uint16_t programStart = 0x200;       // load address, PC and I after reset
+inline constexpr std::uint32_t maxProgramSize = 0x1FFFE00; // memorySize - programStart
+
+inline constexpr int displayWidth = 256;
+inline constexpr int displayHeight = 192;
+inline constexpr int displaySize = displayWidth * displayHeight;
+
+inline constexpr std::uint16_t standardFontAddress = 0;
+inline constexpr std::uint16_t bigFontAddress = 80;
+
+// Returns the calendar time in whole seconds; reset reseeds the random generator from it.
+using CalendarClock = std::int64_t (*)();
+std::int64_t readSystemCalendarSeconds();
+
+struct Machine {
+    // Fills the four dispatch tables and places both fonts in memory. Drawing goes into
+    // `frame`; presentations and palette transfers are requested from `presenter`.
+    Machine(FrameImage& frame, Presenter& presenter);
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    std::array<std::uint8_t, memorySize> memory{};
+    // Column-major: the byte of column x, row y is at x * 192 + y.
+    std::array<std::uint8_t, displaySize> display{};
+    std::array<std::uint32_t, 256> machinePalette{};
+    std::array<std::uint8_t, 8> rplFlags{};
+    std::array<std::uint8_t, 16> V{};
+    std::array<std::uint8_t, 16> keys{};
+    std::array<std::uint16_t, 16> stack{};
+    std::array<OpHandler, 16> zeroGroupTable{};
+    std::array<OpHandler, 16> mainTable{};
+    std::array<OpHandler, 16> eightGroupTable{};
+    std::array<OpHandler, 256> fGroupTable{};
+    std::uint32_t I = 0;
+    std::uint16_t spriteWidth = 0;
+    std::uint16_t spriteHeight = 0;
+    std::uint16_t PC = 0;
+    std::atomic<std::uint8_t> delayTimer{0};
+    std::atomic<std::uint8_t> soundTimer{0};
+    std::uint8_t SP = 0;
+    std::uint8_t scaleX = 4;
+    std::uint8_t scaleY = 6;
+    std::uint8_t hiresMode = 0;
+    std::uint8_t extendedMode = 0;
+    std::uint8_t megaMode = 0;
+    std::uint16_t opcode = 0;
+
+    // Clock fields, in counter ticks (see pacing).
+    std::int64_t lastCpuTick = 0;
+    std::int64_t nowTick = 0;
+    std::int64_t lastFrameTick = 0;
+    std::int64_t counterFrequency = 0;
+    std::int64_t elapsedTicks = 0;
+    std::int64_t cpuPeriod = 0;
+    std::int64_t framePeriod = 0;
+
+    // Settings.
+    std::uint8_t megaSmooth = 1;
+    std::uint8_t vsync = 0;
+    std::uint32_t cpuHz = 600;
+    std::uint32_t frameHz = 60;
+
+    // State of the generator behind CXNN, reseeded by reset.
+    std::uint64_t randomState = 0;
+    CalendarClock calendarClock = &readSystemCalendarSeconds;
+
+    // Where the display engine draws and whom it asks to present.
+    FrameImage* frame;
+    Presenter* presenter;
+};
+
+// Executes exactly one instruction: fetches the big-endian word at PC, advances PC by 2
+// (wrapping at 0x10000) and calls the handler of its first nibble.
+inline void executeInstruction(Machine& machine) {
+    const std::uint16_t address = machine.PC;
+    const std::uint16_t next = static_cast<std::uint16_t>(address + 1);
+    machine.opcode =
+        static_cast<std::uint16_t>((machine.memory[address] << 8) | machine.memory[next]);
+    machine.PC = static_cast<std::uint16_t>(address + 2);
+    machine.mainTable[machine.opcode >> 12](machine);
+}
+
+// Puts the machine into its power-on state without touching memory, and presents one frame.
+void reset(Machine& machine);
+
+// Instruction fields.
+inline unsigned opcodeX(const Machine& machine) { return (machine.opcode >> 8) & 0xF; }
+inline unsigned opcodeY(const Machine& machine) { return (machine.opcode >> 4) & 0xF; }
+inline unsigned opcodeN(const Machine& machine) { return machine.opcode & 0xF; }
+inline unsigned opcodeNN(const Machine& machine) { return machine.opcode & 0xFF; }
+inline unsigned opcodeNNN(const Machine& machine) { return machine.opcode & 0xFFF; }
+
+} // namespace tinkerloom
