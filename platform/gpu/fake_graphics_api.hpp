@@ -1,0 +1,206 @@
+// A graphics backend without a device, for tests of the layers above. It records every call,
+// keeps what a device would show (each texture's contents as last transferred, the image and
+// palette drawn at each presentation) and can be told to fail any chosen call.
+#pragma once
+
+#include "platform/gpu/graphics_api.hpp"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tinkerloom::platform {
+
+class FakeGraphicsApi final : public GraphicsApi {
+public:
+    // The operations, as they appear in `calls` and as failInjected() names them.
+    enum class Call : std::uint8_t {
+        createDeviceAndSwapChain,
+        getBackBuffer,
+        getClientRect,
+        present,
+        createRenderTargetView,
+        createBuffer,
+        createBlendState,
+        createTexture,
+        createShaderResourceView,
+        createSamplerState,
+        createVertexShader,
+        createPixelShader,
+        createInputLayout,
+        compileShaderFromFile,
+        shaderCode,
+        setRenderTarget,
+        setViewport,
+        setBlendState,
+        setPixelShaderResource,
+        setPixelShaderSampler,
+        setVertexShader,
+        setPixelShader,
+        setInputLayout,
+        setVertexBuffer,
+        setPrimitiveTopology,
+        mapDiscard,
+        unmap,
+        clearRenderTarget,
+        draw,
+    };
+    static std::string_view callName(Call call);
+
+    // One recorded call: the operation and, for calls on objects, the label of the object
+    // ("texture 256x192", "view texture 256x1", "code ps_main", ...). Releases are recorded
+    // as "release <label>".
+    struct RecordedCall {
+        std::string text;
+    };
+
+    // One recorded compile: what the compiler was asked.
+    struct RecordedCompile {
+        std::filesystem::path file;
+        std::vector<ShaderMacro> macros;
+        std::string entryPoint;
+        std::string profile;
+    };
+
+    // One recorded presentation: the sync interval, and whether a draw since the previous
+    // presentation showed the textures bound at slots 0 and 1 (their contents at the draw).
+    struct RecordedPresent {
+        std::uint32_t syncInterval = 0;
+        bool drawn = false;
+        std::vector<std::byte> image;   // contents of the texture behind slot 0
+        std::vector<std::byte> palette; // contents of the texture behind slot 1
+        std::array<float, 4> clearColour{};
+        bool cleared = false;
+    };
+
+    FakeGraphicsApi();
+    ~FakeGraphicsApi() override;
+    FakeGraphicsApi(const FakeGraphicsApi&) = delete;
+    FakeGraphicsApi& operator=(const FakeGraphicsApi&) = delete;
+
+    // A window handle the fake accepts.
+    WindowHandle window() const;
+
+    // What getClientRect reports, or that it fails.
+    ClientRect clientRect{0, 0, 640, 480};
+    bool clientRectFails = false;
+
+    // The `occurrence`-th call of `call` from now on (1 = the next one) fails with `status`.
+    // For getClientRect the status is ignored: it reports failure. For the setting and drawing
+    // operations, which return nothing, a failure is ignored as a driver would ignore it.
+    void failCall(Call call, GpuStatus status = gpuInjectedFailure, int occurrence = 1);
+    // Every call of `call` from now on fails with `status`, until clearFailures().
+    void failEveryCall(Call call, GpuStatus status = gpuInjectedFailure);
+    void clearFailures();
+
+    // Everything recorded, in order.
+    std::vector<std::string> calls;
+    std::vector<RecordedCompile> compiles;
+    std::vector<RecordedPresent> presents;
+
+    // How many calls of each operation were made, failed ones included.
+    int callCount(Call call) const;
+    // Objects made and not yet released.
+    int liveObjectCount() const { return liveObjects_; }
+
+    // The contents of a texture as last transferred (unmapped); empty for no texture.
+    std::vector<std::byte> textureContents(const TextureRef& texture) const;
+    // The label the fake gave an object, "" for an empty reference.
+    template <class Kind>
+    std::string label(const GpuRef<Kind>& ref) const {
+        return labelOf(ref.get());
+    }
+
+    GpuStatus createDeviceAndSwapChain(WindowHandle window, const SwapChainDescription& description,
+                                       SwapChainRef& swapChain, DeviceRef& device,
+                                       ContextRef& context) override;
+    GpuStatus getBackBuffer(const SwapChainRef& swapChain, TextureRef& backBuffer) override;
+    bool getClientRect(WindowHandle window, ClientRect& rect) override;
+    GpuStatus present(const SwapChainRef& swapChain, std::uint32_t syncInterval) override;
+    GpuStatus createRenderTargetView(const DeviceRef& device, const TextureRef& backBuffer,
+                                     RenderTargetRef& renderTarget) override;
+    GpuStatus createBuffer(const DeviceRef& device, const BufferDescription& description,
+                           std::span<const std::byte> initialData, BufferRef& buffer) override;
+    GpuStatus createBlendState(const DeviceRef& device, const BlendDescription& description,
+                               BlendStateRef& blendState) override;
+    GpuStatus createTexture(const DeviceRef& device, const TextureDescription& description,
+                            TextureRef& texture) override;
+    GpuStatus createShaderResourceView(const DeviceRef& device, const TextureRef& texture,
+                                       const ShaderResourceViewDescription& description,
+                                       ShaderResourceViewRef& view) override;
+    GpuStatus createSamplerState(const DeviceRef& device, const SamplerDescription& description,
+                                 SamplerStateRef& sampler) override;
+    GpuStatus createVertexShader(const DeviceRef& device, std::span<const std::byte> code,
+                                 VertexShaderRef& shader) override;
+    GpuStatus createPixelShader(const DeviceRef& device, std::span<const std::byte> code,
+                                PixelShaderRef& shader) override;
+    GpuStatus createInputLayout(const DeviceRef& device, std::span<const VertexElement> elements,
+                                std::span<const std::byte> vertexShaderCode,
+                                InputLayoutRef& layout) override;
+    GpuStatus compileShaderFromFile(const std::filesystem::path& file,
+                                    std::span<const ShaderMacro> macros,
+                                    std::string_view entryPoint, std::string_view profile,
+                                    ShaderCodeRef& code, std::string& firstError) override;
+    std::span<const std::byte> shaderCode(const ShaderCodeRef& code) override;
+    void setRenderTarget(const ContextRef& context, const RenderTargetRef& renderTarget) override;
+    void setViewport(const ContextRef& context, const Viewport& viewport) override;
+    void setBlendState(const ContextRef& context, const BlendStateRef& blendState,
+                       const std::array<float, 4>& blendFactor, std::uint32_t sampleMask) override;
+    void setPixelShaderResource(const ContextRef& context, std::uint32_t slot,
+                                const ShaderResourceViewRef& view) override;
+    void setPixelShaderSampler(const ContextRef& context, std::uint32_t slot,
+                               const SamplerStateRef& sampler) override;
+    void setVertexShader(const ContextRef& context, const VertexShaderRef& shader) override;
+    void setPixelShader(const ContextRef& context, const PixelShaderRef& shader) override;
+    void setInputLayout(const ContextRef& context, const InputLayoutRef& layout) override;
+    void setVertexBuffer(const ContextRef& context, std::uint32_t slot, const BufferRef& buffer,
+                         std::uint32_t stride, std::uint32_t offset) override;
+    void setPrimitiveTopology(const ContextRef& context, PrimitiveTopology topology) override;
+    GpuStatus mapDiscard(const ContextRef& context, const TextureRef& texture,
+                         MappedTexture& mapping) override;
+    void unmap(const ContextRef& context, const TextureRef& texture) override;
+    void clearRenderTarget(const ContextRef& context, const RenderTargetRef& renderTarget,
+                           const std::array<float, 4>& colour) override;
+    void draw(const ContextRef& context, std::uint32_t vertexCount,
+              std::uint32_t startVertex) override;
+
+    // The state the fake's context holds, for tests that look at what was bound.
+    struct BoundState {
+        std::string renderTarget;
+        Viewport viewport;
+        bool viewportSet = false;
+        std::string blendState;
+        std::array<std::string, 2> pixelShaderResources;
+        std::string pixelShaderSampler;
+        std::string vertexShader;
+        std::string pixelShader;
+        std::string inputLayout;
+        std::string vertexBuffer;
+        std::uint32_t vertexStride = 0;
+        std::uint32_t vertexOffset = 0;
+        bool topologySet = false;
+        PrimitiveTopology topology = PrimitiveTopology::triangleList;
+    };
+    BoundState bound;
+
+    struct Object; // defined in the source; public so that its helpers can name it
+
+private:
+    GpuStatus enter(Call call, std::string text);
+    std::string labelOf(const GpuObject* object) const;
+    Object* objectOf(const GpuObject* object) const;
+
+    std::map<Call, std::vector<std::pair<int, GpuStatus>>> pendingFailures_;
+    std::map<Call, GpuStatus> permanentFailures_;
+    std::map<Call, int> callCounts_;
+    int liveObjects_ = 0;
+    int nextSerial_ = 1;
+    // What is bound at pixel-shader slots 0 and 1 and whether they were drawn since the
+    // previous presentation.
+    RecordedPresent pending_;
+    std::vector<const Object*> shaderResourceTextures_{nullptr, nullptr};
+    char windowToken_ = 0;
+};
+
+} // namespace tinkerloom::platform

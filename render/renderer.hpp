@@ -1,0 +1,96 @@
+// The presentation object: the device objects of the graphics layer and the frame image they
+// show. The device objects are disposable (released and made again at every resize); the
+// frame image lives as long as the Renderer, so the same picture and palette come back.
+#pragma once
+
+#include "display/frame_image.hpp"
+#include "display/presenter.hpp"
+#include "platform/gpu/graphics_api.hpp"
+#include "platform/window_handle.hpp"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace tinkerloom {
+
+// One corner of the full-window quad: 36 bytes, no gaps.
+struct QuadVertex {
+    std::array<float, 3> position; // x, y, z in clip space
+    std::array<float, 2> texcoord; // u, v; v = 0 is image row 0, the top
+    std::array<float, 4> color;    // r, g, b, a
+};
+static_assert(sizeof(QuadVertex) == 36);
+
+// Drawn as a triangle strip they cover the whole viewport, image row 0 at the top.
+inline constexpr std::array<QuadVertex, 4> quadVertices{{
+    {{-1.0f, -1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f}}, // bottom left, red
+    {{-1.0f, 1.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 1.0f}},  // top left, green
+    {{1.0f, -1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}},  // bottom right, blue
+    {{1.0f, 1.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 1.0f}},   // top right, white
+}};
+
+// Every frame starts from this colour, RGB(119, 146, 116).
+inline constexpr std::array<float, 4> clearColor{119.0f / 255.0f, 146.0f / 255.0f, 116.0f / 255.0f,
+                                                 1.0f};
+
+// Status of createDeviceResources when a shader was not compiled or not made.
+inline constexpr std::int32_t shaderStatusNotMade = 1;
+
+struct Renderer final : Presenter {
+    // The frame is filled (fillImage) and holds the default palette; no device object exists.
+    explicit Renderer(platform::GraphicsApi& graphicsApi);
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    platform::GraphicsApi& api;
+
+    // The sixteen device references, each empty or holding one reference.
+    platform::SwapChainRef swapChain;
+    platform::DeviceRef device;
+    platform::ContextRef context;
+    platform::RenderTargetRef renderTarget;
+    platform::VertexShaderRef vertexShader;
+    platform::PixelShaderRef pixelShader;
+    platform::BufferRef vertexBuffer;
+    platform::InputLayoutRef inputLayout;
+    platform::BlendStateRef blendState;
+    platform::TextureRef imageTexture;
+    platform::ShaderResourceViewRef imageView;
+    platform::TextureRef paletteTexture;
+    platform::ShaderResourceViewRef paletteView;
+    platform::SamplerStateRef samplerState;
+    platform::ShaderCodeRef vertexShaderCode;
+    platform::ShaderCodeRef pixelShaderCode;
+
+    FrameImage frame;
+
+    // The compiler's first message of the last failed compile, one line; empty otherwise.
+    std::string shaderError;
+
+    // Clears, transfers the whole image, draws the quad and presents after `syncInterval`
+    // vertical blanks. With objects missing after a failed re-creation it skips what needs
+    // them and still clears and presents when render target and swap chain exist.
+    void presentFrame(std::uint8_t syncInterval) override;
+
+    // Transfers the 256 palette entries; 0, or the status of the failed map (or of the
+    // missing texture) with the previous palette kept.
+    std::int32_t uploadPalette() override;
+};
+
+// Makes every device object for the window and binds it; 0, or the status of the first step
+// that failed (shaderStatusNotMade for a shader), leaving what was made until the next release.
+std::int32_t createDeviceResources(Renderer& renderer, platform::WindowHandle window);
+
+// The two textures, filled from the frame, their views and the sampler, bound to slots 0 and 1.
+std::int32_t createTextures(Renderer& renderer);
+
+// Compiles both entry points of shaders.fx with the viewport's size as macros, makes and binds
+// the shaders and the input layout.
+std::int32_t createShaders(Renderer& renderer, const platform::Viewport& viewport);
+
+// Releases every device object in a fixed order and empties all sixteen references. The frame
+// is untouched.
+void releaseDeviceResources(Renderer& renderer);
+
+} // namespace tinkerloom
