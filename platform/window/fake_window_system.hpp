@@ -1,0 +1,99 @@
+// A window system without a screen, for tests of the layers above: it keeps the state a
+// user would see (menu item states, dialog controls), records the calls, lets a test act as
+// the user and can be told to fail creating the main window.
+#pragma once
+
+#include "platform/window/window_procedures.hpp"
+#include "platform/window/window_system.hpp"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tinkerloom::platform {
+
+struct FakeSlider {
+    int minimum = 0;
+    int maximum = 100;
+    int position = 0;
+};
+
+struct FakeDialog {
+    const DialogTemplate* dialogTemplate = nullptr;
+    WindowId owner = noWindow;
+    bool open = true;
+    bool shown = false;
+    std::optional<std::intptr_t> endResult;
+    std::map<std::uint32_t, FakeSlider> sliders;
+    std::map<std::uint32_t, bool> checkBoxes;
+    std::map<std::uint32_t, std::string> texts;
+};
+
+struct FakeMainWindow {
+    MainWindowDescription description;
+    bool shown = false;
+    bool acceptsDrops = false;
+    std::map<std::uint32_t, bool> menuItemEnabled;
+    int surfaceToken = 0; // what clientSurface points at
+};
+
+class FakeWindowSystem final : public WindowSystem {
+public:
+    WindowId createMainWindow(const MainWindowDescription& description,
+                              WindowProcedure procedure) override;
+    void showWindow(WindowId window) override;
+    void acceptDroppedFiles(WindowId window, bool accept) override;
+    WindowHandle clientSurface(WindowId window) override;
+    void enableMenuItem(WindowId window, std::uint32_t commandId, bool enabled) override;
+    bool setApplicationIcon(const std::string& imagePath) override;
+
+    bool peekMessage(Message& message) override;
+    std::intptr_t dispatchMessage(const Message& message) override;
+    std::intptr_t sendMessage(const Message& message) override;
+    void postQuitMessage(int exitCode) override;
+
+    std::optional<std::string> chooseFileToOpen(WindowId owner,
+                                                const OpenFileRequest& request) override;
+
+    WindowId createDialog(const DialogTemplate& dialogTemplate, WindowId owner,
+                          WindowProcedure procedure) override;
+    void endDialog(WindowId dialog, std::intptr_t result) override;
+    void setSliderRange(WindowId dialog, std::uint32_t controlId, int minimum,
+                        int maximum) override;
+    void setSliderPosition(WindowId dialog, std::uint32_t controlId, int position) override;
+    int sliderPosition(WindowId dialog, std::uint32_t controlId) override;
+    void setCheckBox(WindowId dialog, std::uint32_t controlId, bool checked) override;
+    bool isCheckBoxChecked(WindowId dialog, std::uint32_t controlId) override;
+    void setControlText(WindowId dialog, std::uint32_t controlId, std::string_view text) override;
+
+    // What the test sets up.
+    bool failMainWindowCreation = false;
+    // The answer of the next Open dialogs; empty means the user cancels.
+    std::optional<std::string> fileToChoose;
+
+    // What the fake recorded.
+    std::map<WindowId, FakeMainWindow> mainWindows;
+    std::map<WindowId, FakeDialog> dialogs;
+    std::vector<OpenFileRequest> openFileRequests;
+    std::vector<std::string> iconPaths;
+    int peekCount = 0;
+
+    // The user's actions. Posting puts a message in the queue as the real backend does for
+    // input; the dialog actions notify the dialog procedure at once, as controls do.
+    void post(Message message);
+    void postKey(WindowId window, MessageKind kind, KeyCode key);
+    void userMovesSlider(WindowId dialog, std::uint32_t controlId, int position);
+    void userClicksCheckBox(WindowId dialog, std::uint32_t controlId);
+    void userClosesDialog(WindowId dialog);
+
+    bool isMenuItemEnabled(WindowId window, std::uint32_t commandId) const;
+    std::vector<WindowId> openDialogs() const;
+    std::size_t queuedMessageCount() const { return windows_.queue.size(); }
+
+private:
+    FakeDialog* findOpenDialog(WindowId dialog);
+    WindowProcedures windows_;
+};
+
+} // namespace tinkerloom::platform

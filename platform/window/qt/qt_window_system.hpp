@@ -1,0 +1,26 @@
+// The Qt 6 Widgets backend of the window layer.
+#pragma once
+
+#include "platform/window/window_system.hpp"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace tinkerloom::platform {
+
+struct QtWindowSystemStart {
+    std::unique_ptr<WindowSystem> windows; // empty when Qt could not start
+    std::string failure;                   // why, in a few words
+};
+
+// Starts Qt's application object on the display that the environment names. Qt sees only
+// the program's name, never its arguments. From here on Qt's own diagnostics are not
+// printed; when Qt cannot go on at all it prints one line naming the reason and ends the
+// process with exit code 1.
+QtWindowSystemStart startQtWindowSystem(const char* programName);
+
+// How long peekMessage lets Qt's events wait at most before it pumps them again.
+inline constexpr std::chrono::microseconds qtEventPumpInterval{500};
+
+} // namespace tinkerloom::platform
