@@ -31,31 +31,31 @@ void skipIfNotEqualRegister(Machine& machine);  // 9XYN
 void skipOnKey(Machine& machine);               // EX9E, EXA1
 
 // Registers.
-void loadImmediate(Machine& machine); // 6XNN
-void addImmediate(Machine& machine);  // 7XNN
-void copyRegister(Machine& machine);  // 8XY0
-void orRegister(Machine& machine);    // 8XY1
-void andRegister(Machine& machine);   // 8XY2
-void xorRegister(Machine& machine);   // 8XY3
-void addRegister(Machine& machine);   // 8XY4
-void subtractRegister(Machine& machine);        // 8XY5
-void shiftRight(Machine& machine);              // 8XY6
+void loadImmediate(Machine& machine);            // 6XNN
+void addImmediate(Machine& machine);             // 7XNN
+void copyRegister(Machine& machine);             // 8XY0
+void orRegister(Machine& machine);               // 8XY1
+void andRegister(Machine& machine);              // 8XY2
+void xorRegister(Machine& machine);              // 8XY3
+void addRegister(Machine& machine);              // 8XY4
+void subtractRegister(Machine& machine);         // 8XY5
+void shiftRight(Machine& machine);               // 8XY6
 void subtractReversedRegister(Machine& machine); // 8XY7
-void shiftLeft(Machine& machine);               // 8XYE
-void loadRandom(Machine& machine);              // CXNN
+void shiftLeft(Machine& machine);                // 8XYE
+void loadRandom(Machine& machine);               // CXNN
 
 // Index register.
-void loadIndex(Machine& machine);          // ANNN
-void loadLongIndex(Machine& machine);      // 01NN
-void addToIndex(Machine& machine);         // FX1E
-void pointToSmallGlyph(Machine& machine);  // FX29
-void pointToBigGlyph(Machine& machine);    // FX30
+void loadIndex(Machine& machine);         // ANNN
+void loadLongIndex(Machine& machine);     // 01NN
+void addToIndex(Machine& machine);        // FX1E
+void pointToSmallGlyph(Machine& machine); // FX29
+void pointToBigGlyph(Machine& machine);   // FX30
 
 // Timers and keys.
-void readDelayTimer(Machine& machine);  // FX07
-void waitForKey(Machine& machine);      // FX0A
-void setDelayTimer(Machine& machine);   // FX15
-void setSoundTimer(Machine& machine);   // FX18
+void readDelayTimer(Machine& machine); // FX07
+void waitForKey(Machine& machine);     // FX0A
+void setDelayTimer(Machine& machine);  // FX15
+void setSoundTimer(Machine& machine);  // FX18
 
 // Memory transfers.
 void storeDecimalDigits(Machine& machine); // FX33

@@ -102,10 +102,20 @@ inline void executeInstruction(Machine& machine) {
 void reset(Machine& machine);
 
 // Instruction fields.
-inline unsigned opcodeX(const Machine& machine) { return (machine.opcode >> 8) & 0xF; }
-inline unsigned opcodeY(const Machine& machine) { return (machine.opcode >> 4) & 0xF; }
-inline unsigned opcodeN(const Machine& machine) { return machine.opcode & 0xF; }
-inline unsigned opcodeNN(const Machine& machine) { return machine.opcode & 0xFF; }
-inline unsigned opcodeNNN(const Machine& machine) { return machine.opcode & 0xFFF; }
+inline unsigned opcodeX(const Machine& machine) {
+    return (machine.opcode >> 8) & 0xF;
+}
+inline unsigned opcodeY(const Machine& machine) {
+    return (machine.opcode >> 4) & 0xF;
+}
+inline unsigned opcodeN(const Machine& machine) {
+    return machine.opcode & 0xF;
+}
+inline unsigned opcodeNN(const Machine& machine) {
+    return machine.opcode & 0xFF;
+}
+inline unsigned opcodeNNN(const Machine& machine) {
+    return machine.opcode & 0xFFF;
+}
 
 } // namespace tinkerloom

@@ -1,0 +1,33 @@
+#include "core/instructions.hpp"
+#include "core/machine.hpp"
+#include "display/frame_image.hpp"
+#include "display/presenter.hpp"
+
+namespace tinkerloom {
+
+void reset(Machine& machine) {
+    machine.display.fill(0);
+    machine.V.fill(0);
+    machine.rplFlags.fill(0);
+    machine.keys.fill(0);
+    machine.stack.fill(0);
+    machine.I = programStart;
+    machine.PC = programStart;
+    machine.delayTimer.store(0, std::memory_order_relaxed);
+    machine.soundTimer.store(0, std::memory_order_relaxed);
+    machine.extendedMode = 0;
+    machine.megaMode = 0;
+    // The 64 x 32 mode.
+    machine.SP = 0;
+    machine.scaleX = 4;
+    machine.scaleY = 6;
+    machine.hiresMode = 0;
+    seedRandom(machine, machine.calendarClock());
+    clearFrame(machine);
+    // Mega mode is off by now, so the frame clock's rule always presents here.
+    if (!(machine.megaMode && machine.megaSmooth)) {
+        machine.presenter->presentFrame(machine.vsync);
+    }
+}
+
+} // namespace tinkerloom

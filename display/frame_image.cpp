@@ -1,0 +1,38 @@
+#include "display/frame_image.hpp"
+
+#include "core/machine.hpp"
+#include "display/presenter.hpp"
+
+namespace tinkerloom {
+
+void fillImage(FrameImage& frame) {
+    frame.image.fill(packColour(0.0f, 0.0f, 0.0f, 1.0f));
+}
+
+void setDefaultPalette(FrameImage& frame) {
+    for (int index = 0; index < paletteSize; ++index) {
+        frame.palette[index] = greyTexel(static_cast<std::uint8_t>(index));
+    }
+    frame.palette[0] = pixelOffColour;
+    frame.palette[1] = pixelOnColour;
+}
+
+// Every byte b travels as b / 255 through packColour and comes back as b, so the machine's
+// colours are taken over bit for bit, alpha included.
+void applyMachinePalette(Machine& machine) {
+    machine.frame->palette = machine.machinePalette;
+    machine.presenter->uploadPalette();
+}
+
+void clearFrame(Machine& machine) {
+    if (machine.megaMode && machine.megaSmooth) {
+        machine.presenter->presentFrame(2);
+    }
+    fillImage(*machine.frame);
+    if (!machine.megaMode) {
+        setDefaultPalette(*machine.frame);
+        machine.presenter->uploadPalette();
+    }
+}
+
+} // namespace tinkerloom

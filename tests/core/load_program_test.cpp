@@ -1,0 +1,208 @@
+// Loading program images from real files, and that every failure leaves the machine as it was.
+#include "core/fonts.hpp"
+#include "core/load_program.hpp"
+#include "machine_fixture.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tinkerloom::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LoadProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("tinkerloom-load-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(folder, fs::perms::all, ignored);
+        fs::remove_all(folder, ignored);
+    }
+
+    fs::path writeFile(const std::string& name, const std::string& bytes) {
+        const fs::path path = folder / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    fs::path writeFileOfSize(const std::string& name, std::uintmax_t size, char fill) {
+        const fs::path path = folder / name;
+        {
+            std::ofstream out(path, std::ios::binary);
+            const std::string chunk(1 << 20, fill);
+            std::uintmax_t left = size;
+            while (left > 0) {
+                const auto part = std::min<std::uintmax_t>(left, chunk.size());
+                out.write(chunk.data(), static_cast<std::streamsize>(part));
+                left -= part;
+            }
+        }
+        return path;
+    }
+
+    // A machine in the middle of running something, to check that failures keep it.
+    void dirtyMachine() {
+        Machine& machine = *rig.machine;
+        machine.memory[0x200] = 0x12;
+        machine.memory[0x201] = 0x34;
+        machine.memory[0x1FFFFFF] = 0x77;
+        machine.PC = 0x246;
+        machine.V[3] = 9;
+        machine.display[100] = 1;
+    }
+
+    void expectMachineUntouched() {
+        const Machine& machine = *rig.machine;
+        EXPECT_EQ(machine.memory[0x200], 0x12);
+        EXPECT_EQ(machine.memory[0x201], 0x34);
+        EXPECT_EQ(machine.memory[0x1FFFFFF], 0x77);
+        EXPECT_EQ(machine.PC, 0x246);
+        EXPECT_EQ(machine.V[3], 9);
+        EXPECT_EQ(machine.display[100], 1);
+        EXPECT_TRUE(std::equal(bigFont.begin(), bigFont.end(), machine.memory.begin() + 80));
+    }
+
+    fs::path folder;
+    MachineOnRecorder rig;
+};
+
+TEST_F(LoadProgram, CopiesTheImageTo0x200AndClearsTheRest) {
+    dirtyMachine();
+    const fs::path path = writeFile("game.ch8", std::string("\x00\xE0\x12\x00", 4));
+    const LoadResult result = loadProgram(*rig.machine, path.string());
+    ASSERT_TRUE(result) << formatLoadFailure(result);
+    const Machine& machine = *rig.machine;
+    EXPECT_EQ(machine.memory[0x200], 0x00);
+    EXPECT_EQ(machine.memory[0x201], 0xE0);
+    EXPECT_EQ(machine.memory[0x202], 0x12);
+    EXPECT_EQ(machine.memory[0x204], 0x00);
+    EXPECT_EQ(machine.memory[0x1FFFFFF], 0x00);
+    EXPECT_TRUE(std::equal(standardFont.begin(), standardFont.end(), machine.memory.begin()));
+    const std::uint8_t glyphZero[] = {0xF0, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0xF0, 0x00};
+    EXPECT_TRUE(
+        std::equal(std::begin(glyphZero), std::end(glyphZero), machine.memory.begin() + 80));
+    // Loading changes memory only; registers wait for the caller's reset.
+    EXPECT_EQ(machine.PC, 0x246);
+    EXPECT_EQ(machine.V[3], 9);
+}
+
+TEST_F(LoadProgram, StripsQuotesAsTheCommandLineGivesThem) {
+    const fs::path path = writeFile("with blank.ch8", "AB");
+    struct QuoteCase {
+        std::string commandLine;
+        bool loads;
+    } cases[] = {
+        {"\"" + path.string() + "\"", true},          // quoted, blank inside
+        {"\"" + path.string(), true},                 // opening quote only
+        {"\"" + path.string() + "\" trailing", true}, // text after the last quote dropped
+        {path.string(), true},                        // unquoted with a blank
+        {path.string() + "\"", false},                // a later quote changes nothing
+        {" \"" + path.string() + "\"", false},        // not the first character
+    };
+    for (const QuoteCase& testCase : cases) {
+        rig.machine->memory[0x200] = 0;
+        const LoadResult result = loadProgram(*rig.machine, testCase.commandLine);
+        EXPECT_EQ(bool(result), testCase.loads) << testCase.commandLine;
+        if (testCase.loads) {
+            EXPECT_EQ(rig.machine->memory[0x200], 'A') << testCase.commandLine;
+            EXPECT_EQ(result.path, path.string());
+        }
+    }
+    EXPECT_EQ(stripPathQuotes("\"a\"b\"c"), "a\"b");
+    EXPECT_EQ(stripPathQuotes("\""), "");
+    EXPECT_EQ(stripPathQuotes("a\"b"), "a\"b");
+}
+
+TEST_F(LoadProgram, AnEmptyFileLoadsAndLeavesOnlyTheFonts) {
+    dirtyMachine();
+    const fs::path path = writeFile("empty.ch8", "");
+    ASSERT_TRUE(loadProgram(*rig.machine, path.string()));
+    const Machine& machine = *rig.machine;
+    EXPECT_TRUE(std::all_of(machine.memory.begin() + 240, machine.memory.end(),
+                            [](std::uint8_t byte) { return byte == 0; }));
+    EXPECT_TRUE(std::equal(standardFont.begin(), standardFont.end(), machine.memory.begin()));
+}
+
+TEST_F(LoadProgram, TheLargestImageFillsMemoryToItsLastByteAndOneMoreIsRefused) {
+    const fs::path largest = writeFileOfSize("largest.ch8", maxProgramSize, '\x5C');
+    ASSERT_TRUE(loadProgram(*rig.machine, largest.string()));
+    EXPECT_EQ(rig.machine->memory[0x200], 0x5C);
+    EXPECT_EQ(rig.machine->memory[memorySize - 1], 0x5C);
+    fs::remove(largest);
+
+    dirtyMachine();
+    const fs::path tooLarge = writeFileOfSize("too-large.ch8", maxProgramSize + 1, '\x01');
+    const LoadResult result = loadProgram(*rig.machine, tooLarge.string());
+    EXPECT_EQ(result.outcome, LoadOutcome::tooLarge);
+    expectMachineUntouched();
+}
+
+TEST_F(LoadProgram, FailuresSayWhyAndLeaveTheMachineAsItWas) {
+    const fs::path fifo = folder / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct FailureCase {
+        std::string path;
+        LoadOutcome outcome;
+    } cases[] = {
+        {"", LoadOutcome::emptyPath},
+        {"\"\"", LoadOutcome::emptyPath},
+        {(folder / "missing.ch8").string(), LoadOutcome::notFound},
+        {(folder / "missing-folder" / "x.ch8").string(), LoadOutcome::notFound},
+        {folder.string(), LoadOutcome::notRegularFile},
+        {fifo.string(), LoadOutcome::notRegularFile},
+        {"/dev/zero", LoadOutcome::notRegularFile},
+        {"/dev/null", LoadOutcome::notRegularFile},
+    };
+    for (const FailureCase& testCase : cases) {
+        dirtyMachine();
+        const LoadResult result = loadProgram(*rig.machine, testCase.path);
+        EXPECT_EQ(result.outcome, testCase.outcome) << testCase.path;
+        EXPECT_FALSE(result);
+        expectMachineUntouched();
+    }
+}
+
+TEST_F(LoadProgram, TheFailureLineNamesTheFileAndTheReason) {
+    const LoadResult result = loadProgram(*rig.machine, (folder / "nope.ch8").string());
+    EXPECT_EQ(formatLoadFailure(result),
+              "cannot load program image \"" + (folder / "nope.ch8").string() + "\": no such file");
+    EXPECT_STREQ(describeLoadOutcome(LoadOutcome::tooLarge), "larger than 33553920 bytes");
+    EXPECT_STREQ(describeLoadOutcome(LoadOutcome::notRegularFile), "not a regular file");
+}
+
+// Checked in a child that has given up root, which can read anything.
+TEST_F(LoadProgram, AnUnreadableFileIsRefusedAndChangesNothing) {
+    const fs::path path = writeFile("locked.ch8", "XY");
+    fs::permissions(path, fs::perms::none);
+    fs::permissions(folder, fs::perms::all);
+    dirtyMachine();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(3);
+        }
+        const LoadResult result = loadProgram(*rig.machine, path.string());
+        const bool untouched = rig.machine->memory[0x200] == 0x12 && rig.machine->PC == 0x246;
+        ::_exit(result.outcome == LoadOutcome::permissionDenied && untouched ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3 means the child could not give up root";
+}
+
+} // namespace
+} // namespace tinkerloom::testing
