@@ -246,8 +246,8 @@ mega_bars:
         se v0, 0
         jp mega_frame
         cls                         ; shows the last frame
-        mega_off
-        extended_off                ; back to 64 x 32 for the next round
+        extended_off                ; no change yet in mega mode, but it makes
+        mega_off                    ; this return to 64 x 32 for the next round
         ret
 
 ; ---- print ------------------------------------------------------------------
