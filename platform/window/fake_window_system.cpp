@@ -1,6 +1,8 @@
 #include "platform/window/fake_window_system.hpp"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace tinkerloom::platform {
@@ -54,7 +56,8 @@ void FakeWindowSystem::enableMenuItem(WindowId window, std::uint32_t commandId, 
 
 bool FakeWindowSystem::setApplicationIcon(const std::string& imagePath) {
     iconPaths.push_back(imagePath);
-    return true;
+    std::error_code error;
+    return std::filesystem::is_regular_file(imagePath, error);
 }
 
 bool FakeWindowSystem::peekMessage(Message& message) {

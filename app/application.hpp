@@ -1,0 +1,53 @@
+// The front end's process-wide state, one of each for the life of the process: the window
+// system, the machine, the counter, the presentation's device objects, the main window, the
+// run-state flags and the settings dialog that Config made last.
+#pragma once
+
+#include "app/timer_thread.hpp"
+#include "platform/window/window_system.hpp"
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+namespace tinkerloom {
+
+struct Machine;
+class TickCounter;
+
+// The device objects of presentation, released and made again for the window at every
+// resize. In the program they are the Renderer's.
+class DeviceResources {
+public:
+    virtual ~DeviceResources() = default;
+    // 0 when every object was made; otherwise the status of the first step that failed.
+    virtual std::int32_t create(platform::WindowHandle window) = 0;
+    virtual void release() = 0;
+};
+
+struct Application {
+    platform::WindowSystem* windows = nullptr;
+    Machine* machine = nullptr;
+    TickCounter* counter = nullptr;
+    DeviceResources* deviceResources = nullptr; // none until presentation exists
+    platform::WindowId mainWindow = platform::noWindow;
+
+    // A program image has been loaded successfully at least once; never cleared.
+    std::uint8_t romLoaded = 0;
+    // Execution is stopped: cleared by every successful load, toggled by Start/Stop.
+    std::uint8_t paused = 1;
+    // The settings dialog Config made last; cleared only by Esc in the main window.
+    platform::WindowId settingsDialog = platform::noWindow;
+
+    // Where the Open ROM dialog starts: the folder of the last program image opened, or the
+    // working directory while this is empty.
+    std::string lastProgramFolder;
+
+    TimerThread timerThread;
+    std::uint64_t loopIterations = 0;
+
+    // Where a program image that fails to load is reported, one line each.
+    std::ostream* errors = nullptr;
+};
+
+} // namespace tinkerloom

@@ -1,0 +1,43 @@
+#include "app/command_line.hpp"
+
+namespace tinkerloom {
+
+std::string joinArguments(int argumentCount, const char* const* arguments) {
+    std::string joined;
+    for (int index = 1; index < argumentCount; ++index) {
+        if (index > 1) {
+            joined += ' ';
+        }
+        joined += arguments[index];
+    }
+    return joined;
+}
+
+CommandLineRequest classifyCommandLine(std::string_view commandLine) {
+    if (commandLine == "--help") {
+        return CommandLineRequest::showUsage;
+    }
+    if (commandLine == "--version") {
+        return CommandLineRequest::showVersion;
+    }
+    return CommandLineRequest::runProgram;
+}
+
+const char* programVersion() {
+    return TINKERLOOM_VERSION;
+}
+
+std::string usageText() {
+    return "Usage: tinkerloom [PROGRAM]\n"
+           "Runs a CHIP-8, SUPER-CHIP or MEGA-CHIP program image in a window.\n"
+           "Everything after the program's name is one path (quotes allowed); without one,\n"
+           "open a program with F1 or drop it on the window.\n"
+           "\n"
+           "Keys: 1 2 3 4 / Q W E R / A S D F / Z X C V are the keypad,\n"
+           "F1 Open ROM, F2 Start/Stop, F3 Reset, F4 Config, Esc quits.\n"
+           "\n"
+           "  --help     print this and exit\n"
+           "  --version  print the version and exit\n";
+}
+
+} // namespace tinkerloom

@@ -1,0 +1,106 @@
+#include "app/desktop_program.hpp"
+
+#include "app/command_line.hpp"
+#include "app/platform_tick_counter.hpp"
+#include "app/renderer_device_resources.hpp"
+#include "app/run_loop.hpp"
+#include "app/startup.hpp"
+#include "core/machine.hpp"
+#include "platform/gpu/opengl/opengl_graphics_api.hpp"
+#include "platform/system/affinity.hpp"
+#include "platform/window/qt/qt_window_system.hpp"
+#include "render/renderer.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <new>
+#include <string>
+#include <system_error>
+
+namespace tinkerloom {
+
+namespace {
+
+void printStartupFailure(const std::string& reason) {
+    std::fprintf(stderr, "tinkerloom: %s\n", reason.c_str());
+    std::fflush(stderr);
+}
+
+std::string executableFolder() {
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string(".") : executable.parent_path().string();
+}
+
+} // namespace
+
+int runDesktopProgram(int argc, char** argv, const DesktopProgramHooks& hooks) {
+    const std::string commandLine = joinArguments(argc, argv);
+    switch (classifyCommandLine(commandLine)) {
+    case CommandLineRequest::showUsage:
+        std::fputs(usageText().c_str(), stdout);
+        return 0;
+    case CommandLineRequest::showVersion:
+        std::printf("%s\n", programVersion());
+        return 0;
+    case CommandLineRequest::runProgram:
+        break;
+    }
+
+    platform::bindProcessToFirstAllowedProcessor();
+
+    platform::QtWindowSystemStart windowSystem =
+        platform::startQtWindowSystem(argc > 0 ? argv[0] : nullptr);
+    if (!windowSystem.windows) {
+        printStartupFailure("cannot start the window system: " + windowSystem.failure);
+        return 1;
+    }
+
+    Application app;
+    app.windows = windowSystem.windows.get();
+    app.errors = &std::cerr;
+    if (!openMainWindow(app, applicationIconCandidates(executableFolder()))) {
+        printStartupFailure("cannot create the main window");
+        return 1;
+    }
+
+    Renderer renderer(platform::openGlGraphicsApi());
+    RendererDeviceResources deviceResources(renderer);
+    const std::int32_t status = deviceResources.create(app.windows->clientSurface(app.mainWindow));
+    if (status != 0) {
+        const std::string reason = deviceResources.describeFailure(status);
+        deviceResources.release();
+        printStartupFailure(reason);
+        return 1;
+    }
+    app.deviceResources = &deviceResources;
+
+    std::unique_ptr<Machine> machine;
+    try {
+        machine = std::make_unique<Machine>(renderer.frame, renderer);
+    } catch (const std::bad_alloc&) {
+        deviceResources.release();
+        printStartupFailure("not enough memory for the machine");
+        return 1;
+    }
+    app.machine = machine.get();
+
+    PlatformTickCounter counter;
+    app.counter = &counter;
+    startPacing(*machine, app.timerThread, counter);
+
+    loadCommandLineProgram(app, commandLine);
+    if (hooks.beforeMainLoop) {
+        hooks.beforeMainLoop(app);
+    }
+    runMainLoop(app);
+    if (hooks.afterMainLoop) {
+        hooks.afterMainLoop(app);
+    }
+    shutDownApplication(app);
+    return 0;
+}
+
+} // namespace tinkerloom

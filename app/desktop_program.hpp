@@ -1,0 +1,20 @@
+// The whole desktop program on the real backends: start-up, the main loop and shutdown.
+#pragma once
+
+#include "app/application.hpp"
+
+#include <functional>
+
+namespace tinkerloom {
+
+// Points where a benchmark may look in; the program itself uses none.
+struct DesktopProgramHooks {
+    std::function<void(Application&)> beforeMainLoop;
+    std::function<void(Application&)> afterMainLoop;
+};
+
+// Runs the program with the process's arguments. Returns 0 after the quit message; when
+// start-up cannot complete, prints one line on standard error and returns 1.
+int runDesktopProgram(int argc, char** argv, const DesktopProgramHooks& hooks = {});
+
+} // namespace tinkerloom

@@ -1,0 +1,222 @@
+#include "app/main_window.hpp"
+
+#include "app/main_menu.hpp"
+#include "app/settings_dialog.hpp"
+#include "core/load_program.hpp"
+#include "core/machine.hpp"
+
+#include <array>
+#include <filesystem>
+#include <system_error>
+
+namespace tinkerloom {
+
+using platform::Message;
+using platform::MessageKind;
+
+namespace {
+
+struct KeypadMapping {
+    char pcKey;
+    std::uint8_t keypadKey;
+};
+
+constexpr std::array<KeypadMapping, 16> keypadMap{{
+    {'1', 0x1},
+    {'2', 0x2},
+    {'3', 0x3},
+    {'4', 0xC},
+    {'Q', 0x4},
+    {'W', 0x5},
+    {'E', 0x6},
+    {'R', 0xD},
+    {'A', 0x7},
+    {'S', 0x8},
+    {'D', 0x9},
+    {'F', 0xE},
+    {'Z', 0xA},
+    {'X', 0x0},
+    {'C', 0xB},
+    {'V', 0xF},
+}};
+
+void sendCommand(Application& app, std::uint32_t commandId) {
+    Message command;
+    command.window = app.mainWindow;
+    command.kind = MessageKind::command;
+    command.id = commandId;
+    app.windows->sendMessage(command);
+}
+
+void handleKeyDown(Application& app, platform::KeyCode key) {
+    switch (key) {
+    case platform::keyEscape:
+        if (app.settingsDialog != platform::noWindow) {
+            app.windows->endDialog(app.settingsDialog, 0);
+            app.settingsDialog = platform::noWindow;
+        } else {
+            app.windows->postQuitMessage(0);
+        }
+        return;
+    case platform::keyF1:
+        sendCommand(app, commandOpenRom);
+        return;
+    case platform::keyF2:
+        if (app.romLoaded == 1) {
+            sendCommand(app, commandStartStop);
+        }
+        return;
+    case platform::keyF3:
+        if (app.romLoaded == 1) {
+            sendCommand(app, commandReset);
+        }
+        return;
+    case platform::keyF4:
+        sendCommand(app, commandConfig);
+        return;
+    default:
+        setKeyState(*app.machine, 1, static_cast<std::uint8_t>(key & 0xFF));
+        return;
+    }
+}
+
+void openSettingsDialog(Application& app) {
+    Application* owner = &app;
+    app.settingsDialog = app.windows->createDialog(
+        settingsDialogTemplate, app.mainWindow,
+        [owner](const Message& message) { return settingsDialogProc(*owner, message); });
+}
+
+void handleCommand(Application& app, std::uint32_t commandId) {
+    switch (commandId) {
+    case commandOpenRom:
+        openRom(app);
+        return;
+    case commandExit:
+        app.windows->postQuitMessage(0);
+        return;
+    case commandStartStop:
+        app.paused = app.paused == 0 ? 1 : 0;
+        return;
+    case commandReset:
+        reset(*app.machine);
+        return;
+    case commandConfig:
+        openSettingsDialog(app);
+        return;
+    default:
+        return;
+    }
+}
+
+void recreateDeviceResources(Application& app) {
+    if (app.deviceResources == nullptr) {
+        return;
+    }
+    app.deviceResources->release();
+    app.deviceResources->create(app.windows->clientSurface(app.mainWindow));
+}
+
+void rememberProgramFolder(Application& app, const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (!error) {
+        app.lastProgramFolder = absolute.parent_path().string();
+    }
+}
+
+} // namespace
+
+platform::MainWindowDescription mainWindowDescription() {
+    return platform::MainWindowDescription{"Tinkerloom", mainWindowOuterWidth,
+                                           mainWindowOuterHeight, mainMenu};
+}
+
+std::intptr_t mainWindowProc(Application& app, const Message& message) {
+    switch (message.kind) {
+    case MessageKind::size:
+        recreateDeviceResources(app);
+        break;
+    case MessageKind::close:
+        app.windows->postQuitMessage(0);
+        break;
+    case MessageKind::keyDown:
+        handleKeyDown(app, message.key);
+        break;
+    case MessageKind::keyUp:
+        setKeyState(*app.machine, 0, static_cast<std::uint8_t>(message.key & 0xFF));
+        break;
+    case MessageKind::command:
+        handleCommand(app, message.id);
+        break;
+    case MessageKind::dropFiles:
+        if (!message.paths.empty() && !message.paths.front().empty()) {
+            loadProgramAndRun(app, message.paths.front());
+        }
+        break;
+    case MessageKind::paint:
+    case MessageKind::quit:
+    case MessageKind::initDialog:
+    case MessageKind::horizontalScroll:
+        break;
+    }
+    return 0;
+}
+
+std::optional<std::uint8_t> keypadKeyFor(std::uint8_t key) {
+    for (const KeypadMapping& mapping : keypadMap) {
+        if (static_cast<std::uint8_t>(mapping.pcKey) == key) {
+            return mapping.keypadKey;
+        }
+    }
+    return std::nullopt;
+}
+
+void setKeyState(Machine& machine, std::uint8_t pressed, std::uint8_t key) {
+    if (const auto keypadKey = keypadKeyFor(key)) {
+        machine.keys[*keypadKey] = pressed;
+    }
+}
+
+void enableRunMenu(Application& app) {
+    app.windows->enableMenuItem(app.mainWindow, commandStartStop, true);
+    app.windows->enableMenuItem(app.mainWindow, commandReset, true);
+}
+
+bool loadProgramAndRun(Application& app, std::string_view path) {
+    const LoadResult result = loadProgram(*app.machine, path);
+    if (!result) {
+        if (app.errors != nullptr) {
+            *app.errors << formatLoadFailure(result) << '\n' << std::flush;
+        }
+        return false;
+    }
+    rememberProgramFolder(app, result.path);
+    enableRunMenu(app);
+    app.romLoaded = 1;
+    app.paused = 0;
+    reset(*app.machine);
+    return true;
+}
+
+std::string openRomInitialFolder(const Application& app) {
+    if (!app.lastProgramFolder.empty()) {
+        return app.lastProgramFolder;
+    }
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    return error ? std::string(".") : current.string();
+}
+
+void openRom(Application& app) {
+    const platform::OpenFileRequest request{"Open ROM", openRomInitialFolder(app)};
+    const std::optional<std::string> chosen =
+        app.windows->chooseFileToOpen(app.mainWindow, request);
+    if (!chosen || chosen->empty()) {
+        return;
+    }
+    rememberProgramFolder(app, *chosen);
+    loadProgramAndRun(app, *chosen);
+}
+
+} // namespace tinkerloom

@@ -1,0 +1,47 @@
+// The main window: its description, its procedure, the keypad keys of the PC keyboard,
+// loading programs from the Open ROM dialog and from dropped files.
+#pragma once
+
+#include "app/application.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tinkerloom {
+
+inline constexpr int mainWindowOuterWidth = 640;
+inline constexpr int mainWindowOuterHeight = 480;
+
+// "Tinkerloom", 640 x 480 outer size, with the main menu.
+platform::MainWindowDescription mainWindowDescription();
+
+// Handles every message of the main window and returns 0:
+// size re-creates the device objects (once they exist), close and Exit quit, keys go to the
+// function keys and the keypad, commands open, start/stop, reset and configure, a drop loads
+// its first file.
+std::intptr_t mainWindowProc(Application& app, const platform::Message& message);
+
+// The keypad key (0 to 15) that a PC key stands for: 1 2 3 4 / Q W E R / A S D F / Z X C V
+// give 1 2 3 C / 4 5 6 D / 7 8 9 E / A 0 B F. Empty for every other key.
+std::optional<std::uint8_t> keypadKeyFor(std::uint8_t key);
+
+// Sets the keypad key that `key` stands for to `pressed` (1 or 0); other keys are ignored.
+void setKeyState(Machine& machine, std::uint8_t pressed, std::uint8_t key);
+
+// Enables Start/Stop and Reset; nothing grays them again.
+void enableRunMenu(Application& app);
+
+// Loads a program image. On success the run items are enabled, the program runs from a
+// reset machine and its folder is remembered for the Open ROM dialog; on failure one line
+// goes to app.errors and nothing changes. Returns whether it loaded.
+bool loadProgramAndRun(Application& app, std::string_view path);
+
+// The Open ROM procedure: the dialog, then loadProgramAndRun with the chosen file.
+void openRom(Application& app);
+
+// Where the Open ROM dialog starts.
+std::string openRomInitialFolder(const Application& app);
+
+} // namespace tinkerloom

@@ -1,0 +1,14 @@
+// The platform's monotonic clock as the counter the pacing reads.
+#pragma once
+
+#include "app/pacing.hpp"
+
+namespace tinkerloom {
+
+class PlatformTickCounter final : public TickCounter {
+public:
+    std::int64_t readTicks() override;
+    std::int64_t ticksPerSecond() override;
+};
+
+} // namespace tinkerloom

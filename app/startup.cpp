@@ -1,0 +1,54 @@
+#include "app/startup.hpp"
+
+#include "app/main_window.hpp"
+
+#include <filesystem>
+
+namespace tinkerloom {
+
+bool openMainWindow(Application& app, const std::vector<std::string>& iconCandidates) {
+    Application* owner = &app;
+    app.mainWindow = app.windows->createMainWindow(
+        mainWindowDescription(),
+        [owner](const platform::Message& message) { return mainWindowProc(*owner, message); });
+    if (app.mainWindow == platform::noWindow) {
+        return false;
+    }
+    app.windows->acceptDroppedFiles(app.mainWindow, true);
+    for (const std::string& candidate : iconCandidates) {
+        if (app.windows->setApplicationIcon(candidate)) {
+            break;
+        }
+    }
+    app.windows->showWindow(app.mainWindow);
+    return true;
+}
+
+std::vector<std::string> applicationIconCandidates(const std::string& executableFolder) {
+    const std::filesystem::path data =
+        std::filesystem::path(executableFolder) / ".." / "share" / "tinkerloom";
+    const std::filesystem::path theme =
+        std::filesystem::path(executableFolder) / ".." / "share" / "icons" / "hicolor";
+    return {
+        (data / "tinkerloom.svg").lexically_normal().string(),
+        (data / "tinkerloom.png").lexically_normal().string(),
+        (theme / "scalable" / "apps" / "tinkerloom.svg").lexically_normal().string(),
+        (theme / "256x256" / "apps" / "tinkerloom.png").lexically_normal().string(),
+    };
+}
+
+void loadCommandLineProgram(Application& app, std::string_view commandLine) {
+    if (commandLine.empty()) {
+        return;
+    }
+    loadProgramAndRun(app, commandLine);
+}
+
+void shutDownApplication(Application& app) {
+    if (app.deviceResources != nullptr) {
+        app.deviceResources->release();
+    }
+    stopTimerThread(app.timerThread);
+}
+
+} // namespace tinkerloom

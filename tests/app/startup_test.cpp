@@ -1,0 +1,135 @@
+#include "app/command_line.hpp"
+#include "app/main_menu.hpp"
+#include "app/startup.hpp"
+#include "app_fixture.hpp"
+
+namespace tinkerloom::testing {
+namespace {
+
+TEST(CommandLine, ArgumentsJoinIntoOnePathUnlessAskingForHelpOrVersion) {
+    const struct {
+        std::vector<const char*> arguments;
+        std::string joined;
+        CommandLineRequest request;
+    } cases[] = {
+        {{"tinkerloom"}, "", CommandLineRequest::runProgram},
+        {{"tinkerloom", "pong.ch8"}, "pong.ch8", CommandLineRequest::runProgram},
+        {{"tinkerloom", "my", "game.ch8"}, "my game.ch8", CommandLineRequest::runProgram},
+        {{"tinkerloom", "\"a  b.ch8\""}, "\"a  b.ch8\"", CommandLineRequest::runProgram},
+        {{"tinkerloom", "--help"}, "--help", CommandLineRequest::showUsage},
+        {{"tinkerloom", "--version"}, "--version", CommandLineRequest::showVersion},
+        {{"tinkerloom", "--help", "x"}, "--help x", CommandLineRequest::runProgram},
+        {{"tinkerloom", "-h"}, "-h", CommandLineRequest::runProgram},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.joined);
+        const std::string joined =
+            joinArguments(static_cast<int>(entry.arguments.size()), entry.arguments.data());
+        EXPECT_EQ(joined, entry.joined);
+        EXPECT_EQ(classifyCommandLine(joined), entry.request);
+    }
+    EXPECT_STREQ(programVersion(), "1.0.0.101");
+}
+
+TEST(Startup, TheMainWindowIsCreatedWithItsMenuAcceptsDropsAndIsShown) {
+    FakeApplication fake;
+    const platform::FakeMainWindow& window = fake.windows.mainWindows.at(fake.app.mainWindow);
+    EXPECT_EQ(window.description.title, "Tinkerloom");
+    EXPECT_EQ(window.description.outerWidth, 640);
+    EXPECT_EQ(window.description.outerHeight, 480);
+    EXPECT_TRUE(window.acceptsDrops);
+    EXPECT_TRUE(window.shown);
+
+    const struct {
+        const char* menu;
+        const char* text;
+        std::uint32_t id;
+        bool grayed;
+        bool separator;
+    } expected[] = {
+        {"&File", "&Open ROM...\tF1", 40001, false, false},
+        {"&File", "&Exit", 40002, false, false},
+        {"&Run", "&Start/Stop\tF2", 40003, true, false},
+        {"&Run", "&Reset\tF3", 40005, true, false},
+        {"&Run", "", 0, false, true},
+        {"&Run", "&Config...\tF4", 40008, false, false},
+    };
+    ASSERT_EQ(window.description.menu.size(), std::size(expected));
+    for (std::size_t index = 0; index < std::size(expected); ++index) {
+        const platform::MenuItemTemplate& item = window.description.menu[index];
+        SCOPED_TRACE(index);
+        EXPECT_STREQ(item.menuTitle, expected[index].menu);
+        EXPECT_EQ(item.separator, expected[index].separator);
+        if (!item.separator) {
+            EXPECT_STREQ(item.text, expected[index].text);
+            EXPECT_EQ(item.commandId, expected[index].id);
+            EXPECT_EQ(item.grayed, expected[index].grayed);
+        }
+    }
+}
+
+TEST(Startup, AMainWindowThatCannotBeCreatedIsReported) {
+    platform::FakeWindowSystem windows;
+    windows.failMainWindowCreation = true;
+    Application app;
+    app.windows = &windows;
+    EXPECT_FALSE(openMainWindow(app, {}));
+    EXPECT_EQ(app.mainWindow, platform::noWindow);
+}
+
+TEST(Startup, TheIconIsTheFirstCandidateThatExists) {
+    ScratchFolder folder;
+    const std::string present = folder.write("tinkerloom.png", {0x89, 'P', 'N', 'G'});
+    const std::string missing = (folder.path() / "tinkerloom.svg").string();
+    platform::FakeWindowSystem windows;
+    Application app;
+    app.windows = &windows;
+    ASSERT_TRUE(openMainWindow(app, {missing, present, missing}));
+    EXPECT_EQ(windows.iconPaths, (std::vector<std::string>{missing, present}));
+}
+
+TEST(Startup, IconCandidatesLookBesideTheProgramFirst) {
+    const std::vector<std::string> candidates = applicationIconCandidates("/opt/tl/bin");
+    ASSERT_FALSE(candidates.empty());
+    EXPECT_EQ(candidates.front(), "/opt/tl/share/tinkerloom/tinkerloom.svg");
+}
+
+TEST(Startup, TheCommandLineProgramLoadsOrLeavesNoProgram) {
+    ScratchFolder folder;
+    const std::string spaced = folder.write("with blank.ch8", {0x6A, 0x01});
+    const struct {
+        std::string commandLine;
+        std::uint8_t romLoaded;
+        bool reported;
+    } cases[] = {
+        {"", 0, false},
+        {"\"" + spaced + "\"", 1, false},
+        {spaced, 1, false},
+        {(folder.path() / "absent.ch8").string(), 0, true},
+        {folder.path().string(), 0, true},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.commandLine);
+        FakeApplication fake;
+        loadCommandLineProgram(fake.app, entry.commandLine);
+        EXPECT_EQ(fake.app.romLoaded, entry.romLoaded);
+        EXPECT_EQ(fake.app.paused, entry.romLoaded == 1 ? 0 : 1);
+        EXPECT_EQ(fake.windows.isMenuItemEnabled(fake.app.mainWindow, commandStartStop),
+                  entry.romLoaded == 1);
+        EXPECT_EQ(!fake.errors.str().empty(), entry.reported) << fake.errors.str();
+        if (entry.romLoaded == 1) {
+            EXPECT_EQ(fake.machine->memory[0x200], 0x6A);
+        }
+    }
+}
+
+TEST(Startup, ShutdownReleasesTheDeviceObjectsAndJoinsTheTimerThread) {
+    FakeApplication fake;
+    startPacing(*fake.machine, fake.app.timerThread, fake.counter);
+    shutDownApplication(fake.app);
+    EXPECT_EQ(fake.device.releaseCount, 1);
+    EXPECT_FALSE(fake.app.timerThread.thread.joinable());
+}
+
+} // namespace
+} // namespace tinkerloom::testing
