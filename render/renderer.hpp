@@ -65,7 +65,8 @@ struct Renderer final : Presenter {
 
     FrameImage frame;
 
-    // The compiler's first message of the last failed compile, one line; empty otherwise.
+    // Why the last creation made no shaders, one line: the compiler's first message, or what
+    // kept the compiled code from becoming shaders. Empty when the shaders were made.
     std::string shaderError;
 
     // Clears, transfers the whole image, draws the quad and presents after `syncInterval`

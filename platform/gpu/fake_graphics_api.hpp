@@ -48,13 +48,6 @@ public:
     };
     static std::string_view callName(Call call);
 
-    // One recorded call: the operation and, for calls on objects, the label of the object
-    // ("texture 256x192", "view texture 256x1", "code ps_main", ...). Releases are recorded
-    // as "release <label>".
-    struct RecordedCall {
-        std::string text;
-    };
-
     // One recorded compile: what the compiler was asked.
     struct RecordedCompile {
         std::filesystem::path file;
@@ -94,7 +87,9 @@ public:
     void failEveryCall(Call call, GpuStatus status = gpuInjectedFailure);
     void clearFailures();
 
-    // Everything recorded, in order.
+    // Everything recorded, in order: the operation's name, then what it was given or made
+    // ("createTexture texture 256x192"). Dropped references are recorded as "release <label>"
+    // with the label the object was made with ("release view of texture 256x192").
     std::vector<std::string> calls;
     std::vector<RecordedCompile> compiles;
     std::vector<RecordedPresent> presents;
@@ -108,7 +103,7 @@ public:
     std::vector<std::byte> textureContents(const TextureRef& texture) const;
     // The label the fake gave an object, "" for an empty reference.
     template <class Kind>
-    std::string label(const GpuRef<Kind>& ref) const {
+    static std::string label(const GpuRef<Kind>& ref) {
         return labelOf(ref.get());
     }
 
@@ -165,12 +160,18 @@ public:
     void draw(const ContextRef& context, std::uint32_t vertexCount,
               std::uint32_t startVertex) override;
 
-    // The state the fake's context holds, for tests that look at what was bound.
+    // Extra bytes at the end of each mapped texture row, so that a caller which ignores the
+    // row pitch shows up; a fresh mapping holds garbage, as after a discard.
+    std::uint32_t rowPadding = 64;
+
+    // The state the fake's context holds, by the labels of the bound objects ("" for none).
     struct BoundState {
         std::string renderTarget;
         Viewport viewport;
         bool viewportSet = false;
         std::string blendState;
+        std::array<float, 4> blendFactor{};
+        std::uint32_t sampleMask = 0;
         std::array<std::string, 2> pixelShaderResources;
         std::string pixelShaderSampler;
         std::string vertexShader;
@@ -184,22 +185,40 @@ public:
     };
     BoundState bound;
 
-    struct Object; // defined in the source; public so that its helpers can name it
+    // The descriptions the objects were made with, by label, as last made.
+    std::map<std::string, TextureDescription> textureDescriptions;
+    std::map<std::string, ShaderResourceViewDescription> viewDescriptions;
+    BlendDescription lastBlendDescription;
+    SamplerDescription lastSamplerDescription;
+    BufferDescription lastBufferDescription;
+    std::vector<std::byte> lastBufferData;
+    std::vector<std::string> lastInputLayout; // "POSITION 0 float3 slot 0 offset 0", ...
+    SwapChainDescription lastSwapChainDescription;
+
+    struct Object; // defined in the source file
 
 private:
-    GpuStatus enter(Call call, std::string text);
-    std::string labelOf(const GpuObject* object) const;
-    Object* objectOf(const GpuObject* object) const;
+    friend struct Object;
+    GpuStatus enter(Call call, std::string detail = {});
+    void forget(const Object* object);
+    Object* own(const GpuObject* object) const;
+    template <class Kind>
+    GpuRef<Kind> make(std::string label);
+    static std::string labelOf(const GpuObject* object);
 
     std::map<Call, std::vector<std::pair<int, GpuStatus>>> pendingFailures_;
     std::map<Call, GpuStatus> permanentFailures_;
     std::map<Call, int> callCounts_;
     int liveObjects_ = 0;
-    int nextSerial_ = 1;
-    // What is bound at pixel-shader slots 0 and 1 and whether they were drawn since the
-    // previous presentation.
+    std::vector<Object*> objects_;
+    // What the context holds, for drawing.
+    std::array<const Object*, 2> shaderResources_{};
+    const Object* vertexShader_ = nullptr;
+    const Object* pixelShader_ = nullptr;
+    const Object* inputLayout_ = nullptr;
+    const Object* vertexBuffer_ = nullptr;
+    const Object* renderTarget_ = nullptr;
     RecordedPresent pending_;
-    std::vector<const Object*> shaderResourceTextures_{nullptr, nullptr};
     char windowToken_ = 0;
 };
 

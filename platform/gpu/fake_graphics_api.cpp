@@ -1,0 +1,626 @@
+#include "platform/gpu/fake_graphics_api.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace tinkerloom::platform {
+
+struct FakeGraphicsApi::Object final : GpuObject {
+    Object(FakeGraphicsApi& owner, std::string name) : api(&owner), label(std::move(name)) {
+        ++api->liveObjects_;
+        api->objects_.push_back(this);
+    }
+    ~Object() override {
+        if (api != nullptr) {
+            api->calls.push_back("release " + label);
+            --api->liveObjects_;
+            api->forget(this);
+        }
+    }
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    FakeGraphicsApi* api; // null once the fake is gone
+    std::string label;
+    // Textures: the description, the contents as last transferred (rows packed tightly) and
+    // the mapping while mapped.
+    TextureDescription texture;
+    std::vector<std::byte> contents;
+    std::vector<std::byte> mapping;
+    bool mapped = false;
+    // Views: the texture they show. Code: the compiled bytes.
+    const Object* viewed = nullptr;
+    std::vector<std::byte> code;
+};
+
+namespace {
+
+constexpr std::string_view fakeCodeHeader = "fake code ";
+
+std::string_view vertexFormatName(VertexFormat format) {
+    switch (format) {
+    case VertexFormat::float1:
+        return "float1";
+    case VertexFormat::float2:
+        return "float2";
+    case VertexFormat::float3:
+        return "float3";
+    case VertexFormat::float4:
+        return "float4";
+    }
+    return "?";
+}
+
+std::string textureName(const TextureDescription& description) {
+    std::string name = "texture " + std::to_string(description.width);
+    if (description.dimension == TextureDimension::twoD) {
+        name += "x" + std::to_string(description.height);
+    }
+    return name;
+}
+
+std::vector<std::byte> bytesOf(std::string_view text) {
+    std::vector<std::byte> bytes(text.size());
+    std::memcpy(bytes.data(), text.data(), text.size());
+    return bytes;
+}
+
+std::string_view textOf(std::span<const std::byte> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+} // namespace
+
+std::string_view FakeGraphicsApi::callName(Call call) {
+    static constexpr std::string_view names[] = {
+        "createDeviceAndSwapChain",
+        "getBackBuffer",
+        "getClientRect",
+        "present",
+        "createRenderTargetView",
+        "createBuffer",
+        "createBlendState",
+        "createTexture",
+        "createShaderResourceView",
+        "createSamplerState",
+        "createVertexShader",
+        "createPixelShader",
+        "createInputLayout",
+        "compileShaderFromFile",
+        "shaderCode",
+        "setRenderTarget",
+        "setViewport",
+        "setBlendState",
+        "setPixelShaderResource",
+        "setPixelShaderSampler",
+        "setVertexShader",
+        "setPixelShader",
+        "setInputLayout",
+        "setVertexBuffer",
+        "setPrimitiveTopology",
+        "mapDiscard",
+        "unmap",
+        "clearRenderTarget",
+        "draw",
+    };
+    const auto index = static_cast<std::size_t>(call);
+    return index < std::size(names) ? names[index] : "?";
+}
+
+FakeGraphicsApi::FakeGraphicsApi() = default;
+
+FakeGraphicsApi::~FakeGraphicsApi() {
+    // Objects that outlive the fake must not reach back into it.
+    for (Object* object : objects_) {
+        object->api = nullptr;
+    }
+}
+
+WindowHandle FakeGraphicsApi::window() const {
+    return WindowHandle{const_cast<char*>(&windowToken_)};
+}
+
+void FakeGraphicsApi::failCall(Call call, GpuStatus status, int occurrence) {
+    pendingFailures_[call].emplace_back(std::max(occurrence, 1), status);
+}
+
+void FakeGraphicsApi::failEveryCall(Call call, GpuStatus status) {
+    permanentFailures_[call] = status;
+}
+
+void FakeGraphicsApi::clearFailures() {
+    pendingFailures_.clear();
+    permanentFailures_.clear();
+}
+
+int FakeGraphicsApi::callCount(Call call) const {
+    const auto found = callCounts_.find(call);
+    return found == callCounts_.end() ? 0 : found->second;
+}
+
+GpuStatus FakeGraphicsApi::enter(Call call, std::string detail) {
+    ++callCounts_[call];
+    std::string text(callName(call));
+    if (!detail.empty()) {
+        text += " " + detail;
+    }
+    calls.push_back(std::move(text));
+    GpuStatus status = gpuOk;
+    if (const auto permanent = permanentFailures_.find(call);
+        permanent != permanentFailures_.end()) {
+        status = permanent->second;
+    }
+    if (auto pending = pendingFailures_.find(call); pending != pendingFailures_.end()) {
+        for (auto& [countdown, failure] : pending->second) {
+            if (--countdown == 0) {
+                status = failure;
+            }
+        }
+        std::erase_if(pending->second, [](const auto& entry) { return entry.first <= 0; });
+    }
+    return status;
+}
+
+void FakeGraphicsApi::forget(const Object* object) {
+    std::erase(objects_, object);
+    for (Object* other : objects_) {
+        if (other->viewed == object) {
+            other->viewed = nullptr;
+        }
+    }
+    for (const Object*& slot : shaderResources_) {
+        if (slot == object) {
+            slot = nullptr;
+        }
+    }
+    for (const Object** bound_object :
+         {&vertexShader_, &pixelShader_, &inputLayout_, &vertexBuffer_, &renderTarget_}) {
+        if (*bound_object == object) {
+            *bound_object = nullptr;
+        }
+    }
+}
+
+FakeGraphicsApi::Object* FakeGraphicsApi::own(const GpuObject* object) const {
+    const auto found = std::find(objects_.begin(), objects_.end(), object);
+    return found == objects_.end() ? nullptr : *found;
+}
+
+std::string FakeGraphicsApi::labelOf(const GpuObject* object) {
+    const auto* own_object = dynamic_cast<const Object*>(object);
+    return own_object == nullptr ? std::string() : own_object->label;
+}
+
+template <class Kind>
+GpuRef<Kind> FakeGraphicsApi::make(std::string label) {
+    return GpuRef<Kind>(std::make_unique<Object>(*this, std::move(label)));
+}
+
+std::vector<std::byte> FakeGraphicsApi::textureContents(const TextureRef& texture) const {
+    const Object* object = own(texture.get());
+    return object == nullptr ? std::vector<std::byte>{} : object->contents;
+}
+
+GpuStatus FakeGraphicsApi::createDeviceAndSwapChain(WindowHandle window,
+                                                    const SwapChainDescription& description,
+                                                    SwapChainRef& swapChain, DeviceRef& device,
+                                                    ContextRef& context) {
+    const GpuStatus status = enter(Call::createDeviceAndSwapChain);
+    if (status != gpuOk) {
+        return status;
+    }
+    if (window.native != this->window().native) {
+        return gpuNoWindow;
+    }
+    lastSwapChainDescription = description;
+    swapChain = make<SwapChainKind>("swap chain");
+    device = make<DeviceKind>("device");
+    context = make<ContextKind>("context");
+    bound = BoundState{};
+    return gpuOk;
+}
+
+GpuStatus FakeGraphicsApi::getBackBuffer(const SwapChainRef& swapChain, TextureRef& backBuffer) {
+    const GpuStatus status = enter(Call::getBackBuffer);
+    if (status != gpuOk) {
+        return status;
+    }
+    if (own(swapChain.get()) == nullptr) {
+        return gpuInvalidArgument;
+    }
+    backBuffer = make<TextureKind>("back buffer");
+    return gpuOk;
+}
+
+bool FakeGraphicsApi::getClientRect(WindowHandle window, ClientRect& rect) {
+    const GpuStatus status = enter(Call::getClientRect);
+    if (status != gpuOk || clientRectFails || window.native != this->window().native) {
+        return false;
+    }
+    rect = clientRect;
+    return true;
+}
+
+GpuStatus FakeGraphicsApi::present(const SwapChainRef& swapChain, std::uint32_t syncInterval) {
+    const GpuStatus status = enter(Call::present, std::to_string(syncInterval));
+    if (own(swapChain.get()) == nullptr) {
+        return gpuInvalidArgument;
+    }
+    if (status != gpuOk) {
+        return status;
+    }
+    pending_.syncInterval = syncInterval;
+    presents.push_back(std::move(pending_));
+    pending_ = RecordedPresent{};
+    return gpuOk;
+}
+
+GpuStatus FakeGraphicsApi::createRenderTargetView(const DeviceRef& device,
+                                                  const TextureRef& backBuffer,
+                                                  RenderTargetRef& renderTarget) {
+    const GpuStatus status = enter(Call::createRenderTargetView);
+    if (status != gpuOk) {
+        return status;
+    }
+    const Object* buffer = own(backBuffer.get());
+    if (own(device.get()) == nullptr || buffer == nullptr || buffer->label != "back buffer") {
+        return gpuInvalidArgument;
+    }
+    renderTarget = make<RenderTargetKind>("render target");
+    return gpuOk;
+}
+
+GpuStatus FakeGraphicsApi::createBuffer(const DeviceRef& device,
+                                        const BufferDescription& description,
+                                        std::span<const std::byte> initialData, BufferRef& buffer) {
+    const std::string label = "buffer " + std::to_string(description.byteWidth) + " bytes";
+    const GpuStatus status = enter(Call::createBuffer, label);
+    if (status != gpuOk) {
+        return status;
+    }
+    if (own(device.get()) == nullptr || initialData.size() < description.byteWidth) {
+        return gpuInvalidArgument;
+    }
+    lastBufferDescription = description;
+    lastBufferData.assign(initialData.begin(), initialData.begin() + description.byteWidth);
+    buffer = make<BufferKind>(label);
+    return gpuOk;
+}
+
+GpuStatus FakeGraphicsApi::createBlendState(const DeviceRef& device,
+                                            const BlendDescription& description,
+                                            BlendStateRef& blendState) {
+    const GpuStatus status = enter(Call::createBlendState);
+    if (status != gpuOk) {
+        return status;
+    }
+    if (own(device.get()) == nullptr) {
+        return gpuInvalidArgument;
+    }
+    lastBlendDescription = description;
+    blendState = make<BlendStateKind>("blend state");
+    return gpuOk;
+}
+
+GpuStatus FakeGraphicsApi::createTexture(const DeviceRef& device,
+                                         const TextureDescription& description,
+                                         TextureRef& texture) {
+    const std::string label = textureName(description);
+    const GpuStatus status = enter(Call::createTexture, label);
+    if (status != gpuOk) {
+        return status;
+    }
+    if (own(device.get()) == nullptr || description.width == 0 || description.height == 0 ||
+        bytesPerTexel(description.format) == 0 ||
+        (description.dimension == TextureDimension::oneD && description.height != 1)) {
+        return gpuInvalidArgument;
+    }
+    textureDescriptions[label] = description;
+    texture = make<TextureKind>(label);
+    Object* object = own(texture.get());
+    object->texture = description;
+    return gpuOk;
+}
+
+GpuStatus
+FakeGraphicsApi::createShaderResourceView(const DeviceRef& device, const TextureRef& texture,
+                                          const ShaderResourceViewDescription& description,
+                                          ShaderResourceViewRef& view) {
+    const Object* textureObject = own(texture.get());
+    const std::string label = "view of " + labelOf(texture.get());
+    const GpuStatus status = enter(Call::createShaderResourceView, label);
+    if (status != gpuOk) {
+        return status;
+    }
+    if (own(device.get()) == nullptr || textureObject == nullptr ||
+        !textureObject->texture.bindShaderResource ||
+        description.dimension != textureObject->texture.dimension) {
+        return gpuInvalidArgument;
+    }
+    viewDescriptions[label] = description;
+    view = make<ShaderResourceViewKind>(label);
+    own(view.get())->viewed = textureObject;
+    return gpuOk;
+}
+
+GpuStatus FakeGraphicsApi::createSamplerState(const DeviceRef& device,
+                                              const SamplerDescription& description,
+                                              SamplerStateRef& sampler) {
+    const GpuStatus status = enter(Call::createSamplerState);
+    if (status != gpuOk) {
+        return status;
+    }
+    if (own(device.get()) == nullptr) {
+        return gpuInvalidArgument;
+    }
+    lastSamplerDescription = description;
+    sampler = make<SamplerStateKind>("sampler");
+    return gpuOk;
+}
+
+GpuStatus FakeGraphicsApi::createVertexShader(const DeviceRef& device,
+                                              std::span<const std::byte> code,
+                                              VertexShaderRef& shader) {
+    const GpuStatus status = enter(Call::createVertexShader);
+    if (status != gpuOk) {
+        return status;
+    }
+    if (own(device.get()) == nullptr || !textOf(code).starts_with(fakeCodeHeader)) {
+        return gpuShaderRejected;
+    }
+    shader = make<VertexShaderKind>("vertex shader");
+    return gpuOk;
+}
+
+GpuStatus FakeGraphicsApi::createPixelShader(const DeviceRef& device,
+                                             std::span<const std::byte> code,
+                                             PixelShaderRef& shader) {
+    const GpuStatus status = enter(Call::createPixelShader);
+    if (status != gpuOk) {
+        return status;
+    }
+    if (own(device.get()) == nullptr || !textOf(code).starts_with(fakeCodeHeader)) {
+        return gpuShaderRejected;
+    }
+    shader = make<PixelShaderKind>("pixel shader");
+    return gpuOk;
+}
+
+GpuStatus FakeGraphicsApi::createInputLayout(const DeviceRef& device,
+                                             std::span<const VertexElement> elements,
+                                             std::span<const std::byte> vertexShaderCode,
+                                             InputLayoutRef& layout) {
+    const GpuStatus status = enter(Call::createInputLayout);
+    if (status != gpuOk) {
+        return status;
+    }
+    if (own(device.get()) == nullptr || !textOf(vertexShaderCode).starts_with(fakeCodeHeader)) {
+        return gpuInvalidArgument;
+    }
+    lastInputLayout.clear();
+    for (const VertexElement& element : elements) {
+        lastInputLayout.push_back(std::string(element.semanticName) + " " +
+                                  std::to_string(element.semanticIndex) + " " +
+                                  std::string(vertexFormatName(element.format)) + " slot " +
+                                  std::to_string(element.inputSlot) + " offset " +
+                                  (element.alignedByteOffset == appendAlignedElement
+                                       ? std::string("append")
+                                       : std::to_string(element.alignedByteOffset)));
+    }
+    layout = make<InputLayoutKind>("input layout");
+    return gpuOk;
+}
+
+GpuStatus FakeGraphicsApi::compileShaderFromFile(const std::filesystem::path& file,
+                                                 std::span<const ShaderMacro> macros,
+                                                 std::string_view entryPoint,
+                                                 std::string_view profile, ShaderCodeRef& code,
+                                                 std::string& firstError) {
+    const GpuStatus status = enter(Call::compileShaderFromFile, std::string(entryPoint));
+    compiles.push_back(
+        {file, {macros.begin(), macros.end()}, std::string(entryPoint), std::string(profile)});
+    if (status != gpuOk) {
+        firstError = file.filename().string() + ": compile failure chosen by the test";
+        return status;
+    }
+    std::ifstream stream(file, std::ios::binary);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error) || !stream) {
+        firstError = file.string() + ": no such file";
+        return gpuCompileFailed;
+    }
+    const std::string source((std::istreambuf_iterator<char>(stream)),
+                             std::istreambuf_iterator<char>());
+    if (source.find(entryPoint) == std::string::npos) {
+        firstError =
+            file.filename().string() + ": entry point " + std::string(entryPoint) + " not found";
+        return gpuCompileFailed;
+    }
+    std::string text =
+        std::string(fakeCodeHeader) + std::string(entryPoint) + " " + std::string(profile) + "\n";
+    for (const ShaderMacro& macro : macros) {
+        text += macro.name + "=" + macro.definition + "\n";
+    }
+    code = make<ShaderCodeKind>("code " + std::string(entryPoint));
+    own(code.get())->code = bytesOf(text);
+    return gpuOk;
+}
+
+std::span<const std::byte> FakeGraphicsApi::shaderCode(const ShaderCodeRef& code) {
+    enter(Call::shaderCode, labelOf(code.get()));
+    const Object* object = own(code.get());
+    return object == nullptr ? std::span<const std::byte>{} : object->code;
+}
+
+void FakeGraphicsApi::setRenderTarget(const ContextRef& context,
+                                      const RenderTargetRef& renderTarget) {
+    if (enter(Call::setRenderTarget) != gpuOk || own(context.get()) == nullptr) {
+        return;
+    }
+    renderTarget_ = own(renderTarget.get());
+    bound.renderTarget = labelOf(renderTarget.get());
+}
+
+void FakeGraphicsApi::setViewport(const ContextRef& context, const Viewport& viewport) {
+    if (enter(Call::setViewport) != gpuOk || own(context.get()) == nullptr) {
+        return;
+    }
+    bound.viewport = viewport;
+    bound.viewportSet = true;
+}
+
+void FakeGraphicsApi::setBlendState(const ContextRef& context, const BlendStateRef& blendState,
+                                    const std::array<float, 4>& blendFactor,
+                                    std::uint32_t sampleMask) {
+    if (enter(Call::setBlendState) != gpuOk || own(context.get()) == nullptr) {
+        return;
+    }
+    bound.blendState = labelOf(blendState.get());
+    bound.blendFactor = blendFactor;
+    bound.sampleMask = sampleMask;
+}
+
+void FakeGraphicsApi::setPixelShaderResource(const ContextRef& context, std::uint32_t slot,
+                                             const ShaderResourceViewRef& view) {
+    if (enter(Call::setPixelShaderResource, std::to_string(slot) + " " + labelOf(view.get())) !=
+            gpuOk ||
+        own(context.get()) == nullptr || slot >= shaderResources_.size()) {
+        return;
+    }
+    shaderResources_[slot] = own(view.get());
+    bound.pixelShaderResources[slot] = labelOf(view.get());
+}
+
+void FakeGraphicsApi::setPixelShaderSampler(const ContextRef& context, std::uint32_t slot,
+                                            const SamplerStateRef& sampler) {
+    if (enter(Call::setPixelShaderSampler, std::to_string(slot)) != gpuOk ||
+        own(context.get()) == nullptr || slot != 0) {
+        return;
+    }
+    bound.pixelShaderSampler = labelOf(sampler.get());
+}
+
+void FakeGraphicsApi::setVertexShader(const ContextRef& context, const VertexShaderRef& shader) {
+    if (enter(Call::setVertexShader) != gpuOk || own(context.get()) == nullptr) {
+        return;
+    }
+    vertexShader_ = own(shader.get());
+    bound.vertexShader = labelOf(shader.get());
+}
+
+void FakeGraphicsApi::setPixelShader(const ContextRef& context, const PixelShaderRef& shader) {
+    if (enter(Call::setPixelShader) != gpuOk || own(context.get()) == nullptr) {
+        return;
+    }
+    pixelShader_ = own(shader.get());
+    bound.pixelShader = labelOf(shader.get());
+}
+
+void FakeGraphicsApi::setInputLayout(const ContextRef& context, const InputLayoutRef& layout) {
+    if (enter(Call::setInputLayout) != gpuOk || own(context.get()) == nullptr) {
+        return;
+    }
+    inputLayout_ = own(layout.get());
+    bound.inputLayout = labelOf(layout.get());
+}
+
+void FakeGraphicsApi::setVertexBuffer(const ContextRef& context, std::uint32_t slot,
+                                      const BufferRef& buffer, std::uint32_t stride,
+                                      std::uint32_t offset) {
+    if (enter(Call::setVertexBuffer) != gpuOk || own(context.get()) == nullptr || slot != 0) {
+        return;
+    }
+    vertexBuffer_ = own(buffer.get());
+    bound.vertexBuffer = labelOf(buffer.get());
+    bound.vertexStride = stride;
+    bound.vertexOffset = offset;
+}
+
+void FakeGraphicsApi::setPrimitiveTopology(const ContextRef& context, PrimitiveTopology topology) {
+    if (enter(Call::setPrimitiveTopology) != gpuOk || own(context.get()) == nullptr) {
+        return;
+    }
+    bound.topology = topology;
+    bound.topologySet = true;
+}
+
+GpuStatus FakeGraphicsApi::mapDiscard(const ContextRef& context, const TextureRef& texture,
+                                      MappedTexture& mapping) {
+    const GpuStatus status = enter(Call::mapDiscard, labelOf(texture.get()));
+    if (status != gpuOk) {
+        return status;
+    }
+    Object* object = own(texture.get());
+    if (own(context.get()) == nullptr || object == nullptr) {
+        return gpuInvalidArgument;
+    }
+    if (object->texture.usage != ResourceUsage::dynamic || !object->texture.cpuWrite) {
+        return gpuNotMappable;
+    }
+    if (object->mapped) {
+        return gpuAlreadyMapped;
+    }
+    const std::uint32_t rowPitch =
+        object->texture.width * bytesPerTexel(object->texture.format) + rowPadding;
+    object->mapping.assign(static_cast<std::size_t>(rowPitch) * object->texture.height,
+                           std::byte{0xCD});
+    object->mapped = true;
+    mapping.data = object->mapping.data();
+    mapping.rowPitch = rowPitch;
+    return gpuOk;
+}
+
+void FakeGraphicsApi::unmap(const ContextRef& context, const TextureRef& texture) {
+    Object* object = own(texture.get());
+    if (enter(Call::unmap, labelOf(texture.get())) != gpuOk || own(context.get()) == nullptr ||
+        object == nullptr || !object->mapped) {
+        return;
+    }
+    const std::size_t rowBytes =
+        static_cast<std::size_t>(object->texture.width) * bytesPerTexel(object->texture.format);
+    const std::size_t rowPitch = rowBytes + rowPadding;
+    object->contents.resize(rowBytes * object->texture.height);
+    for (std::size_t row = 0; row < object->texture.height; ++row) {
+        std::memcpy(object->contents.data() + row * rowBytes,
+                    object->mapping.data() + row * rowPitch, rowBytes);
+    }
+    object->mapped = false;
+}
+
+void FakeGraphicsApi::clearRenderTarget(const ContextRef& context,
+                                        const RenderTargetRef& renderTarget,
+                                        const std::array<float, 4>& colour) {
+    if (enter(Call::clearRenderTarget) != gpuOk || own(context.get()) == nullptr ||
+        own(renderTarget.get()) == nullptr) {
+        return;
+    }
+    // A clear starts a new picture: whatever was drawn before is covered.
+    pending_ = RecordedPresent{};
+    pending_.cleared = true;
+    pending_.clearColour = colour;
+}
+
+void FakeGraphicsApi::draw(const ContextRef& context, std::uint32_t vertexCount,
+                           std::uint32_t startVertex) {
+    if (enter(Call::draw, std::to_string(vertexCount) + " " + std::to_string(startVertex)) !=
+            gpuOk ||
+        own(context.get()) == nullptr) {
+        return;
+    }
+    const bool complete = renderTarget_ != nullptr && vertexShader_ != nullptr &&
+                          pixelShader_ != nullptr && inputLayout_ != nullptr &&
+                          vertexBuffer_ != nullptr && bound.topologySet;
+    if (!complete) {
+        return;
+    }
+    pending_.drawn = true;
+    const Object* image = shaderResources_[0] != nullptr ? shaderResources_[0]->viewed : nullptr;
+    const Object* palette = shaderResources_[1] != nullptr ? shaderResources_[1]->viewed : nullptr;
+    pending_.image = image != nullptr ? image->contents : std::vector<std::byte>{};
+    pending_.palette = palette != nullptr ? palette->contents : std::vector<std::byte>{};
+}
+
+} // namespace tinkerloom::platform

@@ -1,0 +1,224 @@
+// HLSL entry point -> SPIR-V (glslang) -> GLSL 3.30 (SPIRV-Cross).
+#include "platform/gpu/shader_compiler/hlsl_compiler.hpp"
+
+#include "platform/gpu/shader_compiler/spirv_to_glsl.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
+#include <glslang/SPIRV/GlslangToSpv.h>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <system_error>
+
+namespace tinkerloom::platform {
+
+namespace {
+
+struct Profile {
+    ShaderStage stage;
+    EShLanguage language;
+};
+
+std::optional<Profile> parseProfile(std::string_view profile) {
+    static constexpr std::string_view models[] = {"4_0", "4_1", "5_0"};
+    if (profile.size() < 3 || profile[2] != '_') {
+        return std::nullopt;
+    }
+    const std::string_view model = profile.substr(3);
+    if (std::find(std::begin(models), std::end(models), model) == std::end(models)) {
+        return std::nullopt;
+    }
+    if (profile.starts_with("vs")) {
+        return Profile{ShaderStage::vertex, EShLangVertex};
+    }
+    if (profile.starts_with("ps")) {
+        return Profile{ShaderStage::pixel, EShLangFragment};
+    }
+    return std::nullopt;
+}
+
+bool isIdentifier(std::string_view text) {
+    if (text.empty() || std::isdigit(static_cast<unsigned char>(text.front()))) {
+        return false;
+    }
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    });
+}
+
+// "#define NAME definition" lines, or the reason they cannot be made.
+std::optional<std::string> buildPreamble(std::span<const ShaderMacro> macros, std::string& error) {
+    std::string preamble;
+    for (const ShaderMacro& macro : macros) {
+        if (!isIdentifier(macro.name)) {
+            error = "macro name '" + macro.name + "' is not an identifier";
+            return std::nullopt;
+        }
+        if (macro.definition.find_first_of("\r\n", 0) != std::string::npos ||
+            macro.definition.find('\0') != std::string::npos) {
+            error = "the definition of macro " + macro.name + " spans more than one line";
+            return std::nullopt;
+        }
+        preamble += "#define " + macro.name + " " + macro.definition + "\n";
+    }
+    return preamble;
+}
+
+// The first line of a compiler log that reports an error, without the "ERROR: " prefix;
+// else the first line that says anything.
+std::string firstErrorLine(const std::string& log) {
+    std::istringstream lines(log);
+    std::string line;
+    std::string firstNonEmpty;
+    while (std::getline(lines, line)) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
+            line.pop_back();
+        }
+        if (line.empty()) {
+            continue;
+        }
+        for (const std::string_view prefix : {"ERROR: ", "WARNING: "}) {
+            if (line.starts_with(prefix)) {
+                return line.substr(prefix.size());
+            }
+        }
+        if (firstNonEmpty.empty()) {
+            firstNonEmpty = line;
+        }
+    }
+    return firstNonEmpty;
+}
+
+void initialiseCompilerOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { glslang::InitializeProcess(); });
+}
+
+} // namespace
+
+ShaderCompileResult compileHlslSource(std::string_view source, std::string_view sourceName,
+                                      std::span<const ShaderMacro> macros,
+                                      std::string_view entryPoint, std::string_view profile) {
+    ShaderCompileResult result;
+    const std::optional<Profile> parsedProfile = parseProfile(profile);
+    if (!parsedProfile) {
+        result.firstError =
+            "unknown profile '" + std::string(profile) + "' (vs_4_0 and ps_4_0 are the ones used)";
+        return result;
+    }
+    if (!isIdentifier(entryPoint)) {
+        result.firstError = "entry point '" + std::string(entryPoint) + "' is not an identifier";
+        return result;
+    }
+    std::optional<std::string> preamble = buildPreamble(macros, result.firstError);
+    if (!preamble) {
+        return result;
+    }
+    if (source.size() > static_cast<std::size_t>(INT32_MAX)) {
+        result.firstError = std::string(sourceName) + ": too large to compile";
+        return result;
+    }
+
+    initialiseCompilerOnce();
+    const std::string entry(entryPoint);
+    const std::string name(sourceName);
+    const char* text = source.data();
+    const int length = static_cast<int>(source.size());
+    const char* names = name.c_str();
+
+    glslang::TShader shader(parsedProfile->language);
+    shader.setStringsWithLengthsAndNames(&text, &length, &names, 1);
+    shader.setPreamble(preamble->c_str());
+    shader.setEntryPoint(entry.c_str());
+    shader.setSourceEntryPoint(entry.c_str());
+    shader.setEnvInput(glslang::EShSourceHlsl, parsedProfile->language, glslang::EShClientVulkan,
+                       100);
+    shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
+    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+    // Keeps the HLSL semantics in the SPIR-V, which is how inputs and varyings are matched.
+    shader.setEnvTargetHlslFunctionality1();
+    shader.setHlslIoMapping(true);
+    shader.setAutoMapLocations(true);
+    shader.setAutoMapBindings(true);
+
+    const auto messages =
+        static_cast<EShMessages>(EShMsgReadHlsl | EShMsgSpvRules | EShMsgVulkanRules);
+    if (!shader.parse(GetDefaultResources(), 100, false, messages)) {
+        result.firstError = firstErrorLine(shader.getInfoLog());
+        if (result.firstError.empty()) {
+            result.firstError = name + ": did not compile";
+        }
+        return result;
+    }
+    glslang::TProgram program;
+    program.addShader(&shader);
+    if (!program.link(messages) || !program.mapIO()) {
+        const std::string log = program.getInfoLog();
+        result.firstError = log.find("Entry point not found") != std::string::npos
+                                ? name + ": entry point " + entry + " not found"
+                                : firstErrorLine(log);
+        if (result.firstError.empty()) {
+            result.firstError = name + ": did not link";
+        }
+        return result;
+    }
+    const glslang::TIntermediate* intermediate = program.getIntermediate(parsedProfile->language);
+    if (intermediate == nullptr) {
+        result.firstError = name + ": no code for entry point " + entry;
+        return result;
+    }
+    std::vector<unsigned int> spirv;
+    spv::SpvBuildLogger logger;
+    glslang::SpvOptions options;
+    // The optimiser legalises what HLSL allows and SPIR-V does not (textures in locals).
+    options.disableOptimizer = false;
+    glslang::GlslangToSpv(*intermediate, spirv, &logger, &options);
+    if (spirv.empty()) {
+        result.firstError = name + ": " + firstErrorLine(logger.getAllMessages());
+        return result;
+    }
+
+    SpirvToGlslResult glsl = translateSpirvToGlsl(spirv, parsedProfile->stage);
+    if (!glsl.succeeded) {
+        result.firstError = name + ": " + glsl.error;
+        return result;
+    }
+    result.succeeded = true;
+    result.shader = std::move(glsl.shader);
+    return result;
+}
+
+ShaderCompileResult compileHlslFile(const std::filesystem::path& file,
+                                    std::span<const ShaderMacro> macros,
+                                    std::string_view entryPoint, std::string_view profile) {
+    ShaderCompileResult result;
+    const std::string name = file.filename().string();
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
+    if (error || !std::filesystem::exists(status)) {
+        result.firstError = file.string() + ": no such file";
+        return result;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        result.firstError = file.string() + ": not a regular file";
+        return result;
+    }
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream) {
+        result.firstError = file.string() + ": cannot be opened for reading";
+        return result;
+    }
+    std::string source((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    if (stream.bad()) {
+        result.firstError = file.string() + ": read error";
+        return result;
+    }
+    return compileHlslSource(source, name, macros, entryPoint, profile);
+}
+
+} // namespace tinkerloom::platform

@@ -1,0 +1,300 @@
+// Creation and release of the Renderer's device objects. Each step that fails ends the creation
+// with its status and leaves what was made in place until the next release.
+#include "render/renderer.hpp"
+#include "render/shader_file.hpp"
+#include "render/shader_macros.hpp"
+
+#include <cstring>
+
+namespace tinkerloom {
+
+namespace {
+
+using platform::gpuOk;
+using platform::GpuStatus;
+
+constexpr std::uint32_t vertexStride = sizeof(QuadVertex);
+constexpr std::uint32_t fallbackViewportWidth = 320;
+constexpr std::uint32_t fallbackViewportHeight = 240;
+
+constexpr platform::TextureDescription imageTextureDescription{
+    .dimension = platform::TextureDimension::twoD,
+    .width = imageWidth,
+    .height = imageHeight,
+    .mipLevels = 1,
+    .arraySize = 1,
+    .format = platform::PixelFormat::blue8Green8Red8Alpha8,
+    .sampleCount = 1,
+    .sampleQuality = 0,
+    .usage = platform::ResourceUsage::dynamic,
+    .bindShaderResource = true,
+    .cpuWrite = true,
+};
+
+constexpr platform::TextureDescription paletteTextureDescription{
+    .dimension = platform::TextureDimension::oneD,
+    .width = paletteSize,
+    .height = 1,
+    .mipLevels = 1,
+    .arraySize = 1,
+    .format = platform::PixelFormat::blue8Green8Red8Alpha8,
+    .sampleCount = 1,
+    .sampleQuality = 0,
+    .usage = platform::ResourceUsage::dynamic,
+    .bindShaderResource = true,
+    .cpuWrite = true,
+};
+
+constexpr platform::SamplerDescription pointSamplerDescription{
+    .filter = platform::TextureFilter::point,
+    .addressU = platform::TextureAddressMode::clamp,
+    .addressV = platform::TextureAddressMode::clamp,
+    .addressW = platform::TextureAddressMode::clamp,
+    .mipLodBias = 0.0f,
+    .maxAnisotropy = 1,
+    .comparison = platform::ComparisonFunction::always,
+    .borderColour = {0.0f, 0.0f, 0.0f, 0.0f},
+    .minLod = 0.0f,
+    .maxLod = 0.0f,
+};
+
+// Source-alpha blending into the render target.
+constexpr platform::BlendDescription sourceAlphaBlendDescription{
+    .alphaToCoverage = false,
+    .independentBlend = false,
+    .blendEnable = true,
+    .sourceBlend = platform::BlendFactor::sourceAlpha,
+    .destinationBlend = platform::BlendFactor::inverseSourceAlpha,
+    .blendOperation = platform::BlendOperation::add,
+    .sourceBlendAlpha = platform::BlendFactor::one,
+    .destinationBlendAlpha = platform::BlendFactor::zero,
+    .blendOperationAlpha = platform::BlendOperation::add,
+    .writeMask = platform::colourWriteAll,
+};
+
+constexpr std::array<platform::VertexElement, 3> quadVertexLayout{{
+    {"POSITION", 0, platform::VertexFormat::float3, 0, 0, platform::InputClassification::perVertex,
+     0},
+    {"TEXCOORD", 0, platform::VertexFormat::float2, 0, platform::appendAlignedElement,
+     platform::InputClassification::perVertex, 0},
+    {"COLOR", 0, platform::VertexFormat::float4, 0, platform::appendAlignedElement,
+     platform::InputClassification::perVertex, 0},
+}};
+
+std::span<const std::byte> quadVertexBytes() {
+    return std::as_bytes(std::span<const QuadVertex>(quadVertices));
+}
+
+} // namespace
+
+std::int32_t createDeviceResources(Renderer& renderer, platform::WindowHandle window) {
+    platform::GraphicsApi& api = renderer.api;
+
+    // Device, immediate context and swap chain in one call; the buffers take the window's
+    // client size.
+    const platform::SwapChainDescription swapChainDescription{
+        .format = platform::PixelFormat::red8Green8Blue8Alpha8,
+        .bufferCount = 1,
+        .sampleCount = 1,
+        .sampleQuality = 0,
+        .windowed = true,
+    };
+    GpuStatus status = api.createDeviceAndSwapChain(
+        window, swapChainDescription, renderer.swapChain, renderer.device, renderer.context);
+    if (status != gpuOk) {
+        return status;
+    }
+
+    // The back buffer is held only while its view is made, whatever the outcome.
+    {
+        platform::TextureRef backBuffer;
+        status = api.getBackBuffer(renderer.swapChain, backBuffer);
+        if (status != gpuOk) {
+            return status;
+        }
+        status = api.createRenderTargetView(renderer.device, backBuffer, renderer.renderTarget);
+        backBuffer.release();
+        if (status != gpuOk) {
+            return status;
+        }
+    }
+    api.setRenderTarget(renderer.context, renderer.renderTarget);
+
+    platform::Viewport viewport;
+    platform::ClientRect client;
+    if (api.getClientRect(window, client)) {
+        viewport.width = static_cast<float>(client.right - client.left);
+        viewport.height = static_cast<float>(client.bottom - client.top);
+    } else {
+        viewport.width = static_cast<float>(fallbackViewportWidth);
+        viewport.height = static_cast<float>(fallbackViewportHeight);
+    }
+    api.setViewport(renderer.context, viewport);
+
+    const platform::BufferDescription vertexBufferDescription{
+        .byteWidth = static_cast<std::uint32_t>(sizeof(quadVertices)),
+        .usage = platform::ResourceUsage::dynamic,
+        .bindVertexBuffer = true,
+        .cpuWrite = true,
+    };
+    status = api.createBuffer(renderer.device, vertexBufferDescription, quadVertexBytes(),
+                              renderer.vertexBuffer);
+    if (status != gpuOk) {
+        return status;
+    }
+
+    status =
+        api.createBlendState(renderer.device, sourceAlphaBlendDescription, renderer.blendState);
+    if (status != gpuOk) {
+        return status;
+    }
+    api.setBlendState(renderer.context, renderer.blendState, {0.0f, 0.0f, 0.0f, 0.0f}, 0xFFFFFFFFu);
+
+    status = createTextures(renderer);
+    if (status != gpuOk) {
+        return status;
+    }
+    status = createShaders(renderer, viewport);
+    if (status != gpuOk) {
+        return status;
+    }
+
+    api.setVertexBuffer(renderer.context, 0, renderer.vertexBuffer, vertexStride, 0);
+    api.setPrimitiveTopology(renderer.context, platform::PrimitiveTopology::triangleStrip);
+    return gpuOk;
+}
+
+std::int32_t createTextures(Renderer& renderer) {
+    platform::GraphicsApi& api = renderer.api;
+
+    GpuStatus status =
+        api.createTexture(renderer.device, imageTextureDescription, renderer.imageTexture);
+    if (status != gpuOk) {
+        return status;
+    }
+    platform::MappedTexture mapping;
+    status = api.mapDiscard(renderer.context, renderer.imageTexture, mapping);
+    if (status != gpuOk) {
+        return status;
+    }
+    constexpr std::size_t rowBytes = imageWidth * sizeof(std::uint32_t);
+    if (mapping.data != nullptr && mapping.rowPitch >= rowBytes) {
+        for (std::size_t row = 0; row < imageHeight; ++row) {
+            std::memcpy(mapping.data + row * mapping.rowPitch,
+                        renderer.frame.image.data() + row * imageWidth, rowBytes);
+        }
+    }
+    api.unmap(renderer.context, renderer.imageTexture);
+
+    status = api.createTexture(renderer.device, paletteTextureDescription, renderer.paletteTexture);
+    if (status != gpuOk) {
+        return status;
+    }
+    status = renderer.uploadPalette();
+    if (status != gpuOk) {
+        return status;
+    }
+
+    status = api.createShaderResourceView(
+        renderer.device, renderer.imageTexture,
+        {platform::PixelFormat::blue8Green8Red8Alpha8, platform::TextureDimension::twoD, 0, 1},
+        renderer.imageView);
+    if (status != gpuOk) {
+        return status;
+    }
+    status = api.createShaderResourceView(
+        renderer.device, renderer.paletteTexture,
+        {platform::PixelFormat::blue8Green8Red8Alpha8, platform::TextureDimension::oneD, 0, 1},
+        renderer.paletteView);
+    if (status != gpuOk) {
+        return status;
+    }
+    status =
+        api.createSamplerState(renderer.device, pointSamplerDescription, renderer.samplerState);
+    if (status != gpuOk) {
+        return status;
+    }
+
+    api.setPixelShaderResource(renderer.context, 0, renderer.imageView);
+    api.setPixelShaderResource(renderer.context, 1, renderer.paletteView);
+    api.setPixelShaderSampler(renderer.context, 0, renderer.samplerState);
+    return gpuOk;
+}
+
+std::int32_t createShaders(Renderer& renderer, const platform::Viewport& viewport) {
+    platform::GraphicsApi& api = renderer.api;
+    renderer.shaderError.clear();
+
+    const std::vector<platform::ShaderMacro> macros = shaderMacros(viewport);
+    const ShaderFileLocation file = locateShaderFile();
+    std::string error;
+    if (api.compileShaderFromFile(file.path, macros, "vs_main", "vs_4_0", renderer.vertexShaderCode,
+                                  error) != gpuOk) {
+        renderer.shaderError = error;
+    }
+    error.clear();
+    if (api.compileShaderFromFile(file.path, macros, "ps_main", "ps_4_0", renderer.pixelShaderCode,
+                                  error) != gpuOk &&
+        renderer.shaderError.empty()) {
+        renderer.shaderError = error;
+    }
+    if (!file.found) {
+        renderer.shaderError = std::string(shaderFileName) +
+                               " is neither in the working directory (" +
+                               file.workingDirectoryCandidate.parent_path().string() + ") nor at " +
+                               file.installedCandidate.string();
+    }
+    if (!renderer.vertexShaderCode || !renderer.pixelShaderCode) {
+        if (renderer.shaderError.empty()) {
+            renderer.shaderError = std::string(shaderFileName) + " did not compile";
+        }
+        return shaderStatusNotMade;
+    }
+
+    const GpuStatus vertexStatus = api.createVertexShader(
+        renderer.device, api.shaderCode(renderer.vertexShaderCode), renderer.vertexShader);
+    const GpuStatus pixelStatus = api.createPixelShader(
+        renderer.device, api.shaderCode(renderer.pixelShaderCode), renderer.pixelShader);
+    if (vertexStatus != gpuOk || pixelStatus != gpuOk) {
+        const GpuStatus failed = vertexStatus != gpuOk ? vertexStatus : pixelStatus;
+        renderer.shaderError =
+            std::string(shaderFileName) + ": the " + (vertexStatus != gpuOk ? "vertex" : "pixel") +
+            " shader could not be made: " + std::string(platform::describeGpuStatus(failed));
+        return shaderStatusNotMade;
+    }
+    api.setVertexShader(renderer.context, renderer.vertexShader);
+    api.setPixelShader(renderer.context, renderer.pixelShader);
+
+    const GpuStatus status =
+        api.createInputLayout(renderer.device, quadVertexLayout,
+                              api.shaderCode(renderer.vertexShaderCode), renderer.inputLayout);
+    if (status != gpuOk) {
+        renderer.shaderError = std::string(shaderFileName) +
+                               ": the vertex layout cannot feed vs_main: " +
+                               std::string(platform::describeGpuStatus(status));
+        return status;
+    }
+    api.setInputLayout(renderer.context, renderer.inputLayout);
+    return gpuOk;
+}
+
+void releaseDeviceResources(Renderer& renderer) {
+    renderer.swapChain.release();
+    renderer.device.release();
+    renderer.context.release();
+    renderer.renderTarget.release();
+    renderer.pixelShader.release();
+    renderer.vertexShader.release();
+    renderer.vertexBuffer.release();
+    renderer.blendState.release();
+    renderer.inputLayout.release();
+    renderer.imageTexture.release();
+    renderer.imageView.release();
+    renderer.paletteTexture.release();
+    renderer.paletteView.release();
+    renderer.samplerState.release();
+    renderer.vertexShaderCode.release();
+    renderer.pixelShaderCode.release();
+}
+
+} // namespace tinkerloom

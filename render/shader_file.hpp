@@ -1,0 +1,24 @@
+// Where shaders.fx is read from: the working directory first, so that a user's own copy wins,
+// then the copy installed with the program, <directory of the executable>/../share/tinkerloom.
+#pragma once
+
+#include <filesystem>
+
+namespace tinkerloom {
+
+inline constexpr const char* shaderFileName = "shaders.fx";
+
+struct ShaderFileLocation {
+    std::filesystem::path path; // the file to compile; the working directory's when none found
+    bool found = false;
+    std::filesystem::path workingDirectoryCandidate;
+    std::filesystem::path installedCandidate;
+};
+
+ShaderFileLocation locateShaderFile(const std::filesystem::path& workingDirectory,
+                                    const std::filesystem::path& executable);
+
+// With the process's working directory of this moment and its executable.
+ShaderFileLocation locateShaderFile();
+
+} // namespace tinkerloom
