@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# The Debian package, end to end: CPack builds it; dpkg installs it into this machine (and
+# removes it again), or, where installing is not possible, unpacks it into a throw-away root;
+# the programs then run from where the package put them: `--version`, the headless runner on
+# the shipped demo, and the desktop program under Xvfb started from an empty folder, which
+# must show a picture.
+#
+# usage: package_test.sh BUILD_DIR
+# Exit 0 passed, 1 failed, 77 skipped (the programs are not built).
+set -uo pipefail
+
+build_dir=$(cd "$1" && pwd)
+version_expected="1.0.0.101"
+work=$(mktemp -d)
+installed_with_dpkg=0
+program_pid=""
+xvfb_pid=""
+
+cleanup() {
+    [[ -n "$program_pid" ]] && kill "$program_pid" 2>/dev/null
+    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
+    if [[ $installed_with_dpkg == 1 ]]; then
+        dpkg --purge tinkerloom >"$work/purge.log" 2>&1 || cat "$work/purge.log"
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAILED: $*"
+    exit 1
+}
+
+for program in tinkerloom tinkerloom-run; do
+    if [[ ! -x "$build_dir/bin/$program" ]]; then
+        echo "SKIPPED: $build_dir/bin/$program is not built"
+        exit 77
+    fi
+done
+
+# ---- Build the package --------------------------------------------------------------------
+if ! cpack --config "$build_dir/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log"
+    fail "cpack could not build the package"
+fi
+deb=$(ls "$work"/package/tinkerloom_${version_expected}_*.deb 2>/dev/null | head -n 1)
+[[ -f "$deb" ]] || fail "no tinkerloom_${version_expected}_*.deb in $work/package"
+echo "built $(basename "$deb")"
+
+# ---- What it holds and what it needs --------------------------------------------------------
+dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
+for path in \
+    /usr/bin/tinkerloom \
+    /usr/bin/tinkerloom-run \
+    /usr/share/tinkerloom/shaders.fx \
+    /usr/share/tinkerloom/demo.ch8 \
+    /usr/share/applications/org.tinkerloom.Tinkerloom.desktop \
+    /usr/share/metainfo/org.tinkerloom.Tinkerloom.metainfo.xml \
+    /usr/share/mime/packages/tinkerloom.xml \
+    /usr/share/icons/hicolor/scalable/apps/tinkerloom.svg \
+    /usr/share/icons/hicolor/16x16/apps/tinkerloom.png \
+    /usr/share/icons/hicolor/32x32/apps/tinkerloom.png \
+    /usr/share/icons/hicolor/48x48/apps/tinkerloom.png \
+    /usr/share/icons/hicolor/64x64/apps/tinkerloom.png \
+    /usr/share/icons/hicolor/128x128/apps/tinkerloom.png \
+    /usr/share/icons/hicolor/256x256/apps/tinkerloom.png; do
+    grep -qxF "$path" "$work/contents" || fail "the package lacks $path"
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libqt6widgets6 libqt6opengl6 qt6-qpa-plugins libgl1 libspirv-cross-c-shared0 \
+    libpng16-16; do
+    grep -qE "(^|[ ,])$library([ ,(]|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
+done
+[[ $(dpkg-deb -f "$deb" Version) == "$version_expected" ]] || fail "package version is not $version_expected"
+
+# ---- Install it, or unpack it where installing is not possible -----------------------------
+root=""
+if [[ $(id -u) == 0 ]] && ! dpkg -s tinkerloom >/dev/null 2>&1 &&
+    dpkg -i "$deb" >"$work/dpkg.log" 2>&1; then
+    installed_with_dpkg=1
+    echo "installed with dpkg -i"
+else
+    if [[ $(id -u) == 0 ]] && dpkg -s tinkerloom >/dev/null 2>&1 && [[ $installed_with_dpkg == 0 ]]; then
+        echo "a tinkerloom package is installed already; leaving it alone"
+    elif [[ -f "$work/dpkg.log" ]]; then
+        echo "dpkg -i failed, unpacking instead:"
+        sed 's/^/  /' "$work/dpkg.log"
+        dpkg --purge tinkerloom >/dev/null 2>&1
+    fi
+    root="$work/root"
+    dpkg -x "$deb" "$root" || fail "dpkg -x could not unpack the package"
+    echo "unpacked with dpkg -x into a throw-away root"
+fi
+bin="$root/usr/bin"
+share="$root/usr/share"
+
+# ---- The programs where the package put them -----------------------------------------------
+for program in tinkerloom tinkerloom-run; do
+    output=$("$bin/$program" --version 2>&1) || fail "$program --version exited with $?: $output"
+    grep -qF "$version_expected" <<<"$output" || fail "$program --version printed '$output'"
+done
+
+state=$("$bin/tinkerloom-run" --instructions 200000 --state "$share/tinkerloom/demo.ch8" 2>&1) ||
+    fail "tinkerloom-run on the demo exited with $?: $state"
+grep -qE '"stop": *"limit"' <<<"$state" || fail "the demo did not run to the limit: $state"
+grep -qE '"instructions": *200000' <<<"$state" || fail "not 200000 instructions: $state"
+
+if [[ $installed_with_dpkg == 1 ]]; then
+    # The package's triggers registered the program-image type.
+    [[ -f /usr/share/mime/application/x-chip8-program.xml ]] ||
+        fail "the MIME type application/x-chip8-program was not registered"
+fi
+
+# ---- The desktop program under Xvfb, from an empty folder ----------------------------------
+empty="$work/empty"
+mkdir -p "$empty"
+Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [[ -s "$work/display" ]] && break
+    sleep 0.1
+done
+[[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+(cd "$empty" && exec "$bin/tinkerloom" "$share/tinkerloom/demo.ch8") >"$work/program.log" 2>&1 &
+program_pid=$!
+
+# The demo's first screen: its text in the on colour over the off colour.
+on_colour="rgb(43,68,109)"
+off_colour="rgb(109,143,120)"
+shown=0
+for _ in $(seq 60); do
+    sleep 0.5
+    kill -0 "$program_pid" 2>/dev/null || fail "the program ended: $(cat "$work/program.log")"
+    import -window root "$work/screen.png" 2>/dev/null || continue
+    convert "$work/screen.png" -format %c histogram:info:- >"$work/histogram" 2>/dev/null
+    on=$(grep -F "$on_colour" "$work/histogram" | awk -F: '{s += $1} END {print s + 0}')
+    off=$(grep -F "$off_colour" "$work/histogram" | awk -F: '{s += $1} END {print s + 0}')
+    if ((on > 500 && off > 50000)); then
+        shown=1
+        break
+    fi
+done
+((shown == 1)) || fail "no picture: $on pixels in the on colour, $off in the off colour"
+echo "the installed program shows the demo ($on pixels lit, $off dark)"
+
+kill "$program_pid"
+wait "$program_pid" 2>/dev/null
+program_pid=""
+leftovers=$(ls -A "$empty")
+[[ -z "$leftovers" ]] || fail "the program left files in its working folder: $leftovers"
+
+echo "package test passed"
