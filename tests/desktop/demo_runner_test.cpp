@@ -1,0 +1,253 @@
+// The shipped demo in the headless runner: ten million instructions without a stop, the three
+// modes in order, and screenshots that show what the source draws.
+#include "demo_pictures.hpp"
+#include "display/frame_image.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <png.h>
+#include <regex>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tinkerloom::demo {
+namespace {
+
+const std::filesystem::path runnerPath = TINKERLOOM_RUNNER;
+
+struct RunnerResult {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs tinkerloom-run on the demo with `options`: its exit code and its output.
+RunnerResult runDemo(const std::string& options) {
+    const std::string command =
+        "'" + runnerPath.string() + "' " + options + " '" + TINKERLOOM_DEMO_IMAGE + "' 2>&1";
+    RunnerResult run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return run;
+    }
+    char buffer[4096];
+    std::size_t count = 0;
+    while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        run.output.append(buffer, count);
+    }
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::optional<long long> stateNumber(const std::string& state, const std::string& key) {
+    std::smatch match;
+    if (std::regex_search(state, match, std::regex("\"" + key + "\"\\s*:\\s*(-?[0-9]+)"))) {
+        return std::stoll(match[1].str());
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> stateText(const std::string& state, const std::string& key) {
+    std::smatch match;
+    if (std::regex_search(state, match, std::regex("\"" + key + "\"\\s*:\\s*\"([^\"]*)\""))) {
+        return match[1].str();
+    }
+    return std::nullopt;
+}
+
+struct Checkpoint {
+    long long instructions = 0;
+    long long pc = 0;
+    std::string mode;
+};
+
+Checkpoint stateAfter(long long instructions, const std::string& extraOptions = "") {
+    const RunnerResult run =
+        runDemo("--instructions " + std::to_string(instructions) + " --state " + extraOptions);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    Checkpoint checkpoint;
+    checkpoint.instructions = stateNumber(run.output, "instructions").value_or(-1);
+    checkpoint.pc = stateNumber(run.output, "pc").value_or(-1);
+    checkpoint.mode = stateNumber(run.output, "mega").value_or(0)       ? "mega"
+                      : stateNumber(run.output, "extended").value_or(0) ? "extended"
+                      : stateNumber(run.output, "hires").value_or(0)    ? "hires"
+                                                                        : "lores";
+    EXPECT_EQ(checkpoint.instructions, instructions) << run.output;
+    EXPECT_EQ(stateText(run.output, "stop").value_or("?"), "limit") << run.output;
+    return checkpoint;
+}
+
+// Reads an RGBA screenshot of 256 x 192 into packed colours 0xAARRGGBB.
+std::vector<std::uint32_t> readScreenshot(const std::filesystem::path& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        ADD_FAILURE() << path << ": " << image.message;
+        return {};
+    }
+    image.format = PNG_FORMAT_BGRA; // little-endian 0xAARRGGBB words
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(image.width) * image.height);
+    const bool read = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+    EXPECT_TRUE(read) << path << ": " << image.message;
+    EXPECT_EQ(image.width, 256u);
+    EXPECT_EQ(image.height, 192u);
+    return pixels;
+}
+
+// The palette index of every screenshot pixel, looked up in `colours`; 0xFF where no colour
+// of the palette matches.
+Picture indicesOf(const std::vector<std::uint32_t>& pixels,
+                  const std::vector<std::uint32_t>& colours) {
+    Picture picture;
+    for (std::uint32_t pixel : pixels) {
+        std::uint8_t index = 0xFF;
+        for (std::size_t k = 0; k < colours.size(); ++k) {
+            if ((colours[k] & 0xFFFFFF) == (pixel & 0xFFFFFF)) {
+                index = static_cast<std::uint8_t>(k);
+                break;
+            }
+        }
+        picture.push_back(index);
+    }
+    return picture;
+}
+
+class DemoInTheRunner : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(runnerPath)) {
+            GTEST_SKIP() << runnerPath << " is not built";
+        }
+        std::string error;
+        demo = loadDemoProgram(error);
+        ASSERT_TRUE(error.empty()) << error;
+        folder = std::filesystem::temp_directory_path() /
+                 ("tinkerloom-demo-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+    }
+
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    bool inside(const Checkpoint& checkpoint, const char* first, const char* last) const {
+        return checkpoint.pc >= demo.symbol(first) && checkpoint.pc <= demo.symbol(last);
+    }
+
+    // The first instruction count, in steps of `step` from `start`, whose state satisfies
+    // `wanted`.
+    template <typename Wanted>
+    std::optional<Checkpoint> firstWhere(long long start, long long step, long long limit,
+                                         Wanted wanted) {
+        for (long long count = start; count <= limit; count += step) {
+            const Checkpoint checkpoint = stateAfter(count);
+            if (wanted(checkpoint)) {
+                return checkpoint;
+            }
+        }
+        return std::nullopt;
+    }
+
+    Picture screenshotAfter(long long instructions, const std::vector<std::uint32_t>& colours,
+                            const std::string& extraOptions = "") {
+        const auto path = folder / ("shot-" + std::to_string(instructions) + ".png");
+        const RunnerResult run = runDemo("--instructions " + std::to_string(instructions) +
+                                         " --screenshot '" + path.string() + "' " + extraOptions);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        return indicesOf(readScreenshot(path), colours);
+    }
+
+    DemoProgram demo;
+    std::filesystem::path folder;
+};
+
+const std::vector<std::uint32_t> screenColours = {pixelOffColour, pixelOnColour};
+
+TEST_F(DemoInTheRunner, RunsTenMillionInstructionsWithoutStopping) {
+    const Checkpoint end = stateAfter(10'000'000);
+    EXPECT_EQ(end.instructions, 10'000'000);
+}
+
+TEST_F(DemoInTheRunner, PassesThroughTheThreeModesInOrderAtTheStartAndNearTheEnd) {
+    const std::vector<std::string> round = {"lores", "extended", "mega"};
+    for (const long long start : {300LL, 10'000'000LL - 24'000LL}) {
+        std::vector<std::string> modes;
+        for (long long count = start; count <= start + 24'000; count += 300) {
+            const std::string mode = stateAfter(count).mode;
+            if (modes.empty() || modes.back() != mode) {
+                modes.push_back(mode);
+            }
+        }
+        ASSERT_GE(modes.size(), 4u) << "from " << start;
+        const auto first = std::find(round.begin(), round.end(), modes.front());
+        ASSERT_NE(first, round.end()) << modes.front();
+        auto position = static_cast<std::size_t>(first - round.begin());
+        for (std::size_t k = 0; k < modes.size(); ++k) {
+            EXPECT_EQ(modes[k], round[(position + k) % 3]) << "from " << start << ", change " << k;
+        }
+    }
+}
+
+TEST_F(DemoInTheRunner, LoresScreenshotShowsTheTextsAndTheHeldKey) {
+    const auto hold = firstWhere(100, 100, 6000, [&](const Checkpoint& checkpoint) {
+        return inside(checkpoint, "lores_hold", "lores_done");
+    });
+    ASSERT_TRUE(hold.has_value()) << "never held on the first screen";
+    EXPECT_EQ(hold->mode, "lores");
+    const long long at = hold->instructions + 200;
+
+    const Picture plain = screenshotAfter(at, screenColours);
+    const Picture expected = expectedLoresPicture(demo, std::nullopt);
+    EXPECT_EQ(plain, expected) << describeDifference(expected, plain);
+
+    const std::string holdKey =
+        "--key 7@" + std::to_string(hold->instructions) + "-" + std::to_string(at);
+    const Picture withKey = screenshotAfter(at, screenColours, holdKey);
+    const Picture expectedWithKey = expectedLoresPicture(demo, 7);
+    EXPECT_EQ(withKey, expectedWithKey) << describeDifference(expectedWithKey, withKey);
+}
+
+TEST_F(DemoInTheRunner, ExtendedScreenshotShowsThePictureScrolledDown) {
+    const auto hold = firstWhere(2000, 200, 12000, [&](const Checkpoint& checkpoint) {
+        return inside(checkpoint, "extended_hold", "extended_done");
+    });
+    ASSERT_TRUE(hold.has_value()) << "never held on the second screen";
+    EXPECT_EQ(hold->mode, "extended");
+    const Picture shown = screenshotAfter(hold->instructions + 200, screenColours);
+    const Picture expected =
+        expectedExtendedPicture(demo, 2 * static_cast<int>(demo.symbol("DOWN_SCROLL_ROWS")));
+    EXPECT_EQ(shown, expected) << describeDifference(expected, shown);
+}
+
+TEST_F(DemoInTheRunner, MegaScreenshotShowsItsColourPicture) {
+    const auto mega = firstWhere(
+        4000, 200, 16000, [](const Checkpoint& checkpoint) { return checkpoint.mode == "mega"; });
+    ASSERT_TRUE(mega.has_value()) << "never reached the MEGA-CHIP screen";
+    const auto colours = demoColours(demo);
+    const std::vector<std::uint32_t> palette(colours.begin(), colours.end());
+    // A few frames on, the last one presented is a whole drawing.
+    const Picture shown = screenshotAfter(mega->instructions + 600, palette);
+    const auto shuttle = findShuttle(demo, shown);
+    ASSERT_TRUE(shuttle.has_value()) << "no shuttle in the screenshot";
+    EXPECT_EQ(shuttle->second, demo.symbol("SHUTTLE_START_Y"));
+    const Picture expected = expectedMegaPicture(demo, shuttle->first, shuttle->second);
+    EXPECT_EQ(shown, expected);
+
+    // Key 2 held from the start of the screen moves the shuttle up.
+    const Picture moved = screenshotAfter(mega->instructions + 600, palette,
+                                          "--key 2@" + std::to_string(mega->instructions) + "-" +
+                                              std::to_string(mega->instructions + 600));
+    const auto movedShuttle = findShuttle(demo, moved);
+    ASSERT_TRUE(movedShuttle.has_value());
+    EXPECT_LT(movedShuttle->second, shuttle->second);
+}
+
+} // namespace
+} // namespace tinkerloom::demo
