@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 namespace tinkerloom {
 
@@ -91,11 +92,22 @@ struct Machine {
 // (wrapping at 0x10000) and calls the handler of its first nibble.
 inline void executeInstruction(Machine& machine) {
     const std::uint16_t address = machine.PC;
-    const std::uint16_t next = static_cast<std::uint16_t>(address + 1);
-    machine.opcode =
-        static_cast<std::uint16_t>((machine.memory[address] << 8) | machine.memory[next]);
+    std::uint16_t word;
+    if (address != 0xFFFF) [[likely]] {
+        // One unaligned load; memory extends far beyond 64 KiB, so address + 1 is inside it.
+        std::memcpy(&word, machine.memory.data() + address, sizeof word);
+        word = static_cast<std::uint16_t>((word >> 8) | (word << 8));
+    } else {
+        // The low byte of a word fetched at 0xFFFF comes from address 0.
+        word = static_cast<std::uint16_t>((machine.memory[0xFFFF] << 8) | machine.memory[0]);
+    }
+    machine.opcode = word;
+    if ((word >> 12) == 0x1 && word != 0x1260) {
+        machine.PC = static_cast<std::uint16_t>(word & 0xFFF);
+        return;
+    }
     machine.PC = static_cast<std::uint16_t>(address + 2);
-    machine.mainTable[machine.opcode >> 12](machine);
+    machine.mainTable[word >> 12](machine);
 }
 
 // Puts the machine into its power-on state without touching memory, and presents one frame.

@@ -1,0 +1,213 @@
+// executeInstruction on typical instruction streams, reported as instructions per second,
+// next to a bare table-dispatch loop of the same shape measured in the same run. Every case
+// also counts heap allocations made while it runs (there should be none).
+#include "core/execute_batch.hpp"
+#include "core/machine.hpp"
+#include "display/display_modes.hpp"
+#include "display/recording_presenter.hpp"
+
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+// The replaced global operators below pair malloc with free themselves; GCC cannot see that.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+
+std::atomic<std::uint64_t> allocationCount{0};
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    allocationCount.fetch_add(1, std::memory_order_relaxed);
+    if (void* block = std::malloc(size == 0 ? 1 : size)) {
+        return block;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
+
+namespace tinkerloom {
+namespace {
+
+struct Rig {
+    std::unique_ptr<RecordingPresenter> presenter = std::make_unique<RecordingPresenter>();
+    std::unique_ptr<Machine> machine = std::make_unique<Machine>(presenter->frame, *presenter);
+
+    explicit Rig(const std::vector<std::uint16_t>& program) {
+        reset(*machine);
+        std::uint32_t address = programStart;
+        for (std::uint16_t word : program) {
+            machine->memory[address++] = static_cast<std::uint8_t>(word >> 8);
+            machine->memory[address++] = static_cast<std::uint8_t>(word);
+        }
+    }
+};
+
+// One executeInstruction at a time, or (batched) 1024 at a time through executeInstructions.
+void runCase(benchmark::State& state, Rig& rig, bool batched = false) {
+    Machine& machine = *rig.machine;
+    constexpr int batch = 1024;
+    const std::uint64_t allocationsBefore = allocationCount.load();
+    for (auto _ : state) {
+        if (batched) {
+            executeInstructions(machine, batch, false);
+        } else {
+            for (int k = 0; k < batch; ++k) {
+                executeInstruction(machine);
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    const auto allocations = static_cast<double>(allocationCount.load() - allocationsBefore);
+    state.counters["instructions/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * batch), benchmark::Counter::kIsRate);
+    state.counters["allocations"] = allocations;
+}
+
+// 6XNN, 7XNN, 8XY4, 8XY3, ANNN, 3XNN (not taken), 1NNN back to the start.
+void RegisterAndFlowMix(benchmark::State& state) {
+    Rig rig({0x6105, 0x7203, 0x8124, 0x8313, 0xA456, 0x30FF, 0x1200});
+    runCase(state, rig);
+}
+
+// A one-instruction jump loop: 1200 at 0x200.
+void JumpToItself(benchmark::State& state) {
+    Rig rig({0x1200});
+    runCase(state, rig);
+}
+
+void RegisterAndFlowMixBatched(benchmark::State& state) {
+    Rig rig({0x6105, 0x7203, 0x8124, 0x8313, 0xA456, 0x30FF, 0x1200});
+    runCase(state, rig, true);
+}
+
+void JumpToItselfBatched(benchmark::State& state) {
+    Rig rig({0x1200});
+    runCase(state, rig, true);
+}
+
+// 8 x 15 lores sprites at moving places: 7007, D01F, 1200.
+void LoresSprite8x15(benchmark::State& state) {
+    Rig rig({0x7007, 0xD01F, 0x1200});
+    rig.machine->I = 0x300;
+    for (int k = 0; k < 15; ++k)
+        rig.machine->memory[0x300 + k] = static_cast<std::uint8_t>(0xA5 ^ k);
+    runCase(state, rig);
+}
+
+// A full-screen 256 x 192 mega sprite: 0011, then D000 and 1202 in a loop.
+void MegaSpriteFullScreen(benchmark::State& state) {
+    Rig rig({0x0011, 0x0300, 0x04C0, 0xD000, 0x1206});
+    rig.machine->I = 0x1000;
+    for (int k = 0; k < 256 * 192; ++k)
+        rig.machine->memory[0x1000 + k] = static_cast<std::uint8_t>(k * 7);
+    for (int k = 0; k < 3; ++k)
+        executeInstruction(*rig.machine);
+    runCase(state, rig);
+}
+
+// 00FB in extended mode, then 1202.
+void ScrollRight(benchmark::State& state) {
+    Rig rig({0x00FF, 0x00FB, 0x1202});
+    executeInstruction(*rig.machine);
+    rig.machine->display[5000] = 1;
+    runCase(state, rig);
+}
+
+// The baseline: a bare table-dispatch loop of the same shape as executeInstruction (fetch a
+// big-endian word, advance the counter, call through a 16-entry table), running the same
+// register and flow mix on a minimal record.
+struct BareMachine {
+    std::uint8_t memory[0x10000];
+    std::uint8_t V[16];
+    std::uint16_t PC;
+    std::uint16_t opcode;
+    std::uint32_t I;
+    void (*table[16])(BareMachine&);
+};
+
+void bareIgnore(BareMachine&) {}
+void bareJump(BareMachine& m) {
+    m.PC = m.opcode & 0xFFF;
+}
+void bareSkipEqual(BareMachine& m) {
+    if (m.V[(m.opcode >> 8) & 0xF] == (m.opcode & 0xFF))
+        m.PC = static_cast<std::uint16_t>(m.PC + 2);
+}
+void bareLoad(BareMachine& m) {
+    m.V[(m.opcode >> 8) & 0xF] = static_cast<std::uint8_t>(m.opcode);
+}
+void bareAdd(BareMachine& m) {
+    m.V[(m.opcode >> 8) & 0xF] = static_cast<std::uint8_t>(m.V[(m.opcode >> 8) & 0xF] + m.opcode);
+}
+void bareIndex(BareMachine& m) {
+    m.I = m.opcode & 0xFFF;
+}
+void bareEight(BareMachine& m) {
+    auto& x = m.V[(m.opcode >> 8) & 0xF];
+    const auto y = m.V[(m.opcode >> 4) & 0xF];
+    if ((m.opcode & 0xF) == 4) {
+        const unsigned sum = x + y;
+        m.V[15] = sum > 255;
+        x = static_cast<std::uint8_t>(sum);
+    } else {
+        x = static_cast<std::uint8_t>(x ^ y);
+    }
+}
+
+void BareTableDispatchBaseline(benchmark::State& state) {
+    auto bare = std::make_unique<BareMachine>();
+    for (auto& entry : bare->table)
+        entry = bareIgnore;
+    bare->table[1] = bareJump;
+    bare->table[3] = bareSkipEqual;
+    bare->table[6] = bareLoad;
+    bare->table[7] = bareAdd;
+    bare->table[8] = bareEight;
+    bare->table[0xA] = bareIndex;
+    const std::uint16_t program[] = {0x6105, 0x7203, 0x8124, 0x8313, 0xA456, 0x30FF, 0x1200};
+    std::uint16_t address = 0x200;
+    for (std::uint16_t word : program) {
+        bare->memory[address++] = static_cast<std::uint8_t>(word >> 8);
+        bare->memory[address++] = static_cast<std::uint8_t>(word);
+    }
+    bare->PC = 0x200;
+    BareMachine& m = *bare;
+    constexpr int batch = 1024;
+    for (auto _ : state) {
+        for (int k = 0; k < batch; ++k) {
+            const std::uint16_t pc = m.PC;
+            m.opcode = static_cast<std::uint16_t>((m.memory[pc] << 8) |
+                                                  m.memory[static_cast<std::uint16_t>(pc + 1)]);
+            m.PC = static_cast<std::uint16_t>(pc + 2);
+            m.table[m.opcode >> 12](m);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["instructions/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * batch), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BareTableDispatchBaseline);
+BENCHMARK(RegisterAndFlowMix);
+BENCHMARK(JumpToItself);
+BENCHMARK(RegisterAndFlowMixBatched);
+BENCHMARK(JumpToItselfBatched);
+BENCHMARK(LoresSprite8x15);
+BENCHMARK(MegaSpriteFullScreen);
+BENCHMARK(ScrollRight);
+
+} // namespace
+} // namespace tinkerloom
+
+BENCHMARK_MAIN();

@@ -1,0 +1,61 @@
+#include "core/execute_batch.hpp"
+
+#include "core/machine.hpp"
+
+namespace tinkerloom {
+
+namespace {
+
+inline std::uint16_t fetchWord(const Machine& machine, std::uint16_t address) {
+    if (address != 0xFFFF) [[likely]] {
+        std::uint16_t word;
+        std::memcpy(&word, machine.memory.data() + address, sizeof word);
+        return static_cast<std::uint16_t>((word >> 8) | (word << 8));
+    }
+    return static_cast<std::uint16_t>((machine.memory[0xFFFF] << 8) | machine.memory[0]);
+}
+
+template <bool StopWhenIdle>
+BatchResult run(Machine& machine, std::uint64_t count) {
+    std::uint16_t pc = machine.PC;
+    for (std::uint64_t done = 0; done < count; ++done) {
+        const std::uint16_t word = fetchWord(machine, pc);
+        machine.opcode = word;
+        // Plain jumps stay in registers; 1260 may be the hires entry and takes the table.
+        if ((word >> 12) == 0x1 && word != 0x1260) {
+            const auto target = static_cast<std::uint16_t>(word & 0xFFF);
+            if constexpr (StopWhenIdle) {
+                if (target == pc) {
+                    machine.PC = target;
+                    return {done + 1, IdleState::selfJump};
+                }
+            }
+            pc = target;
+            continue;
+        }
+        machine.PC = static_cast<std::uint16_t>(pc + 2);
+        machine.mainTable[word >> 12](machine);
+        const std::uint16_t next = machine.PC;
+        if constexpr (StopWhenIdle) {
+            if (next == pc) {
+                if ((word & 0xF0FF) == 0xF00A) {
+                    return {done + 1, IdleState::keyWait};
+                }
+                if (word == 0x1260) { // 1260 at 0x260
+                    return {done + 1, IdleState::selfJump};
+                }
+            }
+        }
+        pc = next;
+    }
+    machine.PC = pc;
+    return {count, IdleState::running};
+}
+
+} // namespace
+
+BatchResult executeInstructions(Machine& machine, std::uint64_t count, bool stopWhenIdle) {
+    return stopWhenIdle ? run<true>(machine, count) : run<false>(machine, count);
+}
+
+} // namespace tinkerloom

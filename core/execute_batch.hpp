@@ -1,0 +1,27 @@
+// Runs many instructions in one call, keeping PC in a register between them; the runner and
+// the benchmarks use it. The effect is exactly that of calling executeInstruction that often.
+#pragma once
+
+#include <cstdint>
+
+namespace tinkerloom {
+
+struct Machine;
+
+enum class IdleState : std::uint8_t {
+    running,  // the count was reached
+    selfJump, // the last instruction was a 1NNN jumping to its own address
+    keyWait,  // the last instruction was an FX0A that found no key held
+};
+
+struct BatchResult {
+    std::uint64_t executed = 0;
+    IdleState idle = IdleState::running;
+};
+
+// Executes up to `count` instructions. With `stopWhenIdle`, stops right after an instruction
+// that leaves the machine idling (a jump to itself, or a key wait with no key held); that
+// instruction counts as executed.
+BatchResult executeInstructions(Machine& machine, std::uint64_t count, bool stopWhenIdle);
+
+} // namespace tinkerloom
