@@ -1,0 +1,422 @@
+// The real program under an X display, driven as a user would: keys, menus, a drag from
+// another client, the close button; its picture read back from the screen.
+#include "core/load_program.hpp"
+#include "core/machine.hpp"
+#include "desktop_harness.hpp"
+#include "display/recording_presenter.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+namespace tinkerloom::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string programPath = TINKERLOOM_PROGRAM;
+const std::string dragSourcePath = TINKERLOOM_DRAG_SOURCE;
+const std::string closeWindowPath = TINKERLOOM_CLOSE_WINDOW;
+const std::filesystem::path romsFolder = TINKERLOOM_ROMS_DIR;
+const std::string mainWindowTitle = "^Tinkerloom$";
+
+// Draws one pixel after another, left to right and row by row, four instructions each:
+// the count of lit pixels tells how far it has run.
+const std::vector<std::uint8_t> fillProgram = {
+    0xA2, 0x10, // I = sprite
+    0xD0, 0x11, // draw one row at V0, V1
+    0x70, 0x01, // V0 += 1
+    0x30, 0x40, // skip when V0 == 64
+    0x12, 0x02, // next pixel
+    0x60, 0x00, // V0 = 0
+    0x71, 0x01, // V1 += 1
+    0x12, 0x02, // next row
+    0x80,       // sprite: one pixel
+};
+
+class ScratchFolder {
+public:
+    ScratchFolder()
+        : path_(std::filesystem::temp_directory_path() /
+                ("tinkerloom-e2e-" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                 "-" + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+        std::ofstream out(path_ / name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        return (path_ / name).string();
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::filesystem::path ibmLogo() {
+    return romsFolder / "chip8-test-suite" / "bin" / "2-ibm-logo.ch8";
+}
+
+// Lines of text, empty ones left out.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+class DesktopProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const auto reason = displayUnavailableReason()) {
+            GTEST_SKIP() << *reason;
+        }
+    }
+
+    static std::string mainWindowOf(StartedProcess& program) {
+        const std::vector<std::string> windows = waitForWindows(program.id(), mainWindowTitle, 20s);
+        if (windows.empty()) {
+            ADD_FAILURE() << "no main window; standard error: " << program.standardError();
+            return "";
+        }
+        // Let the first frames reach the screen.
+        std::this_thread::sleep_for(700ms);
+        focusWindow(windows.front());
+        return windows.front();
+    }
+
+    static int litPixels(const std::string& window) {
+        return captureWindow(window).count(pixelOnScreenColour);
+    }
+
+    // The popup of the menu opened with `keys`, as text rows.
+    static std::vector<MenuTextRow> openMenuRows(StartedProcess& program, const std::string& window,
+                                                 const std::string& keys) {
+        focusWindow(window);
+        pressKey(keys);
+        std::this_thread::sleep_for(300ms);
+        std::vector<MenuTextRow> rows;
+        for (const std::string& candidate : visibleWindows(program.id(), ".*")) {
+            if (candidate == window) {
+                continue;
+            }
+            const WindowGeometry geometry = windowGeometry(candidate);
+            if (geometry.width < 400 && geometry.height < 300) {
+                rows = menuTextRows(captureWindow(candidate));
+            }
+        }
+        pressKey("Escape");
+        return rows;
+    }
+};
+
+TEST_F(DesktopProgram, ShowsTheCommandLineProgramInItsColoursWithTheClearColourAround) {
+    if (!std::filesystem::exists(ibmLogo())) {
+        GTEST_SKIP() << "conformance programs not found in " << romsFolder;
+    }
+    // What the picture must be: the same program run on the machine without a screen.
+    RecordingPresenter expected;
+    auto machine = std::make_unique<Machine>(expected.frame, expected);
+    ASSERT_TRUE(loadProgram(*machine, ibmLogo().string()));
+    reset(*machine);
+    for (int instruction = 0; instruction < 500; ++instruction) {
+        executeInstruction(*machine);
+    }
+
+    StartedProcess program(programPath, {ibmLogo().string()});
+    const std::string window = mainWindowOf(program);
+    ASSERT_FALSE(window.empty());
+    const Screenshot shot = captureWindow(window);
+    ASSERT_GT(shot.width, 0);
+
+    const Box picture = boxOfColours(shot, {pixelOnScreenColour, pixelOffScreenColour});
+    ASSERT_FALSE(picture.empty()) << "no pixel of the machine's colours on screen";
+    EXPECT_GT(shot.count(clearScreenColour), 0) << "the clear colour around the picture";
+    EXPECT_GT(shot.count(pixelOnScreenColour), 0);
+    int mismatches = 0;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            // The centre texel of the logical pixel's 4 x 6 block of the 256 x 192 image.
+            const int texelX = x * 4 + 2;
+            const int texelY = y * 6 + 3;
+            const std::uint32_t index = expected.frame.image[texelY * 256 + texelX] & 0xFF;
+            const bool lit = expected.frame.palette[index] == pixelOnColour;
+            const int screenX = picture.left + (2 * texelX + 1) * picture.width() / 512;
+            const int screenY = picture.top + (2 * texelY + 1) * picture.height() / 384;
+            const Colour shown = shot.at(screenX, screenY);
+            if (!closeTo(shown, lit ? pixelOnScreenColour : pixelOffScreenColour)) {
+                ++mismatches;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << "logical pixels that differ from the machine's picture";
+    // The clear colour lies outside the picture only.
+    EXPECT_FALSE(
+        closeTo(shot.at((picture.left + picture.right) / 2, (picture.top + picture.bottom) / 2),
+                clearScreenColour));
+
+    pressKey("Escape");
+    EXPECT_EQ(program.waitForExit(10s), 0);
+    EXPECT_EQ(program.standardError(), "");
+}
+
+TEST_F(DesktopProgram, StartStopFreezesAndResumesAndResetStartsOver) {
+    ScratchFolder folder;
+    StartedProcess program(programPath, {folder.write("fill.ch8", fillProgram)});
+    const std::string window = mainWindowOf(program);
+    ASSERT_FALSE(window.empty());
+
+    const int running = litPixels(window);
+    EXPECT_GT(running, 0);
+    pressKey("F2"); // stop
+    const int stopped = litPixels(window);
+    std::this_thread::sleep_for(800ms);
+    EXPECT_EQ(litPixels(window), stopped) << "nothing runs while stopped";
+    pressKey("F2"); // start
+    std::this_thread::sleep_for(800ms);
+    const int resumed = litPixels(window);
+    EXPECT_GT(resumed, stopped);
+
+    pressKey("F2"); // stop, so that reset's blank screen can be seen
+    pressKey("F3");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(litPixels(window), 0) << "reset clears the screen and stays stopped";
+    pressKey("F2");
+    std::this_thread::sleep_for(500ms);
+    const int afterReset = litPixels(window);
+    EXPECT_GT(afterReset, 0);
+    EXPECT_LT(afterReset, resumed) << "started over from the first pixel";
+
+    pressKey("Escape");
+    EXPECT_EQ(program.waitForExit(10s), 0);
+}
+
+TEST_F(DesktopProgram, ConfigOpensWithF4AndItsSliderSetsTheRate) {
+    ScratchFolder folder;
+    StartedProcess program(programPath, {folder.write("fill.ch8", fillProgram)});
+    const std::string window = mainWindowOf(program);
+    ASSERT_FALSE(window.empty());
+
+    pressKey("F4");
+    const std::vector<std::string> dialogs = waitForWindows(program.id(), "^Config$", 10s);
+    ASSERT_EQ(dialogs.size(), 1u);
+    // Out of the way of the picture, whose top rows it covers where it opens.
+    runTool("xdotool windowmove " + dialogs.front() + " 700 0");
+    std::this_thread::sleep_for(200ms);
+    const auto growthOverOneSecond = [&] {
+        const int before = litPixels(window);
+        std::this_thread::sleep_for(1000ms);
+        return litPixels(window) - before;
+    };
+    const int atDefaultRate = growthOverOneSecond(); // 576 per second once the dialog is open
+    focusWindow(dialogs.front());
+    pressKey("Home"); // the CPU slider has the focus: 25 instructions per second
+    const int atSlowestRate = growthOverOneSecond();
+    EXPECT_GT(atDefaultRate, 0);
+    EXPECT_LT(atSlowestRate * 4, atDefaultRate);
+
+    pressKey("Escape"); // inside the dialog: nothing
+    EXPECT_EQ(visibleWindows(program.id(), "^Config$").size(), 1u);
+    focusWindow(window);
+    pressKey("Escape"); // in the main window: closes the dialog
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(visibleWindows(program.id(), "^Config$").empty());
+    EXPECT_TRUE(program.isRunning());
+    pressKey("Escape");
+    EXPECT_EQ(program.waitForExit(10s), 0);
+}
+
+TEST_F(DesktopProgram, MenusShowTheirItemsWithTheRunItemsGrayedBeforeALoad) {
+    ScratchFolder folder;
+    const std::string rom = folder.write("fill.ch8", fillProgram);
+    for (const bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded ? "program loaded" : "no program");
+        StartedProcess program(programPath,
+                               loaded ? std::vector<std::string>{rom} : std::vector<std::string>{});
+        const std::string window = mainWindowOf(program);
+        ASSERT_FALSE(window.empty());
+
+        const std::vector<MenuTextRow> file = openMenuRows(program, window, "alt+f");
+        EXPECT_EQ(file.size(), 2u) << "Open ROM, Exit";
+        const std::vector<MenuTextRow> run = openMenuRows(program, window, "alt+r");
+        ASSERT_EQ(run.size(), 3u) << "Start/Stop, Reset, Config";
+        // Config is enabled in every state; the others look like it only once loaded.
+        for (int item = 0; item < 2; ++item) {
+            if (loaded) {
+                EXPECT_GT(run[item].contrast * 4, run[2].contrast * 3) << "item " << item;
+            } else {
+                EXPECT_LT(run[item].contrast * 4, run[2].contrast * 3) << "item " << item;
+            }
+        }
+        focusWindow(window);
+        pressKey("Escape");
+        EXPECT_EQ(program.waitForExit(10s), 0);
+    }
+}
+
+TEST_F(DesktopProgram, AFileDraggedFromAnotherClientOntoThePictureIsLoaded) {
+    if (!std::filesystem::exists(ibmLogo())) {
+        GTEST_SKIP() << "conformance programs not found in " << romsFolder;
+    }
+    ScratchFolder folder;
+    const std::string second = folder.write("second.ch8", fillProgram);
+    StartedProcess program(programPath, {});
+    const std::string window = mainWindowOf(program);
+    ASSERT_FALSE(window.empty());
+    EXPECT_EQ(litPixels(window), 0);
+
+    StartedProcess source(dragSourcePath, {ibmLogo().string(), second});
+    const std::vector<std::string> sources =
+        waitForWindows(source.id(), "^Tinkerloom test drag source$", 10s);
+    ASSERT_EQ(sources.size(), 1u);
+    std::this_thread::sleep_for(300ms);
+    const WindowGeometry from = windowGeometry(sources.front());
+    const WindowGeometry to = windowGeometry(window);
+    runTool("xdotool mousemove " + std::to_string(from.x + from.width / 2) + " " +
+            std::to_string(from.y + from.height / 2) + " mousedown 1");
+    std::this_thread::sleep_for(200ms);
+    for (int step = 1; step <= 10; ++step) {
+        const int x =
+            from.x + from.width / 2 + (to.x + to.width / 2 - from.x - from.width / 2) * step / 10;
+        const int y = from.y + from.height / 2 +
+                      (to.y + to.height / 2 - from.y - from.height / 2) * step / 10;
+        runTool("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
+        std::this_thread::sleep_for(60ms);
+    }
+    runTool("xdotool mouseup 1");
+    std::this_thread::sleep_for(1500ms);
+
+    // The IBM logo, not the fill program: only the first file counts.
+    const int lit = litPixels(window);
+    EXPECT_GT(lit, 0) << "the dropped program runs";
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(litPixels(window), lit) << "the logo stands still; the fill program would grow";
+    focusWindow(window);
+    pressKey("Escape");
+    EXPECT_EQ(program.waitForExit(10s), 0);
+    EXPECT_EQ(program.standardError(), "");
+}
+
+TEST_F(DesktopProgram, EscapeAndTheCloseButtonEachQuitWithExitCodeZero) {
+    for (const bool viaCloseButton : {false, true}) {
+        SCOPED_TRACE(viaCloseButton ? "close button" : "Esc");
+        StartedProcess program(programPath, {});
+        const std::string window = mainWindowOf(program);
+        ASSERT_FALSE(window.empty());
+        if (viaCloseButton) {
+            runTool(closeWindowPath + " " + window);
+        } else {
+            pressKey("Escape");
+        }
+        EXPECT_EQ(program.waitForExit(10s), 0);
+        EXPECT_EQ(program.standardError(), "");
+    }
+}
+
+TEST_F(DesktopProgram, AMissingProgramOnTheCommandLineIsReportedAndTheWindowStays) {
+    ScratchFolder folder;
+    const std::string missing = (folder.path() / "no such game.ch8").string();
+    StartedProcess program(programPath, {missing});
+    const std::string window = mainWindowOf(program);
+    ASSERT_FALSE(window.empty());
+    const std::vector<std::string> lines = linesOf(program.standardError());
+    ASSERT_EQ(lines.size(), 1u) << program.standardError();
+    EXPECT_NE(lines.front().find(missing), std::string::npos) << lines.front();
+    EXPECT_EQ(litPixels(window), 0);
+    pressKey("F2"); // nothing to start
+    EXPECT_TRUE(program.isRunning());
+    pressKey("Escape");
+    EXPECT_EQ(program.waitForExit(10s), 0);
+}
+
+TEST_F(DesktopProgram, AShaderFileThatIsMissingOrDoesNotCompileEndsStartUpWithOneLine) {
+    ScratchFolder folder;
+    // A copy of the program with no data folder beside it finds no installed shaders.fx.
+    const std::filesystem::path binFolder = folder.path() / "bin";
+    std::filesystem::create_directories(binFolder);
+    std::filesystem::copy_file(programPath, binFolder / "tinkerloom");
+    const struct {
+        const char* name;
+        const char* shaderText; // nullptr: no shaders.fx in the working directory
+    } cases[] = {
+        {"missing", nullptr},
+        {"does not compile", "float4 vs_main( : SV_POSITION { return 1; }\n"},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        std::filesystem::remove(folder.path() / "shaders.fx");
+        if (entry.shaderText != nullptr) {
+            std::ofstream(folder.path() / "shaders.fx") << entry.shaderText;
+        }
+        StartedProcess program((binFolder / "tinkerloom").string(), {}, folder.path().string());
+        const std::optional<int> exitCode = program.waitForExit(30s);
+        ASSERT_TRUE(exitCode.has_value());
+        EXPECT_NE(*exitCode, 0);
+        const std::vector<std::string> lines = linesOf(program.standardError());
+        ASSERT_EQ(lines.size(), 1u) << program.standardError();
+        EXPECT_NE(lines.front().find("shader"), std::string::npos) << lines.front();
+    }
+}
+
+TEST(DesktopProgramWithoutDisplay, StartUpWithoutADisplayEndsWithOneLine) {
+    const struct {
+        const char* name;
+        bool unsetDisplay;
+    } cases[] = {{"DISPLAY unset", true}, {"display that does not answer", false}};
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        std::vector<std::string> unset = {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+        if (entry.unsetDisplay) {
+            unset.push_back("DISPLAY");
+        }
+        const char* saved = std::getenv("DISPLAY");
+        const std::string savedDisplay = saved != nullptr ? saved : "";
+        if (!entry.unsetDisplay) {
+            ::setenv("DISPLAY", ":4321", 1);
+        }
+        StartedProcess program(programPath, {}, "", unset);
+        const std::optional<int> exitCode = program.waitForExit(30s);
+        if (saved != nullptr) {
+            ::setenv("DISPLAY", savedDisplay.c_str(), 1);
+        } else {
+            ::unsetenv("DISPLAY");
+        }
+        ASSERT_TRUE(exitCode.has_value());
+        EXPECT_NE(*exitCode, 0);
+        const std::vector<std::string> lines = linesOf(program.standardError());
+        EXPECT_EQ(lines.size(), 1u) << program.standardError();
+    }
+}
+
+TEST(DesktopProgramWithoutDisplay, HelpAndVersionPrintAndExitWithZero) {
+    const struct {
+        const char* argument;
+        const char* expectedStart;
+    } cases[] = {{"--version", "1.0.0.101\n"}, {"--help", "Usage: tinkerloom"}};
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.argument);
+        StartedProcess program(programPath, {entry.argument}, "", {"DISPLAY"});
+        EXPECT_EQ(program.waitForExit(10s), 0);
+        EXPECT_EQ(program.standardOutput().rfind(entry.expectedStart, 0), 0u)
+            << program.standardOutput();
+        EXPECT_EQ(program.standardError(), "");
+    }
+}
+
+} // namespace
+} // namespace tinkerloom::e2e
