@@ -239,10 +239,7 @@ std::int32_t createShaders(Renderer& renderer, const platform::Viewport& viewpor
         renderer.shaderError = error;
     }
     if (!file.found) {
-        renderer.shaderError = std::string(shaderFileName) +
-                               " is neither in the working directory (" +
-                               file.workingDirectoryCandidate.parent_path().string() + ") nor at " +
-                               file.installedCandidate.string();
+        renderer.shaderError = describeMissingShaderFile(file);
     }
     if (!renderer.vertexShaderCode || !renderer.pixelShaderCode) {
         if (renderer.shaderError.empty()) {

@@ -49,4 +49,13 @@ ShaderFileLocation locateShaderFile() {
     return locateShaderFile(workingDirectory, executable);
 }
 
+std::string describeMissingShaderFile(const ShaderFileLocation& location) {
+    std::string text = std::string(shaderFileName) + " is neither in the working directory (" +
+                       location.workingDirectoryCandidate.parent_path().string() + ")";
+    if (!location.installedCandidate.empty()) {
+        text += " nor at " + location.installedCandidate.string();
+    }
+    return text;
+}
+
 } // namespace tinkerloom

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace tinkerloom {
 
@@ -20,5 +21,8 @@ ShaderFileLocation locateShaderFile(const std::filesystem::path& workingDirector
 
 // With the process's working directory of this moment and its executable.
 ShaderFileLocation locateShaderFile();
+
+// One line saying where the file was looked for, for a location that found none.
+std::string describeMissingShaderFile(const ShaderFileLocation& location);
 
 } // namespace tinkerloom

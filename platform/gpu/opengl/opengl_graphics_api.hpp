@@ -12,8 +12,13 @@ namespace tinkerloom::platform {
 GraphicsApi& openGlGraphicsApi();
 
 // The surface format that windows handed to the backend should be given before they are
-// created (QWindow::setFormat): OpenGL 3.3 core, eight bits per channel, double-buffered,
-// no depth buffer, and a swap interval of 0 so that the layer decides about vertical blanks.
+// created (QWindow::setFormat): OpenGL 3.3 core, eight bits for red, green and blue, no alpha
+// or depth buffer, double-buffered, and a swap interval of 0 so that the layer decides about
+// vertical blanks. A window with another format works too; this one avoids surprises.
 QSurfaceFormat openGlSurfaceFormat();
+
+// Whether present() keeps sync intervals 1 and 2 to the screen's refresh rate itself (on by
+// default). Off leaves it to the driver alone; only measurements turn it off.
+void setOwnPresentPacing(bool enabled);
 
 } // namespace tinkerloom::platform

@@ -1,0 +1,165 @@
+// What one device of the OpenGL backend shares between its objects: the Qt context on the
+// window, the resolved OpenGL functions, and the state bound on the immediate context. Every
+// object the device makes keeps the core alive; the core goes, and the context with it, when
+// the last of them is released.
+#pragma once
+
+#include "platform/gpu/gpu_descriptions.hpp"
+#include "platform/gpu/gpu_status.hpp"
+#include "platform/gpu/shader_compiler/compiled_shader.hpp"
+
+#include <QPointer>
+#include <QWindow>
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QOffscreenSurface;
+class QOpenGLContext;
+class QOpenGLFunctions_3_3_Core;
+
+namespace tinkerloom::platform::opengl {
+
+class DeviceCore;
+
+// The OpenGL side of each kind of object. They hold the core weakly: when the core goes, the
+// context has taken their OpenGL names with it.
+struct TextureState {
+    std::weak_ptr<DeviceCore> core;
+    unsigned int name = 0; // 0 for the back buffer
+    bool backBuffer = false;
+    TextureDescription description;
+    std::vector<std::byte> cpuCopy; // what a discarding map hands out
+    bool mapped = false;
+    ~TextureState();
+};
+
+struct ViewState {
+    std::shared_ptr<TextureState> texture;
+    ShaderResourceViewDescription description;
+};
+
+struct SamplerState {
+    std::weak_ptr<DeviceCore> core;
+    unsigned int name = 0;
+    ~SamplerState();
+};
+
+struct BufferState {
+    std::weak_ptr<DeviceCore> core;
+    unsigned int name = 0;
+    BufferDescription description;
+    ~BufferState();
+};
+
+struct ShaderState {
+    std::weak_ptr<DeviceCore> core;
+    unsigned int name = 0;
+    CompiledShader compiled; // the reflection; the GLSL is dropped after compiling
+    ~ShaderState();
+};
+
+// An input layout element with its offset worked out.
+struct LayoutElement {
+    std::string semanticName; // upper case
+    std::uint32_t semanticIndex = 0;
+    VertexFormat format = VertexFormat::float4;
+    std::uint32_t offset = 0;
+};
+
+struct LayoutState {
+    std::vector<LayoutElement> elements;
+};
+
+struct BlendState {
+    BlendDescription description;
+};
+
+// The state bound on the immediate context, as the objects' states; bound objects stay alive
+// while bound, as they would on a Direct3D-style context.
+struct BoundState {
+    bool renderTarget = false;
+    Viewport viewport;
+    std::shared_ptr<const BlendState> blend;
+    std::array<float, 4> blendFactor{};
+    std::array<std::shared_ptr<const ViewState>, 16> pixelShaderResources;
+    std::array<std::shared_ptr<const SamplerState>, 16> pixelShaderSamplers;
+    std::shared_ptr<const ShaderState> vertexShader;
+    std::shared_ptr<const ShaderState> pixelShader;
+    std::shared_ptr<const LayoutState> inputLayout;
+    std::shared_ptr<const BufferState> vertexBuffer;
+    std::uint32_t vertexStride = 0;
+    std::uint32_t vertexOffset = 0;
+    PrimitiveTopology topology = PrimitiveTopology::triangleList;
+    bool topologySet = false;
+};
+
+class DeviceCore {
+public:
+    // Makes a context of at least OpenGL 3.3 core on the window; gpuOk or why not.
+    static GpuStatus create(QWindow* window, std::shared_ptr<DeviceCore>& core);
+    ~DeviceCore();
+    DeviceCore(const DeviceCore&) = delete;
+    DeviceCore& operator=(const DeviceCore&) = delete;
+
+    // Makes the context current on the window (or, with the window gone, on a small offscreen
+    // surface); false when that fails.
+    bool makeCurrent();
+    QOpenGLFunctions_3_3_Core& gl() { return *functions_; }
+    QOpenGLContext& context() { return *context_; }
+    QWindow* window() const { return window_; }
+    // The status of the OpenGL errors raised since the last check: gpuOk, gpuOutOfMemory or
+    // gpuDriverError.
+    GpuStatus takeErrors();
+    // The window's size in device pixels.
+    std::pair<int, int> framebufferSize() const;
+
+    BoundState bound;
+    // A change of bound state that the next draw must carry to OpenGL.
+    bool stateChanged = true;
+
+    void clear(const std::array<float, 4>& colour);
+    void draw(std::uint32_t vertexCount, std::uint32_t startVertex);
+    // Links the bound pair of shaders now, if both are bound and not yet linked.
+    void prepareProgram();
+    // Sends a texture's CPU copy to OpenGL.
+    void upload(const TextureState& texture);
+    // Drops the linked programs that use a shader about to be deleted.
+    void forgetShader(unsigned int shader);
+
+    // The swap: the caller has done the pacing. Returns gpuOccluded for a window that is not
+    // exposed (nothing is swapped).
+    GpuStatus swap(std::uint32_t syncInterval);
+
+private:
+    DeviceCore() = default;
+    bool applyState();
+    void applyColourMask();
+    bool bindVertexInputs(const ShaderState& vertexShader, const LayoutState& layout);
+    void setDriverSwapInterval(int interval);
+
+    struct Program {
+        unsigned int name = 0;
+        bool linked = false;
+    };
+    // Programs by the pair of shader names they link, kept for the life of the device.
+    std::map<std::pair<unsigned int, unsigned int>, Program> programs_;
+    const Program* currentProgram_ = nullptr;
+
+    QPointer<QWindow> window_;
+    std::unique_ptr<QOpenGLContext> context_;
+    QOpenGLFunctions_3_3_Core* functions_ = nullptr;
+    std::unique_ptr<QOffscreenSurface> fallbackSurface_;
+    unsigned int vertexArray_ = 0;
+    bool swappedSinceCurrent_ = false;
+    int driverSwapInterval_ = -1; // unknown
+    bool driverSwapIntervalSettable_ = true;
+};
+
+// Texture unit used for uploads, so that they never disturb the units the shaders read.
+inline constexpr unsigned int uploadTextureUnit = 31;
+
+} // namespace tinkerloom::platform::opengl

@@ -1,0 +1,164 @@
+// presentFrame and uploadPalette on the recording fake: what reaches the device and when.
+#include "fake_renderer_fixture.hpp"
+
+#include <gmock/gmock.h>
+
+namespace tinkerloom::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+class PresentationTest : public FakeRendererTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(create(), 0);
+        clearRecords();
+    }
+
+    const platform::FakeGraphicsApi::RecordedPresent& lastPresent() const {
+        return api.presents.back();
+    }
+};
+
+TEST_F(PresentationTest, AFrameIsClearTransferDrawPresent) {
+    renderer->presentFrame(0);
+    EXPECT_THAT(api.calls, ElementsAre("clearRenderTarget", "mapDiscard texture 256x192",
+                                       "unmap texture 256x192", "draw 4 0", "present 0"));
+    ASSERT_EQ(api.presents.size(), 1u);
+    EXPECT_TRUE(lastPresent().cleared);
+    EXPECT_EQ(lastPresent().clearColour, clearColor);
+    EXPECT_TRUE(lastPresent().drawn);
+}
+
+TEST_F(PresentationTest, TheClearColourIsRgb119_146_116) {
+    EXPECT_EQ(packColour(clearColor[0], clearColor[1], clearColor[2], clearColor[3]), 0xFF779274u);
+}
+
+TEST_F(PresentationTest, TheSyncIntervalReachesThePresentation) {
+    for (const std::uint8_t interval : {0, 1, 2, 0}) {
+        renderer->presentFrame(interval);
+        EXPECT_EQ(lastPresent().syncInterval, interval);
+    }
+}
+
+TEST_F(PresentationTest, TheWholeImageAsItIsAtTheCallIsShown) {
+    for (int y = 0; y < imageHeight; y += 7) {
+        for (int x = 0; x < imageWidth; x += 5) {
+            putImagePixel(renderer->frame, static_cast<std::uint16_t>(x),
+                          static_cast<std::uint16_t>(y), static_cast<std::uint8_t>(x ^ y));
+        }
+    }
+    putImagePixel(renderer->frame, 255, 191, 9); // the last texel of the last row
+    renderer->presentFrame(0);
+    const std::vector<std::byte> shown = lastPresent().image;
+
+    // A later write does not reach the screen before the next presentation.
+    putImagePixel(renderer->frame, 0, 0, 200);
+    EXPECT_EQ(shown, lastPresent().image);
+    EXPECT_NE(bytesOf(renderer->frame.image), shown);
+    renderer->presentFrame(0);
+    EXPECT_EQ(lastPresent().image, bytesOf(renderer->frame.image));
+}
+
+TEST_F(PresentationTest, APaletteChangeShowsOnlyAfterUploadPalette) {
+    const std::vector<std::byte> original = bytesOf(renderer->frame.palette);
+    renderer->frame.palette[0] = 0xFFFF0000u;
+    renderer->presentFrame(0);
+    EXPECT_EQ(lastPresent().palette, original);
+
+    EXPECT_EQ(renderer->uploadPalette(), 0);
+    renderer->presentFrame(0);
+    EXPECT_EQ(lastPresent().palette, bytesOf(renderer->frame.palette));
+}
+
+TEST_F(PresentationTest, APresentationLeavesTheFrameAlone) {
+    putImagePixel(renderer->frame, 1, 2, 3);
+    const FrameImage before = renderer->frame;
+    renderer->presentFrame(2);
+    EXPECT_EQ(renderer->uploadPalette(), 0);
+    EXPECT_EQ(renderer->frame.image, before.image);
+    EXPECT_EQ(renderer->frame.palette, before.palette);
+}
+
+TEST_F(PresentationTest, AnImageThatCannotBeMappedShowsThePreviousOneAndStillPresents) {
+    renderer->presentFrame(0);
+    const std::vector<std::byte> previous = lastPresent().image;
+    putImagePixel(renderer->frame, 4, 4, 1);
+    api.failCall(Call::mapDiscard, platform::gpuDriverError);
+    api.calls.clear();
+
+    renderer->presentFrame(1);
+    EXPECT_THAT(api.calls, ElementsAre("clearRenderTarget", "mapDiscard texture 256x192",
+                                       "draw 4 0", "present 1"));
+    EXPECT_TRUE(lastPresent().drawn);
+    EXPECT_EQ(lastPresent().image, previous);
+
+    renderer->presentFrame(1); // the next frame transfers again
+    EXPECT_EQ(lastPresent().image, bytesOf(renderer->frame.image));
+}
+
+TEST_F(PresentationTest, AFailedPaletteTransferReturnsItsStatusAndKeepsTheOldPalette) {
+    const std::vector<std::byte> original = bytesOf(renderer->frame.palette);
+    renderer->frame.palette[1] = 0xFF00FF00u;
+    api.failCall(Call::mapDiscard, -77);
+    const int unmapsBefore = api.callCount(Call::unmap);
+
+    EXPECT_EQ(renderer->uploadPalette(), -77);
+    EXPECT_EQ(api.callCount(Call::unmap), unmapsBefore);
+    EXPECT_EQ(api.textureContents(renderer->paletteTexture), original);
+    renderer->presentFrame(0);
+    EXPECT_EQ(lastPresent().palette, original);
+
+    EXPECT_EQ(renderer->uploadPalette(), 0); // the next transfer succeeds
+    renderer->presentFrame(0);
+    EXPECT_EQ(lastPresent().palette, bytesOf(renderer->frame.palette));
+}
+
+TEST_F(PresentationTest, AfterAReleaseNothingIsTouched) {
+    releaseDeviceResources(*renderer);
+    clearRecords();
+    renderer->presentFrame(0);
+    EXPECT_NE(renderer->uploadPalette(), 0);
+    EXPECT_TRUE(api.calls.empty());
+}
+
+TEST_F(PresentationTest, AFailedRecreationShowsOnlyTheClearColour) {
+    // A resize whose shader file does not compile: the window is cleared and presented.
+    releaseDeviceResources(*renderer);
+    api.failCall(Call::compileShaderFromFile);
+    ASSERT_EQ(create(), 1);
+    clearRecords();
+
+    renderer->presentFrame(0);
+    ASSERT_EQ(api.presents.size(), 1u);
+    EXPECT_TRUE(lastPresent().cleared);
+    EXPECT_FALSE(lastPresent().drawn);
+    EXPECT_EQ(api.callCount(Call::draw), 0);
+
+    // The next resize with a good file restores the picture.
+    releaseDeviceResources(*renderer);
+    ASSERT_EQ(create(), 0);
+    renderer->presentFrame(0);
+    EXPECT_TRUE(lastPresent().drawn);
+    EXPECT_EQ(lastPresent().image, bytesOf(renderer->frame.image));
+}
+
+TEST_F(PresentationTest, ARecreationShowsTheSamePictureAndPalette) {
+    putImagePixel(renderer->frame, 100, 100, 42);
+    for (int index = 0; index < paletteSize; ++index) {
+        renderer->frame.palette[static_cast<std::size_t>(index)] =
+            0xFF000000u | static_cast<std::uint32_t>(index * 0x010203);
+    }
+    ASSERT_EQ(renderer->uploadPalette(), 0);
+    renderer->presentFrame(0);
+    const auto before = lastPresent();
+
+    releaseDeviceResources(*renderer);
+    ASSERT_EQ(create(), 0);
+    renderer->presentFrame(0);
+    EXPECT_EQ(lastPresent().image, before.image);
+    EXPECT_EQ(lastPresent().palette, before.palette);
+}
+
+} // namespace
+} // namespace tinkerloom::test

@@ -1,0 +1,225 @@
+// The compile step: HLSL entry points of a file, with macros, to GLSL and its bindings.
+#include "platform/gpu/shader_compiler/hlsl_compiler.hpp"
+#include "platform/gpu/shader_compiler/spirv_to_glsl.hpp"
+#include "scoped_working_directory.hpp"
+
+#include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace tinkerloom::platform {
+namespace {
+
+using test::ScopedWorkingDirectory;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+const std::vector<ShaderMacro> viewMacros{
+    {"VIEW_W", "640.000000"}, {"VIEW_H", "480.000000"}, {"ASPECT", "1.333333"}};
+
+ShaderCompileResult compile(std::string_view source, std::string_view entryPoint,
+                            std::string_view profile,
+                            const std::vector<ShaderMacro>& macros = viewMacros) {
+    return compileHlslSource(source, "shaders.fx", macros, entryPoint, profile);
+}
+
+TEST(ShaderCompiler, TheShippedFileCompilesBothEntryPoints) {
+    const ShaderCompileResult vertex =
+        compileHlslFile(TINKERLOOM_SHIPPED_SHADER_FILE, viewMacros, "vs_main", "vs_4_0");
+    ASSERT_TRUE(vertex.succeeded) << vertex.firstError;
+    EXPECT_EQ(vertex.shader.stage, ShaderStage::vertex);
+    EXPECT_THAT(vertex.shader.glsl, StartsWith("#version 330"));
+    // The picture's inputs: position and texture coordinate, by semantic.
+    ASSERT_GE(vertex.shader.vertexInputs.size(), 2u);
+    EXPECT_EQ(vertex.shader.vertexInputs[0].semanticName, "POSITION");
+    EXPECT_EQ(vertex.shader.vertexInputs[1].semanticName, "TEXCOORD");
+    EXPECT_THAT(vertex.shader.glsl, HasSubstr("out vec2 tl_TEXCOORD0;"));
+
+    const ShaderCompileResult pixel =
+        compileHlslFile(TINKERLOOM_SHIPPED_SHADER_FILE, viewMacros, "ps_main", "ps_4_0");
+    ASSERT_TRUE(pixel.succeeded) << pixel.firstError;
+    EXPECT_EQ(pixel.shader.stage, ShaderStage::pixel);
+    EXPECT_THAT(pixel.shader.glsl, HasSubstr("in vec2 tl_TEXCOORD0;"));
+    // t0 and t1, both read through s0.
+    ASSERT_EQ(pixel.shader.samplers.size(), 2u);
+    EXPECT_EQ(pixel.shader.samplers[0].textureSlot, 0u);
+    EXPECT_EQ(pixel.shader.samplers[0].samplerSlot, 0);
+    EXPECT_EQ(pixel.shader.samplers[1].textureSlot, 1u);
+    EXPECT_EQ(pixel.shader.samplers[1].samplerSlot, 0);
+    EXPECT_THAT(pixel.shader.glsl,
+                HasSubstr("uniform sampler2D " + pixel.shader.samplers[0].uniformName + ";"));
+    EXPECT_THAT(pixel.shader.glsl,
+                HasSubstr("uniform sampler1D " + pixel.shader.samplers[1].uniformName + ";"));
+}
+
+TEST(ShaderCompiler, TheMacrosAreDefinedForTheFile) {
+    constexpr std::string_view source =
+        "float4 ps_main() : SV_Target { return float4(VIEW_W / 1000.0, VIEW_H / 1000.0, "
+        "ASPECT, 1.0); }";
+    const ShaderCompileResult with = compile(source, "ps_main", "ps_4_0");
+    ASSERT_TRUE(with.succeeded) << with.firstError;
+    EXPECT_THAT(with.shader.glsl, HasSubstr("0.6399"));
+    EXPECT_THAT(with.shader.glsl, HasSubstr("0.4799"));
+
+    const ShaderCompileResult without = compile(source, "ps_main", "ps_4_0", {});
+    ASSERT_FALSE(without.succeeded);
+    EXPECT_THAT(without.firstError, HasSubstr("VIEW_W"));
+}
+
+struct FailureCase {
+    const char* name;
+    std::string source;
+    const char* entryPoint;
+    const char* profile;
+    std::vector<ShaderMacro> macros;
+    const char* expectedError; // a part of the first message
+};
+
+class ShaderCompileFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(ShaderCompileFailureTest, GivesNoCodeAndOneLineSayingWhy) {
+    const FailureCase& failure = GetParam();
+    const ShaderCompileResult result =
+        compile(failure.source, failure.entryPoint, failure.profile, failure.macros);
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_TRUE(result.shader.glsl.empty());
+    EXPECT_THAT(result.firstError, HasSubstr(failure.expectedError));
+    EXPECT_EQ(result.firstError.find('\n'), std::string::npos);
+}
+
+const std::string pixelSource = "float4 ps_main() : SV_Target { return 1; }\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ShaderCompileFailureTest,
+    ::testing::Values(FailureCase{"SyntaxErrorNamesFileAndLine",
+                                  "float4 ps_main() : SV_Target {\n  return 1\n}\n", "ps_main",
+                                  "ps_4_0", viewMacros, "shaders.fx:3:"},
+                      FailureCase{"MissingEntryPoint", pixelSource, "ps_other", "ps_4_0",
+                                  viewMacros, "entry point ps_other not found"},
+                      FailureCase{"UndeclaredName",
+                                  "float4 ps_main() : SV_Target { return nowhere; }", "ps_main",
+                                  "ps_4_0", viewMacros, "nowhere"},
+                      FailureCase{"UnknownProfile", pixelSource, "ps_main", "fx_2_0", viewMacros,
+                                  "unknown profile 'fx_2_0'"},
+                      FailureCase{"EntryPointNotAnIdentifier", pixelSource, "ps main", "ps_4_0",
+                                  viewMacros, "not an identifier"},
+                      FailureCase{"MacroNameNotAnIdentifier",
+                                  pixelSource,
+                                  "ps_main",
+                                  "ps_4_0",
+                                  {{"VIEW W", "1"}},
+                                  "macro name 'VIEW W'"},
+                      FailureCase{"MacroDefinitionOverLines",
+                                  pixelSource,
+                                  "ps_main",
+                                  "ps_4_0",
+                                  {{"VIEW_W", "1\n#error"}},
+                                  "more than one line"},
+                      FailureCase{"EmptyFile", "", "ps_main", "ps_4_0", viewMacros, "ps_main"},
+                      FailureCase{"BinaryJunk", std::string("\x7f\x00\xff\x01garbage", 11),
+                                  "ps_main", "ps_4_0", viewMacros, "shaders.fx"}),
+    [](const auto& suiteCase) { return std::string(suiteCase.param.name); });
+
+TEST(ShaderCompiler, FilesThatCannotBeReadAreNamed) {
+    ScopedWorkingDirectory directory;
+    std::filesystem::create_directory(directory.path() / "folder.fx");
+    struct Case {
+        std::filesystem::path file;
+        const char* expected;
+    };
+    for (const Case& file : {Case{directory.path() / "absent.fx", "absent.fx: no such file"},
+                             Case{directory.path() / "folder.fx", "not a regular file"}}) {
+        const ShaderCompileResult result =
+            compileHlslFile(file.file, viewMacros, "ps_main", "ps_4_0");
+        EXPECT_FALSE(result.succeeded);
+        EXPECT_THAT(result.firstError, HasSubstr(file.expected));
+    }
+}
+
+TEST(ShaderCompiler, VaryingsMatchBySemanticWhateverTheirOrder) {
+    // The pixel stage declares its inputs in another order and leaves one out.
+    constexpr std::string_view source = R"(
+struct VertexOut { float4 position : SV_Position; float2 uv : TEXCOORD0; float4 tint : COLOR0;
+                   float depth : TEXCOORD1; };
+VertexOut vs_main(float3 position : POSITION) {
+    VertexOut output;
+    output.position = float4(position, 1); output.uv = position.xy;
+    output.tint = float4(position, 1); output.depth = position.z;
+    return output;
+}
+float4 ps_main(float depth : TEXCOORD1, float4 tint : COLOR0) : SV_Target {
+    return tint * depth;
+}
+)";
+    const ShaderCompileResult vertex = compile(source, "vs_main", "vs_4_0");
+    const ShaderCompileResult pixel = compile(source, "ps_main", "ps_4_0");
+    ASSERT_TRUE(vertex.succeeded) << vertex.firstError;
+    ASSERT_TRUE(pixel.succeeded) << pixel.firstError;
+    for (const char* name : {"tl_COLOR0", "tl_TEXCOORD1"}) {
+        EXPECT_THAT(vertex.shader.glsl, HasSubstr(std::string("out ")));
+        EXPECT_THAT(vertex.shader.glsl, HasSubstr(name));
+        EXPECT_THAT(pixel.shader.glsl, HasSubstr(name));
+    }
+    EXPECT_THAT(pixel.shader.glsl, ::testing::Not(HasSubstr("location = 0) in")));
+}
+
+TEST(ShaderCompiler, SemanticsSplitIntoNameAndIndex) {
+    struct Case {
+        const char* semantic;
+        const char* name;
+        std::uint32_t index;
+    };
+    for (const Case& split :
+         {Case{"TEXCOORD0", "TEXCOORD", 0}, Case{"texcoord3", "TEXCOORD", 3},
+          Case{"COLOR", "COLOR", 0}, Case{"Position12", "POSITION", 12}, Case{"A1B2", "A1B", 2}}) {
+        const SplitSemantic result = splitSemantic(split.semantic);
+        EXPECT_EQ(result.name, split.name) << split.semantic;
+        EXPECT_EQ(result.index, split.index) << split.semantic;
+    }
+}
+
+// --- The bounded compile in a child process -------------------------------------------------
+
+TEST(BoundedShaderCompile, GivesWhatTheCompilerGives) {
+    const ShaderCompileResult direct =
+        compileHlslFile(TINKERLOOM_SHIPPED_SHADER_FILE, viewMacros, "ps_main", "ps_4_0");
+    const ShaderCompileResult bounded =
+        compileHlslFileBounded(TINKERLOOM_SHIPPED_SHADER_FILE, viewMacros, "ps_main", "ps_4_0",
+                               std::chrono::milliseconds(10000));
+    ASSERT_TRUE(bounded.succeeded) << bounded.firstError;
+    EXPECT_EQ(bounded.shader.glsl, direct.shader.glsl);
+    ASSERT_EQ(bounded.shader.samplers.size(), direct.shader.samplers.size());
+
+    ScopedWorkingDirectory directory;
+    directory.write("broken.fx", "float4 ps_main() : SV_Target { return 1 }");
+    const ShaderCompileResult broken =
+        compileHlslFileBounded(directory.path() / "broken.fx", viewMacros, "ps_main", "ps_4_0",
+                               std::chrono::milliseconds(10000));
+    EXPECT_FALSE(broken.succeeded);
+    EXPECT_EQ(broken.firstError,
+              compileHlslFile(directory.path() / "broken.fx", viewMacros, "ps_main", "ps_4_0")
+                  .firstError);
+}
+
+TEST(BoundedShaderCompile, StopsACompileThatWouldRunForEver) {
+    // Every macro doubles the one before: expanding the last would take years.
+    std::string source = "#define A0 x\n";
+    for (int level = 1; level <= 40; ++level) {
+        source += "#define A" + std::to_string(level) + " (A" + std::to_string(level - 1) + "+A" +
+                  std::to_string(level - 1) + ")\n";
+    }
+    source += "float4 ps_main() : SV_Target { float x = 1; return A40; }\n";
+    ScopedWorkingDirectory directory;
+    directory.write("endless.fx", source);
+
+    const ShaderCompileResult result =
+        compileHlslFileBounded(directory.path() / "endless.fx", viewMacros, "ps_main", "ps_4_0",
+                               std::chrono::milliseconds(300));
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_EQ(result.firstError, "endless.fx: compiling ps_main took longer than 300 ms and was "
+                                 "stopped");
+}
+
+} // namespace
+} // namespace tinkerloom::platform
