@@ -1,0 +1,21 @@
+// The --state report: the machine's registers, modes and counts as one JSON object.
+#pragma once
+
+#include <string>
+
+namespace tinkerloom {
+struct Machine;
+} // namespace tinkerloom
+
+namespace tinkerloom::runner {
+
+class SoftwarePresenter;
+struct RunResult;
+
+// One line, ending in a newline. Numbers are decimal; the hashes are strings of 16 hex
+// digits. "frames" counts every presentation, the two blank frames of start-up and loading
+// included.
+std::string machineStateJson(const Machine& machine, const SoftwarePresenter& presenter,
+                             const RunResult& run);
+
+} // namespace tinkerloom::runner

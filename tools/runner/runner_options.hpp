@@ -1,0 +1,75 @@
+// The command line of tinkerloom-run: what to run, how fast, when to stop, what to feed the
+// keypad and what to report.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tinkerloom::runner {
+
+inline constexpr std::uint32_t defaultRate = 600;
+inline constexpr std::uint32_t defaultFps = 60;
+inline constexpr std::uint64_t defaultInstructionLimit = 100'000'000;
+inline constexpr std::uint32_t largestScreenshotScale = 16;
+inline constexpr double longestBenchSeconds = 86'400.0;
+
+// Machine time is counted in nanoseconds on 64 bits; runs are kept well inside that, below
+// 2^32 seconds (about 136 years) of machine time.
+inline constexpr std::uint64_t longestMachineSeconds = 1ULL << 32;
+
+// A byte written to memory after loading, before the first instruction.
+struct Poke {
+    std::uint32_t address = 0;
+    std::uint8_t value = 0;
+};
+
+// Keypad key `key` goes down just before instruction `from` runs and up just before
+// instruction `to` runs; instructions are counted from 0.
+struct KeyHold {
+    std::uint8_t key = 0;
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+};
+
+struct RunnerOptions {
+    std::string romPath;
+    std::uint32_t rate = defaultRate; // instructions per second of machine time
+    std::uint32_t fps = defaultFps;   // frames per second of the frame clock
+    bool megaSmooth = true;
+    // Empty: defaultInstructionLimit, or no limit but machine time with --bench.
+    std::optional<std::uint64_t> instructionLimit;
+    bool idleStop = true;
+    std::vector<Poke> pokes;
+    std::vector<KeyHold> keyHolds;
+    std::string screenshotPath; // empty: no screenshot
+    std::uint32_t screenshotScale = 1;
+    bool ascii = false;
+    bool state = false;
+    std::string tracePath; // empty: no trace
+    std::optional<double> benchSeconds;
+};
+
+// The instruction count after which a run with these options ends at the latest.
+std::uint64_t effectiveInstructionLimit(const RunnerOptions& options);
+
+enum class CommandLineRequest : std::uint8_t { run, help, version, invalid };
+
+struct ParsedCommandLine {
+    CommandLineRequest request = CommandLineRequest::invalid;
+    RunnerOptions options;
+    std::string error; // for invalid: what is wrong, naming the option
+};
+
+// `arguments` excludes the program's own name. Options and the ROM may come in any order;
+// "--" ends the options, so that a ROM whose name starts with '-' can be given. Options take
+// their value as the next argument or after '='.
+ParsedCommandLine parseRunnerCommandLine(const std::vector<std::string>& arguments);
+
+std::string runnerUsage();
+
+// A number in decimal, or in hexadecimal after "0x" or "0X", no larger than `largest`.
+std::optional<std::uint64_t> parseNumber(const std::string& text, std::uint64_t largest);
+
+} // namespace tinkerloom::runner

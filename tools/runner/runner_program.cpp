@@ -1,0 +1,117 @@
+#include "tools/runner/runner_program.hpp"
+
+#include "tools/runner/instruction_clock.hpp"
+#include "tools/runner/instruction_trace.hpp"
+#include "tools/runner/machine_state_json.hpp"
+#include "tools/runner/png_screenshot.hpp"
+#include "tools/runner/runner_options.hpp"
+#include "tools/runner/screen_text.hpp"
+#include "tools/runner/simulated_run.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+namespace tinkerloom::runner {
+
+namespace {
+
+const char* const programName = "tinkerloom-run";
+
+std::string benchReport(const RunResult& run, const RunnerOptions& options) {
+    const double seconds = run.wallSeconds > 0 ? run.wallSeconds : 1e-9;
+    const auto perSecond = static_cast<unsigned long long>(
+        std::llround(static_cast<double>(run.instructions) / seconds));
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "%llu instructions in %.3f s of wall-clock time, %.3f s of machine time\n",
+                  static_cast<unsigned long long>(run.instructions), run.wallSeconds,
+                  static_cast<double>(run.instructions) / options.rate);
+    return std::string(line) + "instructions per second: " + std::to_string(perSecond) + "\n";
+}
+
+} // namespace
+
+int runTinkerloomRun(const std::vector<std::string>& arguments, std::ostream& out,
+                     std::ostream& err) {
+    const ParsedCommandLine parsed = parseRunnerCommandLine(arguments);
+    switch (parsed.request) {
+    case CommandLineRequest::help:
+        out << runnerUsage();
+        return exitSuccess;
+    case CommandLineRequest::version:
+        out << TINKERLOOM_VERSION << '\n';
+        return exitSuccess;
+    case CommandLineRequest::invalid:
+        err << programName << ": " << parsed.error << "\n\n" << runnerUsage();
+        return exitBadOptions;
+    case CommandLineRequest::run:
+        break;
+    }
+    const RunnerOptions& options = parsed.options;
+
+    // Without a screenshot no presented image is needed. With one, a run that can be repeated
+    // keeps none and is then run again to keep only the last one; a --bench run, which
+    // depends on the wall clock, keeps every one.
+    const bool screenshot = !options.screenshotPath.empty();
+    const bool replayForScreenshot = screenshot && !options.benchSeconds;
+    HeadlessMachine headless = makeHeadlessMachine(
+        screenshot && !replayForScreenshot ? ImageKeeping::every : ImageKeeping::none);
+    const LoadResult loaded = loadForRun(headless, options);
+    if (!loaded) {
+        err << formatLoadFailure(loaded) << '\n';
+        return exitLoadFailure;
+    }
+
+    // The second run starts from the same memory, taken before the first changes it.
+    HeadlessMachine replay;
+    if (replayForScreenshot) {
+        replay = makeHeadlessMachine(ImageKeeping::none);
+        replay.machine->memory = headless.machine->memory;
+        prepareForRun(replay, options);
+    }
+
+    std::string reason;
+    InstructionTrace trace;
+    const bool tracing = !options.tracePath.empty();
+    if (tracing && !openInstructionTrace(trace, options.tracePath, reason)) {
+        err << programName << ": cannot write the trace \"" << options.tracePath << "\": " << reason
+            << '\n';
+        return exitOutputFailure;
+    }
+
+    const RunResult run = runInMachineTime(*headless.machine, options, tracing ? &trace : nullptr);
+
+    int status = exitSuccess;
+    if (tracing && !closeInstructionTrace(trace, reason)) {
+        err << programName << ": cannot write the trace \"" << options.tracePath << "\": " << reason
+            << '\n';
+        status = exitOutputFailure;
+    }
+    if (options.ascii) {
+        out << displayAsText(*headless.machine);
+    }
+    if (options.state) {
+        out << machineStateJson(*headless.machine, *headless.presenter, run);
+    }
+    if (options.benchSeconds) {
+        out << benchReport(run, options);
+    }
+
+    if (screenshot) {
+        if (replayForScreenshot) {
+            replay.presenter->keptPresentation = headless.presenter->presentCount;
+            headless = std::move(replay);
+            runInMachineTime(*headless.machine, options);
+        }
+        if (!writeScreenshotPng(*headless.presenter, options.screenshotScale,
+                                options.screenshotPath, reason)) {
+            err << programName << ": cannot write the screenshot \"" << options.screenshotPath
+                << "\": " << reason << '\n';
+            status = exitOutputFailure;
+        }
+    }
+    out.flush();
+    return status;
+}
+
+} // namespace tinkerloom::runner

@@ -1,0 +1,66 @@
+// A headless run in machine time: the machine on a software presenter, prepared as the
+// program prepares it, and run with the program's pacing rules on a simulated counter.
+//
+// Instruction k runs at k / rate seconds. The timer thread's passes fall every 16 ms; a pass
+// that falls at the same moment as an instruction comes first. The main loop is taken to
+// iterate at every tick of the 1 GHz counter, so the frame clock falls due at the first tick
+// after the frame period has passed (the program's strict comparison) and presents the
+// image as the instructions up to that tick left it; an instruction due at that very tick
+// runs in the same step, before the frame half. While mega mode and Mega Smooth are on, the
+// frame clock presents nothing and frames come from the clear-screen instructions; once mega
+// mode is left, the overdue frame is presented right after the instruction that left it.
+//
+// Between those events the instructions run in a tight loop of executeInstruction, which
+// looks only at PC (for the idle stops) and, while an overdue frame waits, at megaMode.
+#pragma once
+
+#include "core/load_program.hpp"
+#include "core/machine.hpp"
+#include "tools/runner/runner_options.hpp"
+#include "tools/runner/software_presenter.hpp"
+
+#include <cstdint>
+#include <memory>
+
+namespace tinkerloom::runner {
+
+struct InstructionTrace;
+
+// The calendar second from which reset seeds CXNN's generator in every run.
+inline constexpr std::int64_t fixedCalendarSeconds = 0;
+
+struct HeadlessMachine {
+    std::unique_ptr<SoftwarePresenter> presenter;
+    std::unique_ptr<Machine> machine;
+};
+
+// A machine on a software presenter with the pacing initialised at tick 0 of the 1 GHz
+// counter (which resets it and presents one blank frame), as the program starts. The
+// presenter keeps the images that `keptPresentation` names (see ImageKeeping).
+HeadlessMachine makeHeadlessMachine(std::uint64_t keptPresentation = ImageKeeping::every);
+
+// As the program opens a program image: loads it and, when that succeeded, prepares the
+// machine for the run. On failure the machine is left as it was.
+LoadResult loadForRun(HeadlessMachine& headless, const RunnerOptions& options);
+
+// Resets the machine (a second blank frame, as after the program's load) and applies the
+// rates, Mega Smooth and the pokes of `options`.
+void prepareForRun(HeadlessMachine& headless, const RunnerOptions& options);
+
+enum class StopReason : std::uint8_t { limit, selfJump, keyWait, benchTime };
+
+// "limit", "self-jump", "key-wait", "time".
+const char* stopReasonName(StopReason reason);
+
+struct RunResult {
+    std::uint64_t instructions = 0; // executed
+    StopReason stop = StopReason::limit;
+    double wallSeconds = 0; // how long the run took, measured only with --bench
+};
+
+// Runs until the first stop condition of `options`. With a trace, every instruction is
+// written to it.
+RunResult runInMachineTime(Machine& machine, const RunnerOptions& options,
+                           InstructionTrace* trace = nullptr);
+
+} // namespace tinkerloom::runner
