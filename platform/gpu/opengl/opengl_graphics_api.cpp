@@ -169,7 +169,8 @@ public:
         if (const GpuStatus status = core->takeErrors(); status != gpuOk) {
             return status;
         }
-        buffer = makeRef<BufferState, BufferKind>(state->core.lock(), std::move(state));
+        std::shared_ptr<DeviceCore> owner = state->core.lock();
+        buffer = makeRef<BufferState, BufferKind>(std::move(owner), std::move(state));
         return gpuOk;
     }
 
@@ -240,7 +241,8 @@ public:
         if (const GpuStatus status = core->takeErrors(); status != gpuOk) {
             return status;
         }
-        texture = makeRef<TextureState, TextureKind>(state->core.lock(), std::move(state));
+        std::shared_ptr<DeviceCore> owner = state->core.lock();
+        texture = makeRef<TextureState, TextureKind>(std::move(owner), std::move(state));
         return gpuOk;
     }
 
@@ -296,8 +298,9 @@ public:
         if (const GpuStatus status = core->takeErrors(); status != gpuOk) {
             return status;
         }
+        std::shared_ptr<DeviceCore> owner = state->core.lock();
         sampler =
-            makeRef<opengl::SamplerState, SamplerStateKind>(state->core.lock(), std::move(state));
+            makeRef<opengl::SamplerState, SamplerStateKind>(std::move(owner), std::move(state));
         return gpuOk;
     }
 
@@ -306,7 +309,8 @@ public:
         std::shared_ptr<ShaderState> state;
         const GpuStatus status = makeShader(device, code, ShaderStage::vertex, state);
         if (status == gpuOk) {
-            shader = makeRef<ShaderState, VertexShaderKind>(state->core.lock(), std::move(state));
+            std::shared_ptr<DeviceCore> owner = state->core.lock();
+            shader = makeRef<ShaderState, VertexShaderKind>(std::move(owner), std::move(state));
         }
         return status;
     }
@@ -316,7 +320,8 @@ public:
         std::shared_ptr<ShaderState> state;
         const GpuStatus status = makeShader(device, code, ShaderStage::pixel, state);
         if (status == gpuOk) {
-            shader = makeRef<ShaderState, PixelShaderKind>(state->core.lock(), std::move(state));
+            std::shared_ptr<DeviceCore> owner = state->core.lock();
+            shader = makeRef<ShaderState, PixelShaderKind>(std::move(owner), std::move(state));
         }
         return status;
     }
