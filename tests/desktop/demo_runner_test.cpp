@@ -147,7 +147,7 @@ protected:
     std::optional<Checkpoint> firstWhere(long long start, long long step, long long limit,
                                          Wanted wanted) {
         for (long long count = start; count <= limit; count += step) {
-            const Checkpoint checkpoint = stateAfter(count);
+            const Checkpoint checkpoint = stateAfter(count, "--fps 1");
             if (wanted(checkpoint)) {
                 return checkpoint;
             }
@@ -170,29 +170,47 @@ protected:
 
 const std::vector<std::uint32_t> screenColours = {pixelOffColour, pixelOnColour};
 
-TEST_F(DemoInTheRunner, RunsTenMillionInstructionsWithoutStopping) {
-    const Checkpoint end = stateAfter(10'000'000);
-    EXPECT_EQ(end.instructions, 10'000'000);
-}
-
-TEST_F(DemoInTheRunner, PassesThroughTheThreeModesInOrderAtTheStartAndNearTheEnd) {
+// Whether `modes` follows the demo's round lores, extended, mega, lores, ... from any start.
+::testing::AssertionResult followsTheRound(const std::vector<std::string>& modes) {
     const std::vector<std::string> round = {"lores", "extended", "mega"};
-    for (const long long start : {300LL, 10'000'000LL - 24'000LL}) {
-        std::vector<std::string> modes;
-        for (long long count = start; count <= start + 24'000; count += 300) {
-            const std::string mode = stateAfter(count).mode;
-            if (modes.empty() || modes.back() != mode) {
-                modes.push_back(mode);
-            }
-        }
-        ASSERT_GE(modes.size(), 4u) << "from " << start;
-        const auto first = std::find(round.begin(), round.end(), modes.front());
-        ASSERT_NE(first, round.end()) << modes.front();
-        auto position = static_cast<std::size_t>(first - round.begin());
-        for (std::size_t k = 0; k < modes.size(); ++k) {
-            EXPECT_EQ(modes[k], round[(position + k) % 3]) << "from " << start << ", change " << k;
+    const auto first = std::find(round.begin(), round.end(), modes.front());
+    if (first == round.end()) {
+        return ::testing::AssertionFailure() << "unknown mode " << modes.front();
+    }
+    const auto start = static_cast<std::size_t>(first - round.begin());
+    for (std::size_t k = 0; k < modes.size(); ++k) {
+        if (modes[k] != round[(start + k) % 3]) {
+            return ::testing::AssertionFailure() << "change " << k << " is " << modes[k];
         }
     }
+    return ::testing::AssertionSuccess();
+}
+
+void appendChange(std::vector<std::string>& modes, const std::string& mode) {
+    if (modes.empty() || modes.back() != mode) {
+        modes.push_back(mode);
+    }
+}
+
+TEST_F(DemoInTheRunner, FirstRoundsPassThroughTheThreeModesInOrder) {
+    std::vector<std::string> modes;
+    for (long long count = 600; count <= 24'000; count += 600) {
+        appendChange(modes, stateAfter(count, "--fps 1").mode);
+    }
+    EXPECT_GE(modes.size(), 7u); // two rounds and the start of a third
+    EXPECT_EQ(modes.front(), "lores");
+    EXPECT_TRUE(followsTheRound(modes));
+}
+
+TEST_F(DemoInTheRunner, StillGoesRoundAfterTenMillionInstructions) {
+    // Samples closer together than the shortest screen lasts, over more than one round.
+    // (A frame rate of 1 keeps these long runs cheap; it changes no instruction.)
+    std::vector<std::string> modes;
+    for (long long count = 10'000'000; count <= 10'009'000; count += 1'500) {
+        appendChange(modes, stateAfter(count, "--fps 1").mode);
+    }
+    EXPECT_GE(modes.size(), 4u);
+    EXPECT_TRUE(followsTheRound(modes));
 }
 
 TEST_F(DemoInTheRunner, LoresScreenshotShowsTheTextsAndTheHeldKey) {
