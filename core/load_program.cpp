@@ -123,8 +123,31 @@ const char* describeLoadOutcome(LoadOutcome outcome) {
     return "unknown failure";
 }
 
+std::string printablePath(std::string_view path) {
+    static constexpr char hexDigits[] = "0123456789abcdef";
+    std::string printable;
+    printable.reserve(path.size());
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            printable += c;
+        } else if (c == '\n') {
+            printable += "\\n";
+        } else if (c == '\t') {
+            printable += "\\t";
+        } else if (c == '\r') {
+            printable += "\\r";
+        } else {
+            printable += "\\x";
+            printable += hexDigits[byte >> 4];
+            printable += hexDigits[byte & 0xF];
+        }
+    }
+    return printable;
+}
+
 std::string formatLoadFailure(const LoadResult& result) {
-    return "cannot load program image \"" + result.path +
+    return "cannot load program image \"" + printablePath(result.path) +
            "\": " + describeLoadOutcome(result.outcome);
 }
 

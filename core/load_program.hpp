@@ -41,6 +41,10 @@ LoadResult loadProgram(Machine& machine, std::string_view path);
 // A short English reason for a failed load, such as "no such file".
 const char* describeLoadOutcome(LoadOutcome outcome);
 
+// The path with its control characters written as escapes (\n, \t, \r, \x1b), so that a
+// file name with a line break or a terminal escape in it still prints as one plain line.
+std::string printablePath(std::string_view path);
+
 // One line naming the file and the reason, for standard error.
 std::string formatLoadFailure(const LoadResult& result);
 

@@ -182,6 +182,29 @@ TEST_F(LoadProgram, TheFailureLineNamesTheFileAndTheReason) {
     EXPECT_STREQ(describeLoadOutcome(LoadOutcome::notRegularFile), "not a regular file");
 }
 
+// A file name may hold any byte but '/' and NUL; the report stays one plain line.
+TEST(LoadFailureLine, ControlCharactersInTheNameAreEscaped) {
+    struct Case {
+        std::string path;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain name.ch8", "plain name.ch8"},
+        {"line\nbreak", "line\\nbreak"},
+        {"tab\there\r", "tab\\there\\r"},
+        {"escape\x1b[31m", "escape\\x1b[31m"},
+        {std::string("nul\0byte", 8), "nul\\x00byte"},
+        {"delete\x7f", "delete\\x7f"},
+        {"say \"hi\".ch8", "say \"hi\".ch8"},
+        {"\xff\xfe not UTF-8", "\xff\xfe not UTF-8"},
+    };
+    for (const Case& testCase : cases) {
+        const LoadResult result{LoadOutcome::notFound, testCase.path};
+        EXPECT_EQ(formatLoadFailure(result),
+                  "cannot load program image \"" + testCase.shown + "\": no such file");
+    }
+}
+
 // Checked in a child that has given up root, which can read anything.
 TEST_F(LoadProgram, AnUnreadableFileIsRefusedAndChangesNothing) {
     const fs::path path = writeFile("locked.ch8", "XY");
