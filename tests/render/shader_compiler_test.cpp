@@ -219,6 +219,32 @@ TEST(BoundedShaderCompile, StopsACompileThatWouldRunForEver) {
     EXPECT_FALSE(result.succeeded);
     EXPECT_EQ(result.firstError, "endless.fx: compiling ps_main took longer than 300 ms and was "
                                  "stopped");
+
+    // The compiler that was stopped is replaced for the next file.
+    const ShaderCompileResult next =
+        compileHlslFileBounded(TINKERLOOM_SHIPPED_SHADER_FILE, viewMacros, "vs_main", "vs_4_0",
+                               std::chrono::milliseconds(10000));
+    EXPECT_TRUE(next.succeeded) << next.firstError;
+}
+
+TEST(BoundedShaderCompile, ACrashOfTheCompilerIsAMessageAndTheNextCompileWorks) {
+    // Nesting this deep overflows the compiler's stack.
+    const std::string opening(200000, '(');
+    const std::string closing(200000, ')');
+    ScopedWorkingDirectory directory;
+    directory.write("deep.fx",
+                    "float4 ps_main() : SV_Target { return " + opening + "1" + closing + "; }\n");
+
+    const ShaderCompileResult result =
+        compileHlslFileBounded(directory.path() / "deep.fx", viewMacros, "ps_main", "ps_4_0",
+                               std::chrono::milliseconds(10000));
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_THAT(result.firstError, StartsWith("deep.fx: the shader compiler crashed (signal"));
+
+    const ShaderCompileResult next =
+        compileHlslFileBounded(TINKERLOOM_SHIPPED_SHADER_FILE, viewMacros, "ps_main", "ps_4_0",
+                               std::chrono::milliseconds(10000));
+    EXPECT_TRUE(next.succeeded) << next.firstError;
 }
 
 } // namespace

@@ -239,9 +239,15 @@ void DeviceCore::applyColourMask() {
 }
 
 void DeviceCore::clear(const std::array<float, 4>& colour) {
-    if (!makeCurrent()) {
+    pendingClear_ = colour;
+}
+
+void DeviceCore::carryOutClear() {
+    if (!pendingClear_ || !makeCurrent()) {
         return;
     }
+    const std::array<float, 4> colour = *pendingClear_;
+    pendingClear_.reset();
     QOpenGLFunctions_3_3_Core& gl = *functions_;
     gl.glBindFramebuffer(GL_FRAMEBUFFER, context_->defaultFramebufferObject());
     // A clear covers the whole target whatever the write mask says.
@@ -415,6 +421,7 @@ void DeviceCore::draw(std::uint32_t vertexCount, std::uint32_t startVertex) {
     if (!bound.renderTarget || !makeCurrent()) {
         return;
     }
+    carryOutClear();
     if (stateChanged) {
         if (!applyState()) {
             return;
@@ -473,6 +480,7 @@ GpuStatus DeviceCore::swap(std::uint32_t syncInterval) {
     if (!makeCurrent()) {
         return gpuMakeCurrentFailed;
     }
+    carryOutClear();
     // The driver waits for the next blank at most; how many blanks to wait is the pacer's.
     setDriverSwapInterval(syncInterval > 0 ? 1 : 0);
     context_->swapBuffers(window_.data());

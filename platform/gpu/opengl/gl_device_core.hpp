@@ -121,6 +121,8 @@ public:
     // A change of bound state that the next draw must carry to OpenGL.
     bool stateChanged = true;
 
+    // Clears the window's buffer. The clear is carried out just before the next draw or swap,
+    // so that texture uploads in between do not make the driver finish a half-built frame.
     void clear(const std::array<float, 4>& colour);
     void draw(std::uint32_t vertexCount, std::uint32_t startVertex);
     // Links the bound pair of shaders now, if both are bound and not yet linked.
@@ -138,6 +140,7 @@ private:
     DeviceCore() = default;
     bool applyState();
     void applyColourMask();
+    void carryOutClear();
     bool bindVertexInputs(const ShaderState& vertexShader, const LayoutState& layout);
     void setDriverSwapInterval(int interval);
 
@@ -155,6 +158,7 @@ private:
     std::unique_ptr<QOffscreenSurface> fallbackSurface_;
     unsigned int vertexArray_ = 0;
     bool swappedSinceCurrent_ = false;
+    std::optional<std::array<float, 4>> pendingClear_;
     int driverSwapInterval_ = -1; // unknown
     bool driverSwapIntervalSettable_ = true;
 };

@@ -1,18 +1,24 @@
-// Runs one compile in a forked child so that a file which makes the compiler run for ever,
-// exhaust memory or crash costs a message and not the program. The child inherits the
-// compiler's warmed-up tables, writes its result into a pipe and ends with _exit.
+// Runs compiles in a child process so that a file which makes the compiler run for ever,
+// exhaust memory or crash costs a message and not the program. The child is forked at the
+// first compile and then serves every later one over a socket: forking a large process (Qt,
+// the OpenGL driver) takes far longer than a compile. A child that overruns its time is
+// killed; the next compile starts a new one.
 #include "platform/gpu/shader_compiler/hlsl_compiler.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <signal.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -21,23 +27,117 @@ namespace tinkerloom::platform {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr char successTag = 'S';
 constexpr char failureTag = 'E';
+// The child ends itself after a failure it cannot vouch for (out of memory, an exception).
+constexpr char failureAndEndTag = 'X';
 
 // How much memory the child may take beyond what it inherits.
 constexpr rlim_t childMemoryAllowance = rlim_t{768} * 1024 * 1024;
+// A request or reply larger than this is refused as malformed.
+constexpr std::uint32_t largestMessage = 64u * 1024 * 1024;
 
-// The compiler builds its tables of built-in functions on first use, for each stage; doing
-// that once here spares every child the work.
-void warmUpCompilerOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        static constexpr std::string_view vertex = "float4 main() : SV_Position { return 0; }";
-        static constexpr std::string_view pixel = "float4 main() : SV_Target { return 0; }";
-        compileHlslSource(vertex, "warm-up", {}, "main", "vs_4_0");
-        compileHlslSource(pixel, "warm-up", {}, "main", "ps_4_0");
-    });
+// --- Messages: a 32-bit length and the bytes --------------------------------------------------
+
+void appendField(std::string& message, std::string_view field) {
+    const auto length = static_cast<std::uint32_t>(field.size());
+    message.append(reinterpret_cast<const char*>(&length), sizeof length);
+    message.append(field);
 }
+
+bool takeField(std::string_view& message, std::string& field) {
+    std::uint32_t length = 0;
+    if (message.size() < sizeof length) {
+        return false;
+    }
+    std::memcpy(&length, message.data(), sizeof length);
+    message.remove_prefix(sizeof length);
+    if (message.size() < length) {
+        return false;
+    }
+    field.assign(message.substr(0, length));
+    message.remove_prefix(length);
+    return true;
+}
+
+bool sendAll(int socket, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t sent = send(socket, data.data(), data.size(), MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+}
+
+enum class ReadOutcome { complete, endOfFile, timedOut, failed };
+
+// Reads exactly `size` bytes, waiting no later than `deadline` (none: wait as long as it takes).
+ReadOutcome readExactly(int socket, char* data, std::size_t size,
+                        std::optional<Clock::time_point> deadline) {
+    while (size > 0) {
+        if (deadline) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
+            if (left.count() < 0) {
+                return ReadOutcome::timedOut;
+            }
+            pollfd descriptor{socket, POLLIN, 0};
+            const int ready = poll(&descriptor, 1, static_cast<int>(left.count()) + 1);
+            if (ready < 0 && errno == EINTR) {
+                continue;
+            }
+            if (ready < 0) {
+                return ReadOutcome::failed;
+            }
+            if (ready == 0) {
+                continue; // the loop checks the deadline
+            }
+        }
+        const ssize_t got = recv(socket, data, size, 0);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return ReadOutcome::failed;
+        }
+        if (got == 0) {
+            return ReadOutcome::endOfFile;
+        }
+        data += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return ReadOutcome::complete;
+}
+
+ReadOutcome readMessage(int socket, std::string& message,
+                        std::optional<Clock::time_point> deadline) {
+    std::uint32_t length = 0;
+    ReadOutcome outcome =
+        readExactly(socket, reinterpret_cast<char*>(&length), sizeof length, deadline);
+    if (outcome != ReadOutcome::complete) {
+        return outcome;
+    }
+    if (length > largestMessage) {
+        return ReadOutcome::failed;
+    }
+    message.resize(length);
+    return readExactly(socket, message.data(), length, deadline);
+}
+
+bool sendMessage(int socket, std::string_view body) {
+    std::string framed;
+    appendField(framed, body);
+    return sendAll(socket, framed);
+}
+
+// --- The child ------------------------------------------------------------------------------
 
 std::size_t currentAddressSpace() {
     std::ifstream statm("/proc/self/statm");
@@ -46,80 +146,186 @@ std::size_t currentAddressSpace() {
     return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
-bool writeAll(int descriptor, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(descriptor, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
+std::string compileRequestUnguarded(std::string_view request);
+
+std::string compileRequest(std::string_view request) {
+    try {
+        return compileRequestUnguarded(request);
+    } catch (const std::bad_alloc&) {
+        return std::string(1, failureAndEndTag) + "the shader compiler ran out of memory";
+    } catch (...) {
+        return std::string(1, failureAndEndTag) + "the shader compiler failed";
     }
-    return true;
 }
 
-[[noreturn]] void runChild(int output, const std::filesystem::path& file,
-                           std::span<const ShaderMacro> macros, std::string_view entryPoint,
-                           std::string_view profile) {
+std::string compileRequestUnguarded(std::string_view request) {
+    std::string file;
+    std::string entryPoint;
+    std::string profile;
+    std::string count;
+    if (!takeField(request, file) || !takeField(request, entryPoint) ||
+        !takeField(request, profile) || !takeField(request, count)) {
+        return std::string(1, failureAndEndTag) + "malformed request to the shader compiler";
+    }
+    std::vector<ShaderMacro> macros(std::min<std::size_t>(std::stoul(count), 1024));
+    for (ShaderMacro& macro : macros) {
+        if (!takeField(request, macro.name) || !takeField(request, macro.definition)) {
+            return std::string(1, failureAndEndTag) + "malformed request to the shader compiler";
+        }
+    }
+    const std::string name = std::filesystem::path(file).filename().string();
+    try {
+        const ShaderCompileResult result = compileHlslFile(file, macros, entryPoint, profile);
+        if (!result.succeeded) {
+            return failureTag + result.firstError;
+        }
+        const std::vector<std::byte> code = serialiseCompiledShader(result.shader);
+        std::string reply(1, successTag);
+        reply.append(reinterpret_cast<const char*>(code.data()), code.size());
+        return reply;
+    } catch (const std::bad_alloc&) {
+        return failureAndEndTag + name + ": the shader compiler ran out of memory";
+    }
+}
+
+[[noreturn]] void serve(int socket) {
+    // Nothing of the parent's is the child's business: only the socket and standard error stay.
+    const int nothing = open("/dev/null", O_RDWR);
+    if (nothing >= 0) {
+        dup2(nothing, 0);
+        dup2(nothing, 1);
+    }
+    const int kept = fcntl(socket, F_DUPFD, 3);
+    if (kept != 3) {
+        dup2(kept, 3);
+    }
+    close_range(4, ~0u, 0);
+    socket = 3;
+
     rlimit limit{};
     limit.rlim_cur = limit.rlim_max = currentAddressSpace() + childMemoryAllowance;
     setrlimit(RLIMIT_AS, &limit);
-    std::string message;
+
+    // The compiler builds its tables of built-in functions on first use; doing it now keeps
+    // the first real compile as quick as the others.
     try {
-        const ShaderCompileResult result = compileHlslFile(file, macros, entryPoint, profile);
-        if (result.succeeded) {
-            const std::vector<std::byte> code = serialiseCompiledShader(result.shader);
-            message.push_back(successTag);
-            message.append(reinterpret_cast<const char*>(code.data()), code.size());
-        } else {
-            message = failureTag + result.firstError;
-        }
-    } catch (const std::bad_alloc&) {
-        message = failureTag + file.filename().string() + ": the shader compiler ran out of memory";
+        compileHlslSource("float4 main() : SV_Position { return 0; }", "warm-up", {}, "main",
+                          "vs_4_0");
+        compileHlslSource("float4 main() : SV_Target { return 0; }", "warm-up", {}, "main",
+                          "ps_4_0");
     } catch (...) {
-        message = failureTag + file.filename().string() + ": the shader compiler failed";
+        _exit(1);
     }
-    const bool written = writeAll(output, message.data(), message.size());
-    _exit(written ? 0 : 1);
+
+    for (;;) {
+        std::string request;
+        if (readMessage(socket, request, std::nullopt) != ReadOutcome::complete) {
+            _exit(0); // the parent has gone or closed the socket
+        }
+        const std::string reply = compileRequest(request);
+        if (!sendMessage(socket, reply) || reply.front() == failureAndEndTag) {
+            _exit(0);
+        }
+    }
 }
 
-// Reads the child's whole message, or stops at the deadline. False on timeout.
-bool readUntilEnd(int input, std::chrono::steady_clock::time_point deadline, std::string& data) {
-    char buffer[65536];
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+// --- The parent's side --------------------------------------------------------------------
+
+class CompileServer {
+public:
+    CompileServer() = default;
+    CompileServer(const CompileServer&) = delete;
+    CompileServer& operator=(const CompileServer&) = delete;
+    ~CompileServer() { stop(); }
+
+    // Sends the request and waits for the reply until the deadline; an empty reply with
+    // `failure` set when there is none.
+    std::string compile(const std::string& request, Clock::time_point deadline,
+                        std::string& failure) {
+        const std::lock_guard lock(mutex_);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (child_ < 0 && !start(failure)) {
+                return {};
+            }
+            if (sendMessage(socket_, request)) {
+                break;
+            }
+            stop(); // the child went away between two compiles: start another
+            if (attempt == 1) {
+                failure = "the shader compiler could not be reached";
+                return {};
+            }
+        }
+        std::string reply;
+        const ReadOutcome outcome = readMessage(socket_, reply, deadline);
+        if (outcome == ReadOutcome::complete && !reply.empty()) {
+            if (reply.front() == failureAndEndTag) {
+                stop();
+                reply.front() = failureTag;
+            }
+            return reply;
+        }
+        if (outcome == ReadOutcome::timedOut) {
+            stop();
+            failure = "timeout";
+            return {};
+        }
+        const int status = stop();
+        failure = WIFSIGNALED(status) ? "the shader compiler crashed (signal " +
+                                            std::to_string(WTERMSIG(status)) + ")"
+                                      : "the shader compiler ended without a result";
+        return {};
+    }
+
+private:
+    bool start(std::string& failure) {
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+            failure = std::string("the shader compiler could not be started (") +
+                      std::strerror(errno) + ")";
             return false;
         }
-        pollfd descriptor{input, POLLIN, 0};
-        const int ready = poll(&descriptor, 1, static_cast<int>(left.count()) + 1);
-        if (ready < 0 && errno == EINTR) {
-            continue;
+        const pid_t child = fork();
+        if (child < 0) {
+            failure = std::string("the shader compiler could not be started (") +
+                      std::strerror(errno) + ")";
+            close(ends[0]);
+            close(ends[1]);
+            return false;
         }
-        if (ready <= 0) {
-            return ready < 0; // an error ends the read like an end of file would
+        if (child == 0) {
+            close(ends[0]);
+            serve(ends[1]);
         }
-        const ssize_t got = read(input, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return true;
-        }
-        data.append(buffer, static_cast<std::size_t>(got));
+        close(ends[1]);
+        child_ = child;
+        socket_ = ends[0];
+        return true;
     }
-}
 
-int waitForChild(pid_t child) {
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    // Ends the child (killing it if need be) and gives its wait status.
+    int stop() {
+        int status = 0;
+        if (socket_ >= 0) {
+            close(socket_);
+            socket_ = -1;
+        }
+        if (child_ > 0) {
+            // A child that has already ended is reaped as it is; one still working is killed.
+            if (waitpid(child_, &status, WNOHANG) == 0) {
+                kill(child_, SIGKILL);
+                while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+                }
+            }
+            child_ = -1;
+        }
+        return status;
     }
-    return status;
-}
+
+    std::mutex mutex_;
+    pid_t child_ = -1;
+    int socket_ = -1;
+};
 
 } // namespace
 
@@ -127,60 +333,39 @@ ShaderCompileResult compileHlslFileBounded(const std::filesystem::path& file,
                                            std::span<const ShaderMacro> macros,
                                            std::string_view entryPoint, std::string_view profile,
                                            std::chrono::milliseconds timeLimit) {
-    warmUpCompilerOnce();
+    static CompileServer server;
+    const auto deadline = Clock::now() + timeLimit;
     ShaderCompileResult result;
     const std::string name = file.filename().string();
 
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
-        result.firstError =
-            name + ": the shader compiler could not be started (" + std::strerror(errno) + ")";
-        return result;
+    std::string request;
+    appendField(request, file.string());
+    appendField(request, entryPoint);
+    appendField(request, profile);
+    appendField(request, std::to_string(macros.size()));
+    for (const ShaderMacro& macro : macros) {
+        appendField(request, macro.name);
+        appendField(request, macro.definition);
     }
-    const auto deadline = std::chrono::steady_clock::now() + timeLimit;
-    const pid_t child = fork();
-    if (child < 0) {
-        result.firstError =
-            name + ": the shader compiler could not be started (" + std::strerror(errno) + ")";
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        return result;
-    }
-    if (child == 0) {
-        close(pipeEnds[0]);
-        runChild(pipeEnds[1], file, macros, entryPoint, profile);
-    }
-    close(pipeEnds[1]);
-    std::string message;
-    const bool finished = readUntilEnd(pipeEnds[0], deadline, message);
-    close(pipeEnds[0]);
-    if (!finished) {
-        kill(child, SIGKILL);
-    }
-    const int status = waitForChild(child);
 
-    if (!finished) {
-        result.firstError = name + ": compiling " + std::string(entryPoint) + " took longer than " +
-                            std::to_string(timeLimit.count()) + " ms and was stopped";
+    std::string failure;
+    const std::string reply = server.compile(request, deadline, failure);
+    if (reply.empty()) {
+        result.firstError = failure == "timeout"
+                                ? name + ": compiling " + std::string(entryPoint) +
+                                      " took longer than " + std::to_string(timeLimit.count()) +
+                                      " ms and was stopped"
+                                : name + ": " + failure;
         return result;
     }
-    if (WIFSIGNALED(status)) {
-        result.firstError = name + ": the shader compiler crashed on " + std::string(entryPoint) +
-                            " (signal " + std::to_string(WTERMSIG(status)) + ")";
+    if (reply.front() == failureTag) {
+        result.firstError = reply.substr(1);
         return result;
     }
-    if (message.empty() || (message.front() != successTag && message.front() != failureTag)) {
-        result.firstError = name + ": the shader compiler ended without a result";
-        return result;
-    }
-    if (message.front() == failureTag) {
-        result.firstError = message.substr(1);
-        return result;
-    }
-    const std::string_view code = std::string_view(message).substr(1);
+    const std::string_view code = std::string_view(reply).substr(1);
     std::optional<CompiledShader> shader = parseCompiledShader(
         std::span<const std::byte>(reinterpret_cast<const std::byte*>(code.data()), code.size()));
-    if (!shader) {
+    if (reply.front() != successTag || !shader) {
         result.firstError = name + ": the shader compiler's result could not be read";
         return result;
     }
