@@ -1,0 +1,128 @@
+// Feeds mutated shaders.fx text to the compile step the program uses at every resize: both
+// entry points, with the window-size macros, through the bounded compile. Whatever the text,
+// each compile must come back within its time limit (plus a margin for starting the child)
+// with a status, and a failure with one printable line saying why.
+//
+// Input: two bytes of viewport width and two of height (little-endian; zero height gives the
+// macros of a minimised window), then the file's text.
+#include "platform/gpu/gpu_descriptions.hpp"
+#include "platform/gpu/shader_compiler/hlsl_compiler.hpp"
+#include "render/shader_macros.hpp"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <pthread.h>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <unistd.h>
+
+namespace tinkerloom::fuzzing {
+
+namespace {
+
+constexpr std::chrono::milliseconds compileTimeLimit{2000};
+constexpr std::chrono::milliseconds startMargin{3000};
+
+[[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "shader compile fuzzer: %s\n", what.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+const std::filesystem::path& shaderFile() {
+    // Left to the end of the process on purpose: the folder is removed at exit through it.
+    static const std::filesystem::path* file = [] {
+        char pattern[] = "/tmp/tinkerloom-fuzz-shader-XXXXXX";
+        const char* folder = mkdtemp(pattern);
+        if (folder == nullptr) {
+            fail("cannot make a scratch folder");
+        }
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(shaderFile().parent_path(), ignored);
+        });
+        return new std::filesystem::path(std::filesystem::path(folder) / "shaders.fx");
+    }();
+    return *file;
+}
+
+// The bounded compile runs in a forked child. The child inherits the fuzzing engine's and the
+// sanitizers' handlers of crash signals, which would report a crash of the compiler as a
+// finding although the program survives it by design (it reports "the shader compiler
+// crashed"). The child therefore gets the default handlers, as it has in the program;
+// errors that the sanitizers detect in our own code still reach the engine and are kept.
+void restoreDefaultCrashHandlersInChild() {
+    for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP}) {
+        std::signal(signal, SIG_DFL);
+    }
+}
+
+[[maybe_unused]] const bool childHandlersRegistered = [] {
+    return pthread_atfork(nullptr, nullptr, restoreDefaultCrashHandlersInChild) == 0;
+}();
+
+// One line with no control characters: the reason is printed on standard error when
+// start-up cannot make the shaders, and the file's own bytes must not break the line or
+// reach the terminal as escapes.
+bool isOnePrintableLine(std::string_view text) {
+    if (text.empty()) {
+        return false;
+    }
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void compileEntryPoint(const std::vector<platform::ShaderMacro>& macros,
+                       std::string_view entryPoint, std::string_view profile) {
+    const auto started = std::chrono::steady_clock::now();
+    const platform::ShaderCompileResult result = platform::compileHlslFileBounded(
+        shaderFile(), macros, entryPoint, profile, compileTimeLimit);
+    const auto took = std::chrono::steady_clock::now() - started;
+    if (took > compileTimeLimit + startMargin) {
+        fail("compiling " + std::string(entryPoint) + " took " +
+             std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) +
+             " ms");
+    }
+    if (result.succeeded) {
+        if (result.shader.glsl.empty()) {
+            fail(std::string(entryPoint) + " compiled to no GLSL");
+        }
+        return;
+    }
+    if (!isOnePrintableLine(result.firstError)) {
+        fail("a failed compile of " + std::string(entryPoint) +
+             " did not give one printable line: \"" + result.firstError + "\"");
+    }
+}
+
+} // namespace
+
+} // namespace tinkerloom::fuzzing
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace tinkerloom;
+    if (size < 4) {
+        return 0;
+    }
+    platform::Viewport viewport;
+    viewport.width = static_cast<float>(data[0] | data[1] << 8);
+    viewport.height = static_cast<float>(data[2] | data[3] << 8);
+    {
+        std::ofstream file(fuzzing::shaderFile(), std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(data + 4), static_cast<std::streamsize>(size - 4));
+    }
+    const std::vector<platform::ShaderMacro> macros = shaderMacros(viewport);
+    fuzzing::compileEntryPoint(macros, "vs_main", "vs_4_0");
+    fuzzing::compileEntryPoint(macros, "ps_main", "ps_4_0");
+    return 0;
+}

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# tools/fuzz.sh SECONDS: builds the libFuzzer harnesses with clang (build-fuzz/) and runs them
+# for SECONDS in all, shared out among the three: half to the core, a quarter each to the
+# load path and the shader compile step. Exits non-zero when any of them finds a crash, a
+# hang, a leak or a broken check; the input that caused it is kept in
+# build-fuzz/fuzz/findings/<harness>/ and the command that replays it is printed.
+#
+# FUZZ_JOBS=N runs N fuzzing processes per harness at once (default 1).
+# Corpora grow in build-fuzz/fuzz/corpus/<harness>/ and are kept between runs. Seeds are made
+# at run time: the program images of TINKERLOOM_ROMS_DIR (default ../shared/roms) behind a
+# small run header, the names of the load path sandbox, and the repository's shaders.fx.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+total="${1:-60}"
+jobs="${FUZZ_JOBS:-1}"
+roms="${TINKERLOOM_ROMS_DIR:-$root/../shared/roms}"
+build="$root/build-fuzz"
+work="$build/fuzz"
+
+if ! [[ "$total" =~ ^[0-9]+$ ]] || [ "$total" -lt 3 ]; then
+    echo "usage: tools/fuzz.sh SECONDS (at least 3)" >&2
+    exit 2
+fi
+
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTINKERLOOM_BUILD_FUZZERS=ON -DTINKERLOOM_SANITIZE=address \
+    -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
+    -DTINKERLOOM_BUILD_BENCHMARKS=OFF -DTINKERLOOM_WERROR=ON >/dev/null
+cmake --build "$build" --target tinkerloom_fuzzers -j "$(nproc)"
+
+# Seeds ---------------------------------------------------------------------------------
+make_core_seeds() {
+    local seeds="$1" count=0
+    mkdir -p "$seeds"
+    if [ ! -d "$roms" ]; then
+        echo "No program images at $roms: the core fuzzer starts from a few words of its own."
+    else
+        while IFS= read -r -d '' image; do
+            count=$((count + 1))
+            # Default settings, timers every 10 instructions.
+            { printf '\x00\x09\x00\x00'; cat "$image"; } >"$seeds/program-$count"
+            # Through a real file, platform byte 1, keys 5 and A pressed then 5 released.
+            { printf '\x50\x09\x01\x03\x20\x00\x15\x40\x00\x1a\x80\x00\x05'; cat "$image"; } \
+                >"$seeds/program-$count-keys"
+        done < <(find "$roms" -type f \( -iname '*.ch8' -o -iname '*.sc8' -o -iname '*.mc8' \) -print0)
+    fi
+    # Each mode entered before the first instruction, on a program that draws and scrolls.
+    local mode
+    for mode in 0 1 2 3; do
+        printf "\\x0$mode\\x0f\\x00\\x00\\x60\\x05\\x61\\x07\\xa2\\x00\\xd0\\x1f\\x00\\xc3\\x00\\xfb\\x70\\x01\\x12\\x04" \
+            >"$seeds/mode-$mode"
+    done
+}
+
+make_load_path_seeds() {
+    local seeds="$1" route name index=0
+    mkdir -p "$seeds"
+    local names=("rom" "blank name.ch8" " leading blank" "trailing blank " 'say "hi".ch8'
+        $'\xff\xfe\x80.ch8' $'line\nbreak' $'escape\e[31m' "empty" "noread" "largest"
+        "toolarge" "dir" "dir/inside" "locked/inside" "fifo" "zero" "link" "loop" "dangling"
+        "socket" "missing" "" '"')
+    for name in "${names[@]}"; do
+        for route in 0 1 2; do
+            index=$((index + 1))
+            printf "\\x0$route%s" "$name" >"$seeds/plain-$index"
+            printf "\\x0$route\"%s\"" "$name" >"$seeds/quoted-$index"
+            printf "\\x0$route\"%s" "$name" >"$seeds/open-quote-$index"
+        done
+    done
+    # Arguments that the command line joins with blanks: "blank" "name.ch8".
+    printf '\x00blank\x00name.ch8' >"$seeds/joined-arguments"
+    printf '\x00"blank\x00name.ch8" tail' >"$seeds/joined-quoted"
+    local deep="." level
+    for level in a b c d e f; do
+        deep="$deep/$(printf "%0.s$level" $(seq 1 200))"
+    done
+    printf '\x01%s/rom' "$deep" >"$seeds/deep-path"
+    printf '\x02%s' "$(printf '%0.sx' $(seq 1 300))" >"$seeds/long-name"
+}
+
+make_shader_compile_seeds() {
+    local seeds="$1" shaders="$root/resources/shaders.fx"
+    mkdir -p "$seeds"
+    { printf '\x80\x02\xe0\x01'; cat "$shaders"; } >"$seeds/shaders-640x480"
+    { printf '\x80\x02\x00\x00'; cat "$shaders"; } >"$seeds/shaders-minimised"
+    printf '\x80\x02\xe0\x01' >"$seeds/empty"
+    { printf '\x80\x02\xe0\x01'; head -c 512 "$root/resources/icons/tinkerloom.svg" 2>/dev/null || true; } \
+        >"$seeds/not-a-shader"
+    { printf '\x80\x02\xe0\x01'; printf '\x00\x01\x02\xff\xfe\x7f\x80\x90%.0s' $(seq 1 64); } \
+        >"$seeds/binary"
+    # Macros that double at every level: the compile has to be stopped.
+    {
+        printf '\x80\x02\xe0\x01#define A0 x\n'
+        local level
+        for level in $(seq 1 40); do
+            printf '#define A%d A%d A%d\n' "$level" $((level - 1)) $((level - 1))
+        done
+        printf 'float4 vs_main() : SV_Position { return A40; }\n'
+    } >"$seeds/macro-doubling"
+}
+
+# Runs --------------------------------------------------------------------------------------
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+failed=0
+
+run_fuzzer() {
+    local name="$1" seconds="$2"
+    shift 2
+    local corpus="$work/corpus/$name" findings="$work/findings/$name" log="$work/logs/$name.log"
+    local seeds="$work/seeds/$name"
+    rm -rf "$seeds" "$findings"
+    mkdir -p "$corpus" "$findings" "$(dirname "$log")"
+    "make_${name}_seeds" "$seeds"
+    local parallel=()
+    if [ "$jobs" -gt 1 ]; then
+        parallel=(-fork="$jobs" -ignore_crashes=0)
+    fi
+    printf '\n---- %s: %s s ----\n' "$name" "$seconds"
+    local status=0
+    (cd "$work" && "$build/bin/tinkerloom_fuzz_$name" -max_total_time="$seconds" \
+        -artifact_prefix="$findings/" -print_final_stats=1 "${parallel[@]}" "$@" \
+        "$corpus" "$seeds") >"$log" 2>&1 || status=$?
+    grep -E "^(#[0-9]+[[:space:]]+(INITED|DONE)|stat::|Done [0-9]+ runs)" "$log" | tail -n 12 || true
+    # A child process (the bounded shader compile) can report a finding without ending the
+    # fuzzer: every input kept in findings/ counts.
+    if [ -n "$(ls -A "$findings")" ] && [ "$status" -eq 0 ]; then
+        status=1
+    fi
+    if [ "$status" -ne 0 ]; then
+        failed=1
+        echo "FINDING in $name (exit $status); log: $log"
+        grep -E 'ERROR|SUMMARY|fuzzer:|Test unit written' "$log" | head -n 20 || true
+        local artifact
+        for artifact in "$findings"/*; do
+            [ -e "$artifact" ] || continue
+            echo "replay: $build/bin/tinkerloom_fuzz_$name $artifact"
+        done
+    fi
+}
+
+core_seconds=$((total / 2))
+path_seconds=$(((total - core_seconds) / 2))
+shader_seconds=$((total - core_seconds - path_seconds))
+
+run_fuzzer core "$core_seconds" -max_len=8192 -timeout=30 -rss_limit_mb=4096
+run_fuzzer load_path "$path_seconds" -max_len=4096 -timeout=30 -rss_limit_mb=4096 \
+    -dict="$root/tests/fuzz/load_path.dict"
+if [ -x "$build/bin/tinkerloom_fuzz_shader_compile" ]; then
+    run_fuzzer shader_compile "$shader_seconds" -max_len=65536 -timeout=30 -rss_limit_mb=4096 \
+        -dict="$root/tests/fuzz/hlsl.dict"
+else
+    echo "The shader compile fuzzer was not built (no GUI libraries); skipped."
+fi
+
+if [ "$failed" -ne 0 ]; then
+    echo "Fuzzing found faults."
+    exit 1
+fi
+echo "Fuzzing found nothing in $total s."
