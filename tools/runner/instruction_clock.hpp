@@ -10,16 +10,36 @@ inline constexpr std::int64_t machineTicksPerSecond = 1'000'000'000;
 // The timer thread counts both timers down once every 16 ms.
 inline constexpr std::int64_t timerPassTicks = 16'000'000;
 
-// All arithmetic stays within 64 bits for runs below 2^32 seconds of machine time.
+// All arithmetic stays within 64 bits for runs below 2^32 seconds of machine time: ticks are
+// split into whole seconds and the rest, so that no product passes 64 bits.
 struct InstructionClock {
+    static constexpr std::uint64_t ticksPerSecond =
+        static_cast<std::uint64_t>(machineTicksPerSecond);
+
     std::uint64_t rate = 600; // instructions per second, above 0
 
-    // How many instructions run strictly before counter value `tick` (tick >= 0).
-    std::uint64_t countBefore(std::int64_t tick) const;
+    // How many instructions run strictly before counter value `tick` (tick >= 0):
+    // ceil(tick * rate / ticksPerSecond).
+    std::uint64_t countBefore(std::int64_t tick) const {
+        const auto ticks = static_cast<std::uint64_t>(tick);
+        const std::uint64_t partial = (ticks % ticksPerSecond) * rate;
+        return (ticks / ticksPerSecond) * rate + partial / ticksPerSecond +
+               (partial % ticksPerSecond != 0 ? 1 : 0);
+    }
+
     // Whether an instruction runs at exactly counter value `tick`.
-    bool runsAt(std::int64_t tick) const;
-    // The first counter value after instruction `index` has run.
-    std::int64_t tickAfter(std::uint64_t index) const;
+    bool runsAt(std::int64_t tick) const {
+        const auto ticks = static_cast<std::uint64_t>(tick);
+        return (ticks % ticksPerSecond) * rate % ticksPerSecond == 0;
+    }
+
+    // The first counter value after instruction `index` has run:
+    // floor(index * ticksPerSecond / rate) + 1.
+    std::int64_t tickAfter(std::uint64_t index) const {
+        const std::uint64_t ticks =
+            (index / rate) * ticksPerSecond + (index % rate) * ticksPerSecond / rate;
+        return static_cast<std::int64_t>(ticks) + 1;
+    }
 };
 
 } // namespace tinkerloom::runner

@@ -23,12 +23,6 @@ KeySchedule makeKeySchedule(const std::vector<KeyHold>& holds) {
     return schedule;
 }
 
-std::uint64_t nextKeyEventInstruction(const KeySchedule& schedule) {
-    return schedule.nextEvent < schedule.events.size()
-               ? schedule.events[schedule.nextEvent].beforeInstruction
-               : noKeyEvent;
-}
-
 bool applyKeyEvents(KeySchedule& schedule, Machine& machine, std::uint64_t executed) {
     bool applied = false;
     while (schedule.nextEvent < schedule.events.size() &&

@@ -33,7 +33,11 @@ struct KeySchedule {
 KeySchedule makeKeySchedule(const std::vector<KeyHold>& holds);
 
 // The instruction before which the next event happens, or noKeyEvent.
-std::uint64_t nextKeyEventInstruction(const KeySchedule& schedule);
+inline std::uint64_t nextKeyEventInstruction(const KeySchedule& schedule) {
+    return schedule.nextEvent < schedule.events.size()
+               ? schedule.events[schedule.nextEvent].beforeInstruction
+               : noKeyEvent;
+}
 
 // Applies every event due before instruction `executed` to the machine's keypad, as the
 // keyboard does: a press sets the key's state to 1 (also when it is already 1, or when FX0A

@@ -23,7 +23,7 @@ std::string benchReport(const RunResult& run, const RunnerOptions& options) {
         std::llround(static_cast<double>(run.instructions) / seconds));
     char line[200];
     std::snprintf(line, sizeof line,
-                  "%llu instructions in %.3f s of wall-clock time, %.3f s of machine time\n",
+                  "%llu instructions in %.3f s of wall-clock time, %.6g s of machine time\n",
                   static_cast<unsigned long long>(run.instructions), run.wallSeconds,
                   static_cast<double>(run.instructions) / options.rate);
     return std::string(line) + "instructions per second: " + std::to_string(perSecond) + "\n";

@@ -1,6 +1,7 @@
 #include "tools/runner/simulated_run.hpp"
 
 #include "app/pacing.hpp"
+#include "core/execute_batch.hpp"
 #include "tools/runner/instruction_clock.hpp"
 #include "tools/runner/instruction_trace.hpp"
 #include "tools/runner/key_schedule.hpp"
@@ -26,7 +27,8 @@ struct BatchEnd {
 };
 
 // After an instruction that left PC where it was: a 1NNN that jumped to itself, or an FX0A
-// that found no key and will run again. Anything else (a call or BNNN to itself) goes on.
+// that found no key and will run again (as the core's batch judges them). Anything else (a
+// call or BNNN to itself) goes on.
 BatchStop idleStopAfter(const Machine& machine) {
     if ((machine.opcode & 0xF000) == 0x1000) {
         return BatchStop::selfJump;
@@ -37,11 +39,10 @@ BatchStop idleStopAfter(const Machine& machine) {
     return BatchStop::none;
 }
 
-// The hot loop: nothing but executeInstruction and the checks asked for. megaSmooth does not
-// change during a run, so while an overdue frame waits for smooth mode to end, megaMode alone
-// tells.
-template <bool checkIdle, bool watchMegaMode>
-BatchEnd runBatch(Machine& machine, std::uint64_t count) {
+// While an overdue frame waits for smooth mode to end, every instruction is followed by a
+// look at megaMode: megaSmooth does not change during a run, and only 0010 clears megaMode.
+template <bool checkIdle>
+BatchEnd runWatchingMegaMode(Machine& machine, std::uint64_t count) {
     for (std::uint64_t done = 1; done <= count; ++done) {
         [[maybe_unused]] const std::uint16_t address = machine.PC;
         executeInstruction(machine);
@@ -52,10 +53,8 @@ BatchEnd runBatch(Machine& machine, std::uint64_t count) {
                 }
             }
         }
-        if constexpr (watchMegaMode) {
-            if (machine.megaMode == 0) [[unlikely]] {
-                return {done, BatchStop::megaModeLeft};
-            }
+        if (machine.megaMode == 0) [[unlikely]] {
+            return {done, BatchStop::megaModeLeft};
         }
     }
     return {count, BatchStop::none};
@@ -86,12 +85,21 @@ BatchEnd runInstructions(Machine& machine, std::uint64_t count, bool checkIdle, 
     if (trace != nullptr) {
         return runTracedBatch(machine, count, checkIdle, watchMegaMode, *trace);
     }
-    if (checkIdle) {
-        return watchMegaMode ? runBatch<true, true>(machine, count)
-                             : runBatch<true, false>(machine, count);
+    if (watchMegaMode) {
+        return checkIdle ? runWatchingMegaMode<true>(machine, count)
+                         : runWatchingMegaMode<false>(machine, count);
     }
-    return watchMegaMode ? runBatch<false, true>(machine, count)
-                         : runBatch<false, false>(machine, count);
+    // The common case: the core's own batch, which keeps PC in a register.
+    const BatchResult batch = executeInstructions(machine, count, checkIdle);
+    switch (batch.idle) {
+    case IdleState::selfJump:
+        return {batch.executed, BatchStop::selfJump};
+    case IdleState::keyWait:
+        return {batch.executed, BatchStop::keyWait};
+    case IdleState::running:
+        break;
+    }
+    return {batch.executed, BatchStop::none};
 }
 
 // The frame clock next falls due at the first tick after a whole frame period.
@@ -227,7 +235,8 @@ RunResult runInMachineTime(Machine& machine, const RunnerOptions& options,
         }
 
         // Everything that happens between the last instruction and the next one.
-        if (applyKeyEvents(keys, machine, executed)) {
+        if (nextKeyEventInstruction(keys) <= executed) {
+            applyKeyEvents(keys, machine, executed);
             waitingForKeyPress = false;
         }
         while (nextTimerPassAt <= executed) {

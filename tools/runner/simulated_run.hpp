@@ -10,8 +10,9 @@
 // frame clock presents nothing and frames come from the clear-screen instructions; once mega
 // mode is left, the overdue frame is presented right after the instruction that left it.
 //
-// Between those events the instructions run in a tight loop of executeInstruction, which
-// looks only at PC (for the idle stops) and, while an overdue frame waits, at megaMode.
+// Between those events the instructions run in the core's batch (executeInstructions), which
+// keeps PC in a register and looks for the idle stops itself; only while an overdue frame
+// waits for mega mode to end, or with a trace, do they run one at a time.
 #pragma once
 
 #include "core/load_program.hpp"
