@@ -6,6 +6,8 @@
 # must show a picture.
 #
 # usage: package_test.sh BUILD_DIR
+# Installs only as root and only where no tinkerloom package is installed already; set
+# TINKERLOOM_PACKAGE_TEST_UNPACK=1 to unpack it in any case.
 # Exit 0 passed, 1 failed, 77 skipped (the programs are not built).
 set -uo pipefail
 
@@ -75,7 +77,9 @@ done
 
 # ---- Install it, or unpack it where installing is not possible -----------------------------
 root=""
-if [[ $(id -u) == 0 ]] && ! dpkg -s tinkerloom >/dev/null 2>&1 &&
+# TINKERLOOM_PACKAGE_TEST_UNPACK=1 unpacks even where installing would be possible.
+if [[ $(id -u) == 0 && ${TINKERLOOM_PACKAGE_TEST_UNPACK:-0} != 1 ]] &&
+    ! dpkg -s tinkerloom >/dev/null 2>&1 &&
     dpkg -i "$deb" >"$work/dpkg.log" 2>&1; then
     installed_with_dpkg=1
     echo "installed with dpkg -i"
@@ -114,7 +118,7 @@ fi
 # ---- The desktop program under Xvfb, from an empty folder ----------------------------------
 empty="$work/empty"
 mkdir -p "$empty"
-Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do
     [[ -s "$work/display" ]] && break

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Makes the README's two screenshots of the real program under a virtual X server: the demo's
+# first screen (CHIP-8, 64 x 32) and its MEGA-CHIP screen.
+#
+# usage: tools/screenshots.sh [BUILD_DIR] [OUTPUT_DIR]
+#   BUILD_DIR   where tinkerloom was built (default: build)
+#   OUTPUT_DIR  where the pictures go (default: docs)
+# Needs: xvfb, xdotool, imagemagick (Debian packages).
+set -euo pipefail
+
+project=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=$(cd "${1:-"$project/build"}" && pwd)
+output_dir=${2:-"$project/docs"}
+program="$build_dir/bin/tinkerloom"
+demo="$build_dir/share/tinkerloom/demo.ch8"
+
+for needed in "$program" "$demo"; do
+    if [[ ! -f "$needed" ]]; then
+        echo "screenshots: $needed is missing; build the project first (tools/run.sh builds it)" >&2
+        exit 1
+    fi
+done
+for tool in Xvfb xdotool import convert; do
+    command -v "$tool" >/dev/null || {
+        echo "screenshots: $tool is missing (Debian packages xvfb, xdotool, imagemagick)" >&2
+        exit 1
+    }
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+program_pid=""
+cleanup() {
+    [[ -n "$program_pid" ]] && kill "$program_pid" 2>/dev/null
+    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [[ -s "$work/display" ]] && break
+    sleep 0.1
+done
+[[ -s "$work/display" ]] || { echo "screenshots: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+(cd "$work" && exec "$program" "$demo") >"$work/program.log" 2>&1 &
+program_pid=$!
+
+window=""
+for _ in $(seq 100); do
+    window=$(xdotool search --name '^Tinkerloom$' 2>/dev/null | head -n 1) && [[ -n "$window" ]] && break
+    sleep 0.1
+done
+[[ -n "$window" ]] || { echo "screenshots: no window appeared: $(cat "$work/program.log")" >&2; exit 1; }
+
+# Counts the pixels of one colour in a capture of the window.
+pixels_of() {
+    convert "$1" -format %c histogram:info:- |
+        awk -F: -v colour="$2" 'index($0, colour) {s += $1} END {print s + 0}'
+}
+
+# Waits until the window shows `colour` on at least `count` pixels, the same number in two
+# captures in a row (the screen has finished drawing), then saves the last as `name`.
+capture_when() {
+    local colour=$1 count=$2 name=$3 previous=-1 now
+    for _ in $(seq 300); do
+        sleep 0.2
+        import -window "$window" "$work/capture.png" 2>/dev/null || continue
+        now=$(pixels_of "$work/capture.png" "$colour")
+        if ((now >= count && now == previous)); then
+            cp "$work/capture.png" "$output_dir/$name"
+            echo "wrote $output_dir/$name"
+            return 0
+        fi
+        previous=$now
+    done
+    echo "screenshots: the window never showed $colour for $name" >&2
+    return 1
+}
+
+mkdir -p "$output_dir"
+# The first screen: its title in the lit colour RGB(43, 68, 109).
+capture_when "rgb(43,68,109)" 2000 screenshot-lores.png
+# The MEGA-CHIP screen: its red bar, RGB(224, 72, 72).
+capture_when "rgb(224,72,72)" 800 screenshot-megachip.png
