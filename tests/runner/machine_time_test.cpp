@@ -28,6 +28,37 @@ TEST(InstructionClock, StaysExactAtTheLongestRun) {
     EXPECT_FALSE(slowest.runsAt(machineTicksPerSecond - 1));
 }
 
+struct ScheduleCase {
+    std::uint32_t rate;
+    std::int64_t firstTick;
+    std::int64_t step;
+};
+
+class TickScheduleSteps : public ::testing::TestWithParam<ScheduleCase> {};
+
+// The schedule's additions give at every step what the clock's divisions give.
+TEST_P(TickScheduleSteps, AgreeWithTheClock) {
+    const ScheduleCase& c = GetParam();
+    const InstructionClock clock{c.rate};
+    TickSchedule schedule(clock, c.firstTick, c.step);
+    for (int k = 0; k < 2000; ++k) {
+        const std::int64_t tick = c.firstTick + k * c.step;
+        ASSERT_EQ(schedule.tick, tick);
+        ASSERT_EQ(schedule.countBefore(), clock.countBefore(tick)) << "step " << k;
+        ASSERT_EQ(schedule.instructionRunsAt(), clock.runsAt(tick)) << "step " << k;
+        schedule.advance();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MachineTime, TickScheduleSteps,
+    ::testing::Values(ScheduleCase{600, timerPassTicks, timerPassTicks},
+                      ScheduleCase{600, 16'666'667, 16'666'667}, ScheduleCase{31, 0, 16'000'000},
+                      ScheduleCase{1'000'000'000, 5, 5}, ScheduleCase{4294967295u, 7, 999'999'937},
+                      ScheduleCase{7, 123'456'789'012, 1'000'000'001},
+                      ScheduleCase{4294967295u, 4'000'000'000'000'000'000, 1'000'000}),
+    [](const auto& paramInfo) { return "Case" + std::to_string(paramInfo.index); });
+
 // 0x200: V0 = 255; DT = V0 (instruction 1); then a loop that never idles.
 const std::vector<std::uint16_t> delayProgram = {0x60FF, 0xF015, 0x7101, 0x1204};
 

@@ -42,4 +42,45 @@ struct InstructionClock {
     }
 };
 
+// Counter values t0, t0 + step, t0 + 2 step, ... and, for each, how many instructions run
+// strictly before it, worked out by additions only: tick * rate is kept as a quotient and a
+// remainder of ticksPerSecond and grows by step * rate at each advance.
+struct TickSchedule {
+    std::int64_t tick = 0;
+    std::int64_t step = 0;
+    std::uint64_t quotient = 0; // tick * rate = quotient * ticksPerSecond + remainder
+    std::uint64_t remainder = 0;
+    std::uint64_t stepQuotient = 0;
+    std::uint64_t stepRemainder = 0;
+
+    TickSchedule() = default;
+    TickSchedule(const InstructionClock& clock, std::int64_t firstTick, std::int64_t tickStep) {
+        constexpr std::uint64_t second = InstructionClock::ticksPerSecond;
+        tick = firstTick;
+        step = tickStep;
+        const auto ticks = static_cast<std::uint64_t>(firstTick);
+        const std::uint64_t partial = (ticks % second) * clock.rate;
+        quotient = (ticks / second) * clock.rate + partial / second;
+        remainder = partial % second;
+        const std::uint64_t stepProduct = static_cast<std::uint64_t>(tickStep) * clock.rate;
+        stepQuotient = stepProduct / second;
+        stepRemainder = stepProduct % second;
+    }
+
+    // InstructionClock::countBefore(tick).
+    std::uint64_t countBefore() const { return quotient + (remainder != 0 ? 1 : 0); }
+    // InstructionClock::runsAt(tick).
+    bool instructionRunsAt() const { return remainder == 0; }
+
+    void advance() {
+        tick += step;
+        quotient += stepQuotient;
+        remainder += stepRemainder;
+        if (remainder >= InstructionClock::ticksPerSecond) {
+            remainder -= InstructionClock::ticksPerSecond;
+            ++quotient;
+        }
+    }
+};
+
 } // namespace tinkerloom::runner

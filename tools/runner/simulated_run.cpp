@@ -190,10 +190,9 @@ RunResult runInMachineTime(Machine& machine, const RunnerOptions& options,
     RunResult result;
     std::uint64_t& executed = result.instructions;
 
-    std::uint64_t timerPass = 1;
-    std::uint64_t nextTimerPassAt = clock.countBefore(timerPassTicks);
-    std::int64_t frameTick = nextFrameTick(machine);
-    std::uint64_t nextFrameAt = clock.countBefore(frameTick);
+    TickSchedule timerPasses(clock, timerPassTicks, timerPassTicks);
+    const std::int64_t framePeriodTicks = machine.framePeriod + 1;
+    TickSchedule frames(clock, nextFrameTick(machine), framePeriodTicks);
     // The frame clock fell due in a smooth step and waits for mega mode to end.
     bool frameOverdue = false;
     // FX0A waits with no key held, and a press is still to come: until the next key event
@@ -222,8 +221,11 @@ RunResult runInMachineTime(Machine& machine, const RunnerOptions& options,
         return stop == BatchStop::selfJump || stop == BatchStop::keyWait;
     };
     auto scheduleNextFrame = [&] {
-        frameTick = nextFrameTick(machine);
-        nextFrameAt = clock.countBefore(frameTick);
+        if (machine.lastFrameTick == frames.tick) {
+            frames.advance(); // served on time: the next falls a whole period later
+        } else {
+            frames = TickSchedule(clock, nextFrameTick(machine), framePeriodTicks);
+        }
     };
 
     for (;;) {
@@ -239,11 +241,9 @@ RunResult runInMachineTime(Machine& machine, const RunnerOptions& options,
             applyKeyEvents(keys, machine, executed);
             waitingForKeyPress = false;
         }
-        while (nextTimerPassAt <= executed) {
+        while (timerPasses.countBefore() <= executed) {
             countTimersDown(machine);
-            ++timerPass;
-            nextTimerPassAt =
-                clock.countBefore(static_cast<std::int64_t>(timerPass) * timerPassTicks);
+            timerPasses.advance();
         }
         const bool checkIdle = options.idleStop && !waitingForKeyPress;
         if (frameOverdue && machine.megaMode == 0) {
@@ -252,9 +252,9 @@ RunResult runInMachineTime(Machine& machine, const RunnerOptions& options,
             frameOverdue = false;
             scheduleNextFrame();
         }
-        if (!frameOverdue && nextFrameAt <= executed) {
+        if (!frameOverdue && frames.countBefore() <= executed) {
             const bool smoothAtStepStart = isSmoothStep(machine);
-            if (clock.runsAt(frameTick)) {
+            if (frames.instructionRunsAt()) {
                 const BatchEnd end = runInstructions(machine, 1, checkIdle, false, trace);
                 executed += end.executed;
                 if (ends(end.stop)) {
@@ -265,7 +265,7 @@ RunResult runInMachineTime(Machine& machine, const RunnerOptions& options,
                     return finish(StopReason::limit); // nothing happens after the last one
                 }
             }
-            if (runFrameClock(machine, frameTick, smoothAtStepStart)) {
+            if (runFrameClock(machine, frames.tick, smoothAtStepStart)) {
                 scheduleNextFrame();
             } else {
                 frameOverdue = true;
@@ -273,8 +273,9 @@ RunResult runInMachineTime(Machine& machine, const RunnerOptions& options,
             continue;
         }
 
-        std::uint64_t batchEnd = std::min({limit, nextTimerPassAt, nextKeyEventInstruction(keys),
-                                           frameOverdue ? never : nextFrameAt});
+        std::uint64_t batchEnd =
+            std::min({limit, timerPasses.countBefore(), nextKeyEventInstruction(keys),
+                      frameOverdue ? never : frames.countBefore()});
         if (options.benchSeconds) {
             batchEnd = std::min(batchEnd, bench.checkAt);
         }
