@@ -118,6 +118,11 @@ struct LitPixelCase {
     int y; // 0 to 31
 };
 
+void PrintTo(const LitPixelCase& value, std::ostream* out) {
+    *out << value.windowWidth << "x" << value.windowHeight << " pixel " << value.x << ", "
+         << value.y;
+}
+
 class OpenGlLitPixelTest : public OpenGlRendererTest,
                            public ::testing::WithParamInterface<LitPixelCase> {};
 

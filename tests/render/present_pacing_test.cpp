@@ -32,6 +32,11 @@ struct PacingCase {
     std::vector<double> shown;
 };
 
+// Test names say which case failed; this keeps gtest from printing the bytes.
+void PrintTo(const PacingCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
 class PresentPacingTest : public ::testing::TestWithParam<PacingCase> {};
 
 TEST_P(PresentPacingTest, ShowsEachFrameAtTheExpectedBlank) {

@@ -160,6 +160,11 @@ struct ClientSizeCase {
     const char* aspect;
 };
 
+// Test names say which case failed; this keeps gtest from printing the bytes.
+void PrintTo(const ClientSizeCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
 class ClientSizeTest : public FakeRendererTest,
                        public ::testing::WithParamInterface<ClientSizeCase> {};
 
@@ -234,6 +239,11 @@ struct FailingStepCase {
     std::int32_t expectedStatus;
     std::vector<std::string> made;
 };
+
+// Test names say which case failed; this keeps gtest from printing the bytes.
+void PrintTo(const FailingStepCase& value, std::ostream* out) {
+    *out << value.name;
+}
 
 class FailingStepTest : public FakeRendererTest,
                         public ::testing::WithParamInterface<FailingStepCase> {};

@@ -76,6 +76,11 @@ struct FailureCase {
     const char* expectedError; // a part of the first message
 };
 
+// Test names say which case failed; this keeps gtest from printing the bytes.
+void PrintTo(const FailureCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
 class ShaderCompileFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(ShaderCompileFailureTest, GivesNoCodeAndOneLineSayingWhy) {
@@ -85,7 +90,9 @@ TEST_P(ShaderCompileFailureTest, GivesNoCodeAndOneLineSayingWhy) {
     EXPECT_FALSE(result.succeeded);
     EXPECT_TRUE(result.shader.glsl.empty());
     EXPECT_THAT(result.firstError, HasSubstr(failure.expectedError));
-    EXPECT_EQ(result.firstError.find('\n'), std::string::npos);
+    for (const char c : result.firstError) {
+        EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << result.firstError;
+    }
 }
 
 const std::string pixelSource = "float4 ps_main() : SV_Target { return 1; }\n";
@@ -118,7 +125,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   "more than one line"},
                       FailureCase{"EmptyFile", "", "ps_main", "ps_4_0", viewMacros, "ps_main"},
                       FailureCase{"BinaryJunk", std::string("\x7f\x00\xff\x01garbage", 11),
-                                  "ps_main", "ps_4_0", viewMacros, "shaders.fx"}),
+                                  "ps_main", "ps_4_0", viewMacros, "shaders.fx"},
+                      // The file's own bytes reach the message; control characters must not.
+                      FailureCase{"ControlCharactersInTheMessage",
+                                  "float4 ps_main() : SV_Target { \x1b[2J\x07 }", "ps_main",
+                                  "ps_4_0", viewMacros, "shaders.fx"}),
     [](const auto& suiteCase) { return std::string(suiteCase.param.name); });
 
 TEST(ShaderCompiler, FilesThatCannotBeReadAreNamed) {
@@ -239,7 +250,7 @@ TEST(BoundedShaderCompile, ACrashOfTheCompilerIsAMessageAndTheNextCompileWorks) 
         compileHlslFileBounded(directory.path() / "deep.fx", viewMacros, "ps_main", "ps_4_0",
                                std::chrono::milliseconds(10000));
     EXPECT_FALSE(result.succeeded);
-    EXPECT_THAT(result.firstError, StartsWith("deep.fx: the shader compiler crashed (signal"));
+    EXPECT_THAT(result.firstError, StartsWith("deep.fx: the shader compiler crashed ("));
 
     const ShaderCompileResult next =
         compileHlslFileBounded(TINKERLOOM_SHIPPED_SHADER_FILE, viewMacros, "ps_main", "ps_4_0",

@@ -20,6 +20,11 @@ struct LookupCase {
     bool expectWorkingDirectory; // else the installed copy, when found
 };
 
+// Test names say which case failed; this keeps gtest from printing the bytes.
+void PrintTo(const LookupCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
 class ShaderFileLookupTest : public ::testing::TestWithParam<LookupCase> {};
 
 void place(const fs::path& path, Place what) {

@@ -192,6 +192,14 @@ bool DeviceCore::makeCurrent() {
     return context_->makeCurrent(surface);
 }
 
+bool DeviceCore::beginCreation() {
+    if (!makeCurrent()) {
+        return false;
+    }
+    takeErrors();
+    return true;
+}
+
 GpuStatus DeviceCore::takeErrors() {
     GpuStatus status = gpuOk;
     for (int check = 0; check < 16; ++check) {

@@ -108,6 +108,9 @@ public:
     // Makes the context current on the window (or, with the window gone, on a small offscreen
     // surface); false when that fails.
     bool makeCurrent();
+    // Makes the context current for an operation that reports OpenGL errors, dropping those
+    // left by operations that report none (drawing, state setting).
+    bool beginCreation();
     QOpenGLFunctions_3_3_Core& gl() { return *functions_; }
     QOpenGLContext& context() { return *context_; }
     QWindow* window() const { return window_; }

@@ -152,7 +152,7 @@ public:
         if (!description.bindVertexBuffer) {
             return gpuUnsupported;
         }
-        if (!core->makeCurrent()) {
+        if (!core->beginCreation()) {
             return gpuMakeCurrentFailed;
         }
         auto state = std::make_shared<BufferState>();
@@ -202,7 +202,7 @@ public:
             description.sampleCount != 1) {
             return gpuUnsupported;
         }
-        if (!core->makeCurrent()) {
+        if (!core->beginCreation()) {
             return gpuMakeCurrentFailed;
         }
         QOpenGLFunctions_3_3_Core& gl = core->gl();
@@ -276,7 +276,7 @@ public:
         if (core == nullptr) {
             return gpuInvalidArgument;
         }
-        if (!core->makeCurrent()) {
+        if (!core->beginCreation()) {
             return gpuMakeCurrentFailed;
         }
         QOpenGLFunctions_3_3_Core& gl = core->gl();
@@ -540,7 +540,7 @@ private:
         if (!compiled || compiled->stage != stage) {
             return gpuInvalidArgument;
         }
-        if (!core->makeCurrent()) {
+        if (!core->beginCreation()) {
             return gpuMakeCurrentFailed;
         }
         QOpenGLFunctions_3_3_Core& gl = core->gl();

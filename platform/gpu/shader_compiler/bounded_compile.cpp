@@ -260,7 +260,7 @@ public:
         const ReadOutcome outcome = readMessage(socket_, reply, deadline);
         if (outcome == ReadOutcome::complete && !reply.empty()) {
             if (reply.front() == failureAndEndTag) {
-                stop();
+                stop(true);
                 reply.front() = failureTag;
             }
             return reply;
@@ -303,16 +303,26 @@ private:
         return true;
     }
 
-    // Ends the child (killing it if need be) and gives its wait status.
-    int stop() {
+    // Ends the child and gives its wait status. A child that has closed its end is given a
+    // moment to finish ending by itself, so that its own status is seen; one still working (or
+    // still not ended after that moment) is killed.
+    int stop(bool letItEnd = false) {
         int status = 0;
         if (socket_ >= 0) {
             close(socket_);
             socket_ = -1;
         }
         if (child_ > 0) {
-            // A child that has already ended is reaped as it is; one still working is killed.
-            if (waitpid(child_, &status, WNOHANG) == 0) {
+            bool ended = false;
+            const auto patience = Clock::now() + std::chrono::seconds(letItEnd ? 1 : 0);
+            do {
+                const pid_t reaped = waitpid(child_, &status, WNOHANG);
+                ended = reaped == child_ || (reaped < 0 && errno != EINTR);
+                if (!ended && letItEnd) {
+                    usleep(1000);
+                }
+            } while (!ended && Clock::now() < patience);
+            if (!ended) {
                 kill(child_, SIGKILL);
                 while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
                 }
@@ -327,12 +337,9 @@ private:
     int socket_ = -1;
 };
 
-} // namespace
-
-ShaderCompileResult compileHlslFileBounded(const std::filesystem::path& file,
-                                           std::span<const ShaderMacro> macros,
-                                           std::string_view entryPoint, std::string_view profile,
-                                           std::chrono::milliseconds timeLimit) {
+ShaderCompileResult compileBounded(const std::filesystem::path& file,
+                                   std::span<const ShaderMacro> macros, std::string_view entryPoint,
+                                   std::string_view profile, std::chrono::milliseconds timeLimit) {
     static CompileServer server;
     const auto deadline = Clock::now() + timeLimit;
     ShaderCompileResult result;
@@ -371,6 +378,19 @@ ShaderCompileResult compileHlslFileBounded(const std::filesystem::path& file,
     }
     result.succeeded = true;
     result.shader = std::move(*shader);
+    return result;
+}
+
+} // namespace
+
+ShaderCompileResult compileHlslFileBounded(const std::filesystem::path& file,
+                                           std::span<const ShaderMacro> macros,
+                                           std::string_view entryPoint, std::string_view profile,
+                                           std::chrono::milliseconds timeLimit) {
+    ShaderCompileResult result = compileBounded(file, macros, entryPoint, profile, timeLimit);
+    if (!result.succeeded) {
+        result.firstError = printableMessageLine(std::move(result.firstError));
+    }
     return result;
 }
 

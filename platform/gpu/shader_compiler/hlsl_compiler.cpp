@@ -99,11 +99,9 @@ void initialiseCompilerOnce() {
     std::call_once(once, [] { glslang::InitializeProcess(); });
 }
 
-} // namespace
-
-ShaderCompileResult compileHlslSource(std::string_view source, std::string_view sourceName,
-                                      std::span<const ShaderMacro> macros,
-                                      std::string_view entryPoint, std::string_view profile) {
+ShaderCompileResult compileSource(std::string_view source, std::string_view sourceName,
+                                  std::span<const ShaderMacro> macros, std::string_view entryPoint,
+                                  std::string_view profile) {
     ShaderCompileResult result;
     const std::optional<Profile> parsedProfile = parseProfile(profile);
     if (!parsedProfile) {
@@ -193,9 +191,9 @@ ShaderCompileResult compileHlslSource(std::string_view source, std::string_view 
     return result;
 }
 
-ShaderCompileResult compileHlslFile(const std::filesystem::path& file,
-                                    std::span<const ShaderMacro> macros,
-                                    std::string_view entryPoint, std::string_view profile) {
+ShaderCompileResult compileFile(const std::filesystem::path& file,
+                                std::span<const ShaderMacro> macros, std::string_view entryPoint,
+                                std::string_view profile) {
     ShaderCompileResult result;
     const std::string name = file.filename().string();
     std::error_code error;
@@ -218,7 +216,47 @@ ShaderCompileResult compileHlslFile(const std::filesystem::path& file,
         result.firstError = file.string() + ": read error";
         return result;
     }
-    return compileHlslSource(source, name, macros, entryPoint, profile);
+    return compileSource(source, name, macros, entryPoint, profile);
+}
+
+} // namespace
+
+std::string printableMessageLine(std::string text) {
+    constexpr std::size_t longest = 400;
+    for (char& c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            c = '?';
+        }
+    }
+    if (text.size() > longest) {
+        text.resize(longest - 3);
+        text += "...";
+    }
+    if (text.empty()) {
+        text = "the shader did not compile";
+    }
+    return text;
+}
+
+ShaderCompileResult compileHlslSource(std::string_view source, std::string_view sourceName,
+                                      std::span<const ShaderMacro> macros,
+                                      std::string_view entryPoint, std::string_view profile) {
+    ShaderCompileResult result = compileSource(source, sourceName, macros, entryPoint, profile);
+    if (!result.succeeded) {
+        result.firstError = printableMessageLine(std::move(result.firstError));
+    }
+    return result;
+}
+
+ShaderCompileResult compileHlslFile(const std::filesystem::path& file,
+                                    std::span<const ShaderMacro> macros,
+                                    std::string_view entryPoint, std::string_view profile) {
+    ShaderCompileResult result = compileFile(file, macros, entryPoint, profile);
+    if (!result.succeeded) {
+        result.firstError = printableMessageLine(std::move(result.firstError));
+    }
+    return result;
 }
 
 } // namespace tinkerloom::platform

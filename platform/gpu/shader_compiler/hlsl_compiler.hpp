@@ -25,6 +25,10 @@ ShaderCompileResult compileHlslSource(std::string_view source, std::string_view 
                                       std::span<const ShaderMacro> macros,
                                       std::string_view entryPoint, std::string_view profile);
 
+// A message made fit for one line on a terminal: control characters (which a file's own bytes
+// can bring into a message) become '?', and a very long message is cut short.
+std::string printableMessageLine(std::string text);
+
 // Reads the file and compiles it; a file that cannot be read is a failure with its reason.
 ShaderCompileResult compileHlslFile(const std::filesystem::path& file,
                                     std::span<const ShaderMacro> macros,
