@@ -9,7 +9,11 @@
 #include "platform/system/clock.hpp"
 #include "platform/system/sleep.hpp"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QWindow>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -45,6 +49,41 @@ double measureBareLoop() {
     return static_cast<double>(iterations) / seconds(now - start);
 }
 
+struct MessageDelays {
+    double meanMicroseconds = 0;
+    double maximumMicroseconds = 0;
+};
+
+// How long a key event given to the client surface waits until peekMessage hands it out,
+// with a loop that does nothing else: the cost of pumping Qt's events only now and then.
+MessageDelays measureMessageDelays(Application& app, int samples) {
+    auto* surface = static_cast<QWindow*>(app.windows->clientSurface(app.mainWindow).native);
+    MessageDelays delays;
+    double total = 0;
+    for (int sample = 0; sample < samples; ++sample) {
+        // Spread the posts over the pump interval.
+        const std::int64_t pause =
+            platform::readClockTicks() + platform::clockTicksPerSecond() * (sample % 7) / 7000;
+        while (platform::readClockTicks() < pause) {
+            platform::Message drained;
+            app.windows->peekMessage(drained);
+        }
+        QCoreApplication::postEvent(surface,
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier));
+        const std::int64_t posted = platform::readClockTicks();
+        platform::Message message;
+        while (!(app.windows->peekMessage(message) &&
+                 message.kind == platform::MessageKind::keyDown)) {
+            platform::yieldProcessor();
+        }
+        const double delay = seconds(platform::readClockTicks() - posted) * 1e6;
+        total += delay;
+        delays.maximumMicroseconds = std::max(delays.maximumMicroseconds, delay);
+    }
+    delays.meanMicroseconds = total / samples;
+    return delays;
+}
+
 // A counting loop: V0 += 1, V1 += carry, jump back.
 std::string writeProgram() {
     const std::filesystem::path path = std::filesystem::temp_directory_path() /
@@ -64,6 +103,7 @@ void BM_MainLoopAtMaxAgainstBareLoop(benchmark::State& state) {
     double bareAfter = 0;
     double loopRate = 0;
     std::uint64_t instructions = 0;
+    MessageDelays delays;
     for (auto _ : state) {
         std::int64_t loopStart = 0;
         std::uint64_t iterationsAtStart = 0;
@@ -82,6 +122,7 @@ void BM_MainLoopAtMaxAgainstBareLoop(benchmark::State& state) {
                        seconds(loopEnd - loopStart);
             instructions = app.machine->V[0] + 256u * app.machine->V[1];
             bareAfter = measureBareLoop();
+            delays = measureMessageDelays(app, 500);
         };
         std::string name = "tinkerloom";
         char* arguments[] = {name.data(), const_cast<char*>(program.c_str()), nullptr};
@@ -95,6 +136,8 @@ void BM_MainLoopAtMaxAgainstBareLoop(benchmark::State& state) {
     state.counters["main_loop_per_second"] = loopRate;
     state.counters["main_loop_to_bare_loop"] = bare > 0 ? loopRate / bare : 0;
     state.counters["counted_by_program_mod_65536"] = static_cast<double>(instructions);
+    state.counters["message_delay_mean_us"] = delays.meanMicroseconds;
+    state.counters["message_delay_max_us"] = delays.maximumMicroseconds;
 }
 
 BENCHMARK(BM_MainLoopAtMaxAgainstBareLoop)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -155,7 +155,7 @@ std::string StartedProcess::standardOutput() const {
 }
 
 std::vector<std::string> visibleWindows(pid_t process, const std::string& titlePattern) {
-    return lines(runTool("xdotool search --onlyvisible --pid " + std::to_string(process) +
+    return lines(runTool("xdotool search --all --onlyvisible --pid " + std::to_string(process) +
                          " --name " + quoted(titlePattern))
                      .output);
 }
@@ -232,7 +232,11 @@ int Screenshot::count(const Colour& colour, int tolerance) const {
 Screenshot captureWindow(const std::string& window) {
     Screenshot shot;
     const std::string file = scratchFile("ppm");
-    runTool("import -window " + window + " -depth 8 " + quoted("ppm:" + file));
+    // A window that is gone would make import wait for a click: ask first, and bound it.
+    if (runTool("xdotool getwindowname " + window).exitCode != 0) {
+        return shot;
+    }
+    runTool("timeout 20 import -window " + window + " -depth 8 " + quoted("ppm:" + file));
     const std::string data = readWhole(file);
     std::filesystem::remove(file);
     // P6, width, height, maximum, one blank, then the samples.
@@ -273,32 +277,28 @@ Box boxOfColours(const Screenshot& shot, const std::vector<Colour>& colours, int
 }
 
 std::vector<MenuTextRow> menuTextRows(const Screenshot& menu) {
-    // The background is the most common colour; a few pixels of frame are left out.
-    std::map<int, int> frequency;
-    for (std::size_t offset = 0; offset + 2 < menu.rgb.size(); offset += 3) {
-        ++frequency[(menu.rgb[offset] << 16) | (menu.rgb[offset + 1] << 8) | menu.rgb[offset + 2]];
-    }
-    const int background =
-        std::max_element(frequency.begin(), frequency.end(), [](const auto& a, const auto& b) {
-            return a.second < b.second;
-        })->first;
-    const int backgroundLuminance =
-        luminance(Colour{(background >> 16) & 0xFF, (background >> 8) & 0xFF, background & 0xFF});
+    // Each row against its own most common colour, so that a highlighted row counts like the
+    // others; a few pixels of frame are left out.
     constexpr int margin = 4;
     std::vector<MenuTextRow> rows;
     bool inRow = false;
     for (int y = margin; y < menu.height - margin; ++y) {
-        int contrast = 0;
-        int differing = 0;
+        std::map<int, int> frequency;
         for (int x = margin; x < menu.width - margin; ++x) {
-            const int difference = std::abs(luminance(menu.at(x, y)) - backgroundLuminance);
+            ++frequency[luminance(menu.at(x, y))];
+        }
+        const int background =
+            std::max_element(frequency.begin(), frequency.end(), [](const auto& a, const auto& b) {
+                return a.second < b.second;
+            })->first;
+        int contrast = 0;
+        for (int x = margin; x < menu.width - margin; ++x) {
+            const int difference = std::abs(luminance(menu.at(x, y)) - background);
             if (difference > 24) {
-                ++differing;
                 contrast = std::max(contrast, difference);
             }
         }
-        // A separator is a line across the whole menu; text leaves most of the row alone.
-        const bool text = differing > 0 && differing < (menu.width - 2 * margin) * 3 / 4;
+        const bool text = contrast > 0;
         if (text && !inRow) {
             rows.push_back(MenuTextRow{y, y, contrast});
         } else if (text) {
@@ -307,11 +307,48 @@ std::vector<MenuTextRow> menuTextRows(const Screenshot& menu) {
         }
         inRow = text;
     }
-    // Rows of one or two pixels are rules, not text.
+    // Rows of one or two pixels are rules and frame ends, not text.
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [](const MenuTextRow& row) { return row.bottom - row.top < 3; }),
                rows.end());
     return rows;
+}
+
+std::vector<int> menuTitleCentres(const Screenshot& window, int& menuBarMiddle) {
+    // The menu bar ends where the client area's colours begin.
+    const auto inClientArea = [&](int y) {
+        const Colour pixel = window.at(2, y);
+        return closeTo(pixel, clearScreenColour) || closeTo(pixel, pixelOffScreenColour) ||
+               closeTo(pixel, pixelOnScreenColour);
+    };
+    int bottom = 0;
+    while (bottom < window.height && !inClientArea(bottom)) {
+        ++bottom;
+    }
+    menuBarMiddle = bottom / 2;
+    std::vector<int> centres;
+    int clusterStart = -1;
+    int lastDark = -100;
+    for (int x = 0; x < window.width; ++x) {
+        bool dark = false;
+        for (int y = 0; y < bottom && !dark; ++y) {
+            dark = luminance(window.at(x, y)) < 100;
+        }
+        if (!dark) {
+            continue;
+        }
+        if (x - lastDark > 8) {
+            if (clusterStart >= 0) {
+                centres.push_back((clusterStart + lastDark) / 2);
+            }
+            clusterStart = x;
+        }
+        lastDark = x;
+    }
+    if (clusterStart >= 0) {
+        centres.push_back((clusterStart + lastDark) / 2);
+    }
+    return centres;
 }
 
 } // namespace tinkerloom::e2e

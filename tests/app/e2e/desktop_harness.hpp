@@ -102,6 +102,10 @@ struct MenuTextRow {
 };
 std::vector<MenuTextRow> menuTextRows(const Screenshot& menu);
 
+// The horizontal centres of the menu titles in a screenshot of the main window, left to
+// right, and the vertical middle of the menu bar.
+std::vector<int> menuTitleCentres(const Screenshot& window, int& menuBarMiddle);
+
 inline constexpr Colour pixelOnScreenColour{43, 68, 109};
 inline constexpr Colour pixelOffScreenColour{109, 143, 120};
 inline constexpr Colour clearScreenColour{119, 146, 116};

@@ -104,19 +104,25 @@ protected:
         return captureWindow(window).count(pixelOnScreenColour);
     }
 
-    // The popup of the menu opened with `keys`, as text rows.
+    // The popup of the menu whose title is the `index`-th, opened with a click on its title
+    // (so that no item is highlighted), as text rows.
     static std::vector<MenuTextRow> openMenuRows(StartedProcess& program, const std::string& window,
-                                                 const std::string& keys) {
+                                                 std::size_t index) {
         focusWindow(window);
-        pressKey(keys);
-        std::this_thread::sleep_for(300ms);
+        int middle = 0;
+        const std::vector<int> titles = menuTitleCentres(captureWindow(window), middle);
+        if (titles.size() <= index) {
+            ADD_FAILURE() << "found " << titles.size() << " menu titles";
+            return {};
+        }
+        const WindowGeometry geometry = windowGeometry(window);
+        runTool("xdotool mousemove " + std::to_string(geometry.x + titles[index]) + " " +
+                std::to_string(geometry.y + middle) + " click 1");
+        std::this_thread::sleep_for(400ms);
         std::vector<MenuTextRow> rows;
         for (const std::string& candidate : visibleWindows(program.id(), ".*")) {
-            if (candidate == window) {
-                continue;
-            }
-            const WindowGeometry geometry = windowGeometry(candidate);
-            if (geometry.width < 400 && geometry.height < 300) {
+            const WindowGeometry popup = windowGeometry(candidate);
+            if (candidate != window && popup.width < 400 && popup.height < 300) {
                 rows = menuTextRows(captureWindow(candidate));
             }
         }
@@ -251,9 +257,9 @@ TEST_F(DesktopProgram, MenusShowTheirItemsWithTheRunItemsGrayedBeforeALoad) {
         const std::string window = mainWindowOf(program);
         ASSERT_FALSE(window.empty());
 
-        const std::vector<MenuTextRow> file = openMenuRows(program, window, "alt+f");
+        const std::vector<MenuTextRow> file = openMenuRows(program, window, 0);
         EXPECT_EQ(file.size(), 2u) << "Open ROM, Exit";
-        const std::vector<MenuTextRow> run = openMenuRows(program, window, "alt+r");
+        const std::vector<MenuTextRow> run = openMenuRows(program, window, 1);
         ASSERT_EQ(run.size(), 3u) << "Start/Stop, Reset, Config";
         // Config is enabled in every state; the others look like it only once loaded.
         for (int item = 0; item < 2; ++item) {
