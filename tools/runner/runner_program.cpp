@@ -8,8 +8,10 @@
 #include "tools/runner/screen_text.hpp"
 #include "tools/runner/simulated_run.hpp"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace tinkerloom::runner {
 
@@ -68,6 +70,18 @@ int runTinkerloomRun(const std::vector<std::string>& arguments, std::ostream& ou
         replay = makeHeadlessMachine(ImageKeeping::none);
         replay.machine->memory = headless.machine->memory;
         prepareForRun(replay, options);
+    }
+
+    // Find out before a long run that the screenshot cannot be written. Opening for appending
+    // creates a missing file and leaves an existing one as it is until it is replaced.
+    if (screenshot) {
+        std::FILE* probe = std::fopen(options.screenshotPath.c_str(), "ab");
+        if (probe == nullptr) {
+            err << programName << ": cannot write the screenshot \"" << options.screenshotPath
+                << "\": " << std::strerror(errno) << '\n';
+            return exitOutputFailure;
+        }
+        std::fclose(probe);
     }
 
     std::string reason;
