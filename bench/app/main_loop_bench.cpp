@@ -1,44 +1,50 @@
 // With the instruction rate at MAX the instruction rate is the main loop's iteration rate.
-// This runs the real program (Qt window backend, real presentation) on a small program with
-// cpuHz 0 and compares its iterations per second with a bare loop of one clock reading and
-// one processor yield, measured in the same process, on the same processor binding, just
-// before and just after it.
+// This starts the real program (Qt window backend, real presentation) on a small program
+// with cpuHz 0, and then compares the main loop's iterations per second (runLoopIteration,
+// the body of runMainLoop) with a bare loop of one clock reading and one processor yield,
+// in the same process and on the same processor binding. The two alternate in short slices,
+// so that whatever else the machine is doing weighs on both alike.
 #include "app/desktop_program.hpp"
 #include "app/pacing.hpp"
+#include "app/run_loop.hpp"
 #include "core/machine.hpp"
+#include "display/presenter.hpp"
 #include "platform/system/clock.hpp"
 #include "platform/system/sleep.hpp"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QWindow>
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 using namespace tinkerloom;
 
-constexpr double bareLoopSeconds = 1.5;
-constexpr int programLoopMilliseconds = 3000;
+constexpr int slicePairs = 24;
+constexpr double sliceSeconds = 0.125;
+constexpr int messageDelaySamples = 500;
 
 double seconds(std::int64_t ticks) {
     return static_cast<double>(ticks) / static_cast<double>(platform::clockTicksPerSecond());
 }
 
-// Iterations per second of the bare loop.
-double measureBareLoop() {
+std::int64_t ticks(double seconds) {
+    return static_cast<std::int64_t>(seconds *
+                                     static_cast<double>(platform::clockTicksPerSecond()));
+}
+
+// Iterations per second of the bare loop over one slice.
+double bareLoopSlice() {
     const std::int64_t start = platform::readClockTicks();
-    const std::int64_t end =
-        start + static_cast<std::int64_t>(bareLoopSeconds * platform::clockTicksPerSecond());
+    const std::int64_t end = start + ticks(sliceSeconds);
     std::uint64_t iterations = 0;
     std::int64_t now = start;
     while (now < end) {
@@ -49,23 +55,43 @@ double measureBareLoop() {
     return static_cast<double>(iterations) / seconds(now - start);
 }
 
+// Iterations per second of the main loop over one slice. The clock is looked at only every
+// 256 iterations, so the slice's own bookkeeping costs next to nothing.
+double mainLoopSlice(Application& app) {
+    const std::int64_t start = platform::readClockTicks();
+    const std::int64_t end = start + ticks(sliceSeconds);
+    std::uint64_t iterations = 0;
+    std::int64_t now = start;
+    while (now < end) {
+        for (int batch = 0; batch < 256; ++batch) {
+            runLoopIteration(app);
+        }
+        iterations += 256;
+        now = platform::readClockTicks();
+    }
+    return static_cast<double>(iterations) / seconds(now - start);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 struct MessageDelays {
     double meanMicroseconds = 0;
     double maximumMicroseconds = 0;
 };
 
-// How long a key event given to the client surface waits until peekMessage hands it out,
-// with a loop that does nothing else: the cost of pumping Qt's events only now and then.
-MessageDelays measureMessageDelays(Application& app, int samples) {
+// How long a key event given to the client surface waits until peekMessage hands it out.
+MessageDelays measureMessageDelays(Application& app) {
     auto* surface = static_cast<QWindow*>(app.windows->clientSurface(app.mainWindow).native);
     MessageDelays delays;
     double total = 0;
-    for (int sample = 0; sample < samples; ++sample) {
+    for (int sample = 0; sample < messageDelaySamples; ++sample) {
         // Spread the posts over the pump interval.
-        const std::int64_t pause =
-            platform::readClockTicks() + platform::clockTicksPerSecond() * (sample % 7) / 7000;
+        const std::int64_t pause = platform::readClockTicks() + ticks(0.0001 * (sample % 9));
+        platform::Message drained;
         while (platform::readClockTicks() < pause) {
-            platform::Message drained;
             app.windows->peekMessage(drained);
         }
         QCoreApplication::postEvent(surface,
@@ -80,8 +106,18 @@ MessageDelays measureMessageDelays(Application& app, int samples) {
         total += delay;
         delays.maximumMicroseconds = std::max(delays.maximumMicroseconds, delay);
     }
-    delays.meanMicroseconds = total / samples;
+    delays.meanMicroseconds = total / messageDelaySamples;
     return delays;
+}
+
+// Milliseconds one presentation takes (the frame clock's share of the main loop).
+double measurePresentation(Application& app) {
+    constexpr int presentations = 60;
+    const std::int64_t start = platform::readClockTicks();
+    for (int frame = 0; frame < presentations; ++frame) {
+        app.machine->presenter->presentFrame(0);
+    }
+    return seconds(platform::readClockTicks() - start) * 1000.0 / presentations;
 }
 
 // A counting loop: V0 += 1, V1 += carry, jump back.
@@ -93,36 +129,33 @@ std::string writeProgram() {
     return path.string();
 }
 
+// frameHz as the program starts (60), or 1 to see the loop without the cost of presenting.
 void BM_MainLoopAtMaxAgainstBareLoop(benchmark::State& state) {
     if (std::getenv("DISPLAY") == nullptr) {
         state.SkipWithError("DISPLAY is not set: run under Xvfb");
         return;
     }
+    const auto frameHz = static_cast<std::uint32_t>(state.range(0));
     const std::string program = writeProgram();
-    double bareBefore = 0;
-    double bareAfter = 0;
-    double loopRate = 0;
-    std::uint64_t instructions = 0;
+    std::vector<double> bareRates;
+    std::vector<double> loopRates;
+    std::vector<double> ratios;
     MessageDelays delays;
+    double presentMilliseconds = 0;
     for (auto _ : state) {
-        std::int64_t loopStart = 0;
-        std::uint64_t iterationsAtStart = 0;
         DesktopProgramHooks hooks;
         hooks.beforeMainLoop = [&](Application& app) {
-            bareBefore = measureBareLoop();
             setCpuRate(*app.machine, 0);
-            QTimer::singleShot(programLoopMilliseconds,
-                               [&app] { app.windows->postQuitMessage(0); });
-            iterationsAtStart = app.loopIterations;
-            loopStart = platform::readClockTicks();
-        };
-        hooks.afterMainLoop = [&](Application& app) {
-            const std::int64_t loopEnd = platform::readClockTicks();
-            loopRate = static_cast<double>(app.loopIterations - iterationsAtStart) /
-                       seconds(loopEnd - loopStart);
-            instructions = app.machine->V[0] + 256u * app.machine->V[1];
-            bareAfter = measureBareLoop();
-            delays = measureMessageDelays(app, 500);
+            setFrameRate(*app.machine, frameHz);
+            mainLoopSlice(app); // warm up: the first frames, the first messages
+            for (int pair = 0; pair < slicePairs; ++pair) {
+                bareRates.push_back(bareLoopSlice());
+                loopRates.push_back(mainLoopSlice(app));
+                ratios.push_back(loopRates.back() / bareRates.back());
+            }
+            delays = measureMessageDelays(app);
+            presentMilliseconds = measurePresentation(app);
+            app.windows->postQuitMessage(0);
         };
         std::string name = "tinkerloom";
         char* arguments[] = {name.data(), const_cast<char*>(program.c_str()), nullptr};
@@ -131,16 +164,24 @@ void BM_MainLoopAtMaxAgainstBareLoop(benchmark::State& state) {
         }
     }
     std::filesystem::remove(program);
-    const double bare = (bareBefore + bareAfter) / 2;
-    state.counters["bare_loop_per_second"] = bare;
-    state.counters["main_loop_per_second"] = loopRate;
-    state.counters["main_loop_to_bare_loop"] = bare > 0 ? loopRate / bare : 0;
-    state.counters["counted_by_program_mod_65536"] = static_cast<double>(instructions);
+    if (ratios.empty()) {
+        return;
+    }
+    state.counters["bare_loop_per_second"] = median(bareRates);
+    state.counters["main_loop_per_second"] = median(loopRates);
+    state.counters["main_loop_to_bare_loop"] = median(ratios);
     state.counters["message_delay_mean_us"] = delays.meanMicroseconds;
     state.counters["message_delay_max_us"] = delays.maximumMicroseconds;
+    state.counters["present_ms"] = presentMilliseconds;
 }
 
-BENCHMARK(BM_MainLoopAtMaxAgainstBareLoop)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_MainLoopAtMaxAgainstBareLoop)
+    ->ArgName("frameHz")
+    ->Arg(60)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -21,6 +21,6 @@ struct QtWindowSystemStart {
 QtWindowSystemStart startQtWindowSystem(const char* programName);
 
 // How long peekMessage lets Qt's events wait at most before it pumps them again.
-inline constexpr std::chrono::microseconds qtEventPumpInterval{500};
+inline constexpr std::chrono::microseconds qtEventPumpInterval{250};
 
 } // namespace tinkerloom::platform
