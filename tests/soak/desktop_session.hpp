@@ -1,0 +1,102 @@
+// The real program under an X display, driven as a hostile desktop would drive it: a folder
+// of its own with shaders.fx and awkward files, the program started there, and the actions
+// the soak tests repeat (resize storms, loads through the Open ROM dialog and by drops,
+// settings dialogs, Esc), with what the user sees checked from screenshots.
+#pragma once
+
+#include "tests/soak/x_session.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tinkerloom::soak {
+
+// TINKERLOOM_SOAK_FULL=1 asks for the full lengths of the issue (200 resizes per storm, 100
+// loads); the test command runs shorter ones.
+bool fullSoak();
+
+// A program that moves an 8 x 8 block one pixel to the right every third timer tick, for
+// ever: a picture that changes while the program runs.
+const std::vector<std::uint8_t>& movingBlockProgram();
+
+// A file that cannot be loaded and the reason the failure line gives.
+struct BadFile {
+    std::string kind;
+    std::string path;
+    std::string reason;
+};
+
+class SoakFolder {
+public:
+    SoakFolder();
+    ~SoakFolder();
+    SoakFolder(const SoakFolder&) = delete;
+    SoakFolder& operator=(const SoakFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
+    // Missing, a directory, a FIFO, /dev/zero, one byte too large, without read permission.
+    std::vector<BadFile> makeBadFiles() const;
+    // A file of exactly the largest size that loads, the moving block at its start.
+    std::string writeLargestProgram() const;
+    void writeShaderFile(const std::string& bytes) const;
+    void restoreShaderFile() const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// "cannot load program image "PATH": REASON" and the line end.
+std::string failureLine(const std::string& path, const std::string& reason);
+
+class Desktop {
+public:
+    explicit Desktop(const SoakFolder& folder);
+
+    // Starts the program in the folder with these arguments and waits for its main window.
+    // As root it runs without the capabilities that let root read any file, so that a file
+    // without read permission is refused as it is for every user.
+    std::unique_ptr<StartedProcess> start(const std::vector<std::string>& arguments,
+                                          const std::vector<std::string>& environment = {});
+    const std::string& mainWindow() const { return mainWindow_; }
+
+    Picture picture() const { return capture(mainWindow_); }
+    // The picture is there: most of the client area in the two screen colours.
+    bool showsPicture() const;
+    // Nothing but the background: no pixel in either screen colour.
+    bool showsOnlyBackground() const;
+    // No lit pixel, the picture all dark: no program has run yet.
+    bool showsBlankPicture() const;
+    // The picture changes within a few seconds.
+    bool pictureMoves() const;
+
+    void focusMainWindow() const;
+    void key(const std::string& keyName) const;
+    // Resizes the main window `count` times in one burst of xdotool commands, optionally
+    // with Esc sent in the middle of it.
+    void resizeStorm(int count, bool escapeHalfway = false) const;
+    void resizeTo(int width, int height) const;
+
+    // F1, the path typed into the Open ROM dialog, Return. True when the dialog closed.
+    bool openThroughDialog(const std::string& path) const;
+    // Closes every Open ROM window still open (a message box first), with Return and Esc.
+    void dismissOpenDialogs() const;
+    std::vector<std::string> windowsNamed(const std::string& name) const;
+
+    // Drops the file on the picture from another X client. True when the drop was made.
+    bool dropFile(const std::string& path);
+
+private:
+    const SoakFolder& folder_;
+    pid_t program_ = -1;
+    std::string mainWindow_;
+    std::unique_ptr<StartedProcess> dropSource_;
+    std::string dropSourceWindow_;
+    std::string dropRequestFile_;
+    int dropsMade_ = 0;
+};
+
+} // namespace tinkerloom::soak

@@ -1,0 +1,267 @@
+// The real program on a hostile desktop: resize storms, Esc in the middle of one, bad files
+// from the command line, the Open ROM dialog and drops, shaders.fx replaced between resizes,
+// settings dialogs by the ten. After each, the program still runs its program, shows its
+// picture, has printed exactly the lines the README promises and exits with 0 at Esc.
+#include "tests/soak/desktop_session.hpp"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tinkerloom::soak {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DesktopSoak : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::optional<std::string> reason = displayUnavailableReason()) {
+            GTEST_SKIP() << *reason;
+        }
+        moving = folder.write("moving block.ch8", movingBlockProgram());
+    }
+
+    // Esc in the main window ends the program with exit code 0 and nothing more printed.
+    void expectQuitsWithZero(StartedProcess& program, const std::string& expectedErrors = "") {
+        desktop.focusMainWindow();
+        desktop.key("Escape");
+        EXPECT_EQ(program.waitForExit(60s), 0);
+        EXPECT_EQ(program.standardError(), expectedErrors);
+    }
+
+    // Still running its program and showing its picture.
+    void expectRunning(StartedProcess& program) {
+        ASSERT_TRUE(program.isRunning()) << program.standardError();
+        EXPECT_TRUE(desktop.showsPicture());
+        EXPECT_TRUE(desktop.pictureMoves()) << "the moving block stands still";
+    }
+
+    void reportResidentMemory(const std::string& when, long kibibytes) {
+        RecordProperty(when, std::to_string(kibibytes));
+        std::cout << "resident memory " << when << ": " << kibibytes << " KiB\n";
+    }
+
+    SoakFolder folder;
+    Desktop desktop{folder};
+    std::string moving;
+};
+
+TEST_F(DesktopSoak, TwoHundredResizesWhileAProgramRunsAndMemoryDoesNotGrow) {
+    auto program = desktop.start({moving});
+    ASSERT_FALSE(desktop.mainWindow().empty()) << program->standardError();
+    desktop.resizeTo(640, 480);
+    std::this_thread::sleep_for(1s);
+    const long before = program->residentKibibytes();
+
+    desktop.resizeStorm(200);
+    desktop.resizeTo(640, 480);
+    std::this_thread::sleep_for(2s);
+    const long afterFirst = program->residentKibibytes();
+    desktop.resizeStorm(200);
+    desktop.resizeTo(640, 480);
+    std::this_thread::sleep_for(2s);
+    const long afterSecond = program->residentKibibytes();
+
+    reportResidentMemory("before", before);
+    reportResidentMemory("after 200 resizes", afterFirst);
+    reportResidentMemory("after 400 resizes", afterSecond);
+    // Caches settle in the first storm; the second may not add to them.
+    EXPECT_LT(afterSecond - afterFirst, 16 * 1024);
+    expectRunning(*program);
+    expectQuitsWithZero(*program);
+}
+
+TEST_F(DesktopSoak, EscInTheMiddleOfAResizeStormQuitsWithZero) {
+    auto program = desktop.start({moving});
+    ASSERT_FALSE(desktop.mainWindow().empty()) << program->standardError();
+    desktop.resizeStorm(200, true);
+    EXPECT_EQ(program->waitForExit(60s), 0);
+    EXPECT_EQ(program->standardError(), "");
+}
+
+// Each bad file named on the command line: one line on standard error, the window in its
+// No program state (a dark picture), Esc quits with 0.
+TEST_F(DesktopSoak, BadFilesOnTheCommandLineEachGiveOneLineAndAnEmptyWindow) {
+    std::vector<BadFile> cases = folder.makeBadFiles();
+    cases.push_back(
+        {"a line break in the name", (folder.path() / "line\nbreak.ch8").string(), "no such file"});
+    const int rounds = fullSoak() ? 4 : 1;
+    for (int round = 0; round < rounds; ++round) {
+        for (const BadFile& bad : cases) {
+            SCOPED_TRACE(bad.kind);
+            auto program = desktop.start({bad.path});
+            ASSERT_FALSE(desktop.mainWindow().empty()) << program->standardError();
+            EXPECT_TRUE(desktop.showsBlankPicture());
+            std::string shown = bad.path;
+            if (bad.kind == "a line break in the name") {
+                shown.replace(shown.find('\n'), 1, "\\n");
+            }
+            expectQuitsWithZero(*program, failureLine(shown, bad.reason));
+        }
+    }
+}
+
+TEST_F(DesktopSoak, AwkwardButGoodCommandLinesLoadAndRun) {
+    const std::string inFolder = folder.write("with blanks/moving block.ch8", movingBlockProgram());
+    const std::string notUtf8 = folder.write("\xff\xfe block.ch8", movingBlockProgram());
+    const std::string largest = folder.writeLargestProgram();
+    struct Case {
+        std::string kind;
+        std::vector<std::string> arguments;
+    };
+    const std::vector<Case> cases{
+        {"quoted, with blanks", {"\"" + inFolder + "\""}},
+        {"unquoted, split at the blanks",
+         {folder.path().string() + "/with", "blanks/moving", "block.ch8"}},
+        {"quoted with text after the last quote", {"\"" + inFolder + "\"ignored"}},
+        {"a name that is not UTF-8", {notUtf8}},
+        {"exactly the largest size", {largest}},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.kind);
+        auto program = desktop.start(testCase.arguments);
+        ASSERT_FALSE(desktop.mainWindow().empty()) << program->standardError();
+        expectRunning(*program);
+        expectQuitsWithZero(*program);
+    }
+}
+
+// Through the Open ROM dialog, which itself refuses a missing file ("File not found") and
+// opens a folder instead of choosing it; the other bad files reach the program, which prints
+// one line each and goes on running the program it had.
+TEST_F(DesktopSoak, LoadsThroughTheOpenRomDialog) {
+    const std::vector<BadFile> bad = folder.makeBadFiles();
+    auto program = desktop.start({moving});
+    ASSERT_FALSE(desktop.mainWindow().empty()) << program->standardError();
+    std::string expectedErrors;
+    const int loads = fullSoak() ? 50 : 10;
+    for (int load = 0; load < loads; ++load) {
+        if (load % 4 == 3) {
+            SCOPED_TRACE("the moving block again");
+            EXPECT_TRUE(desktop.openThroughDialog(moving));
+        } else {
+            const BadFile& file = bad[static_cast<std::size_t>(load) % bad.size()];
+            SCOPED_TRACE(file.kind);
+            const bool chosen = desktop.openThroughDialog(file.path);
+            if (file.kind == "missing" || file.kind == "directory") {
+                EXPECT_FALSE(chosen) << "the dialog itself keeps this one";
+                desktop.dismissOpenDialogs();
+            } else {
+                EXPECT_TRUE(chosen);
+                expectedErrors += failureLine(file.path, file.reason);
+            }
+        }
+        ASSERT_TRUE(desktop.windowsNamed("Open ROM").empty());
+        EXPECT_EQ(program->standardError(), expectedErrors);
+        expectRunning(*program);
+    }
+    expectQuitsWithZero(*program, expectedErrors);
+}
+
+TEST_F(DesktopSoak, LoadsByDroppingFilesOnTheWindow) {
+    std::vector<BadFile> bad = folder.makeBadFiles();
+    bad.push_back(
+        {"a line break in the name", (folder.path() / "line\nbreak.ch8").string(), "no such file"});
+    const std::string notUtf8 = folder.write("\xff\xfe block.ch8", movingBlockProgram());
+    auto program = desktop.start({moving});
+    ASSERT_FALSE(desktop.mainWindow().empty()) << program->standardError();
+    std::string expectedErrors;
+    const int loads = fullSoak() ? 50 : 10;
+    for (int load = 0; load < loads; ++load) {
+        if (load % 4 == 3) {
+            const std::string& good = load % 8 == 3 ? moving : notUtf8;
+            SCOPED_TRACE(good);
+            EXPECT_TRUE(desktop.dropFile(good));
+        } else {
+            const BadFile& file = bad[static_cast<std::size_t>(load) % bad.size()];
+            SCOPED_TRACE(file.kind);
+            EXPECT_TRUE(desktop.dropFile(file.path));
+            std::string shown = file.path;
+            if (const std::size_t lineBreak = shown.find('\n'); lineBreak != std::string::npos) {
+                shown.replace(lineBreak, 1, "\\n");
+            }
+            expectedErrors += failureLine(shown, file.reason);
+        }
+        EXPECT_TRUE(eventually([&] { return program->standardError() == expectedErrors; }, 5s))
+            << program->standardError();
+        expectRunning(*program);
+    }
+    expectQuitsWithZero(*program, expectedErrors);
+}
+
+// shaders.fx is read again at every resize: while it is garbage, a binary file, empty or
+// 100 MB the window shows only its background and nothing is printed; once restored, the next
+// resize brings the picture back.
+TEST_F(DesktopSoak, ShaderFileReplacedBetweenResizesThenRestored) {
+    auto program = desktop.start({moving});
+    ASSERT_FALSE(desktop.mainWindow().empty()) << program->standardError();
+    std::string binary;
+    for (int k = 0; k < 4096; ++k) {
+        binary.push_back(static_cast<char>((k * 131 + 7) % 256));
+    }
+    struct Replacement {
+        std::string kind;
+        std::string bytes;
+    };
+    const std::vector<Replacement> replacements{
+        {"garbage", "this is not { a shader ;;"},
+        {"a binary file", binary},
+        {"an empty file", ""},
+        {"100 MB", std::string(100 * 1024 * 1024, 'x')},
+    };
+    int size = 0;
+    for (const Replacement& replacement : replacements) {
+        SCOPED_TRACE(replacement.kind);
+        folder.writeShaderFile(replacement.bytes);
+        desktop.resizeTo(600 + 20 * size, 450 + 10 * size);
+        ++size;
+        EXPECT_TRUE(eventually([&] { return desktop.showsOnlyBackground(); }, 15s));
+        ASSERT_TRUE(program->isRunning());
+
+        folder.restoreShaderFile();
+        desktop.resizeTo(600 + 20 * size, 450 + 10 * size);
+        ++size;
+        EXPECT_TRUE(eventually([&] { return desktop.showsPicture(); }, 15s));
+        expectRunning(*program);
+    }
+    expectQuitsWithZero(*program);
+}
+
+// Config opened and closed ten times with Esc in the main window, then ten open at once,
+// each closed by its close box; the program runs on throughout. A dialog closed by its close
+// box stays remembered, so the first Esc afterwards only forgets it and the second quits.
+TEST_F(DesktopSoak, TenSettingsDialogsOpenedAndClosed) {
+    auto program = desktop.start({moving});
+    ASSERT_FALSE(desktop.mainWindow().empty()) << program->standardError();
+    for (int round = 0; round < 10; ++round) {
+        desktop.focusMainWindow();
+        desktop.key("F4");
+        ASSERT_TRUE(eventually([&] { return desktop.windowsNamed("Config").size() == 1; }, 20s));
+        desktop.focusMainWindow();
+        desktop.key("Escape");
+        ASSERT_TRUE(eventually([&] { return desktop.windowsNamed("Config").empty(); }, 10s));
+    }
+    for (int round = 0; round < 10; ++round) {
+        desktop.focusMainWindow();
+        desktop.key("F4");
+        ASSERT_TRUE(eventually(
+            [&] { return desktop.windowsNamed("Config").size() == std::size_t(round + 1); }, 20s));
+    }
+    for (const std::string& dialog : desktop.windowsNamed("Config")) {
+        runCommand(std::string(TINKERLOOM_CLOSE_REQUEST) + " " + dialog);
+    }
+    EXPECT_TRUE(eventually([&] { return desktop.windowsNamed("Config").empty(); }, 10s));
+    expectRunning(*program);
+    desktop.focusMainWindow();
+    desktop.key("Escape");
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(program->isRunning()) << "the first Esc only forgets the closed dialog";
+    expectQuitsWithZero(*program);
+}
+
+} // namespace
+} // namespace tinkerloom::soak
