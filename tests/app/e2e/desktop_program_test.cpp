@@ -318,6 +318,29 @@ TEST_F(DesktopProgram, AFileDraggedFromAnotherClientOntoThePictureIsLoaded) {
     EXPECT_EQ(program.standardError(), "");
 }
 
+TEST_F(DesktopProgram, OpenRomWithF1LoadsTheChosenFileAndRunsIt) {
+    if (!std::filesystem::exists(ibmLogo())) {
+        GTEST_SKIP() << "conformance programs not found in " << romsFolder;
+    }
+    StartedProcess program(programPath, {});
+    const std::string window = mainWindowOf(program);
+    ASSERT_FALSE(window.empty());
+    pressKey("F1");
+    const std::vector<std::string> dialogs = waitForWindows(program.id(), "^Open ROM$", 10s);
+    ASSERT_EQ(dialogs.size(), 1u);
+    focusWindow(dialogs.front());
+    // The file name field has the focus; an absolute path there chooses that file.
+    runTool("xdotool type --delay 5 " + std::string("'") + ibmLogo().string() + "'");
+    pressKey("Return");
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(visibleWindows(program.id(), "^Open ROM$").empty());
+    EXPECT_GT(litPixels(window), 0) << "the chosen program runs";
+    focusWindow(window);
+    pressKey("Escape");
+    EXPECT_EQ(program.waitForExit(10s), 0);
+    EXPECT_EQ(program.standardError(), "");
+}
+
 TEST_F(DesktopProgram, EscapeAndTheCloseButtonEachQuitWithExitCodeZero) {
     for (const bool viaCloseButton : {false, true}) {
         SCOPED_TRACE(viaCloseButton ? "close button" : "Esc");
