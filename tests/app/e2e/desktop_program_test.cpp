@@ -181,6 +181,38 @@ TEST_F(DesktopProgram, ShowsTheCommandLineProgramInItsColoursWithTheClearColourA
     EXPECT_EQ(program.standardError(), "");
 }
 
+TEST_F(DesktopProgram, AResizedWindowShowsThePictureAgainFittedToItsNewSize) {
+    if (!std::filesystem::exists(ibmLogo())) {
+        GTEST_SKIP() << "conformance programs not found in " << romsFolder;
+    }
+    StartedProcess program(programPath, {ibmLogo().string()});
+    const std::string window = mainWindowOf(program);
+    ASSERT_FALSE(window.empty());
+    const struct {
+        int width;
+        int height;
+    } sizes[] = {{900, 400}, {400, 700}, {640, 480}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        runTool("xdotool windowsize " + window + " " + std::to_string(size.width) + " " +
+                std::to_string(size.height));
+        std::this_thread::sleep_for(800ms);
+        const Screenshot shot = captureWindow(window);
+        ASSERT_EQ(shot.width, size.width);
+        const Box picture = boxOfColours(shot, {pixelOnScreenColour, pixelOffScreenColour});
+        ASSERT_FALSE(picture.empty());
+        EXPECT_GT(shot.count(pixelOnScreenColour), 0);
+        // The whole picture, 4:3, as large as the client area allows.
+        EXPECT_NEAR(picture.width() * 3, picture.height() * 4, 12);
+        const bool fillsWidth = picture.width() >= shot.width - 2;
+        const bool fillsHeight = picture.bottom >= shot.height - 3;
+        EXPECT_TRUE(fillsWidth || fillsHeight) << picture.left << "," << picture.top << " "
+                                               << picture.width() << "x" << picture.height();
+    }
+    pressKey("Escape");
+    EXPECT_EQ(program.waitForExit(10s), 0);
+}
+
 TEST_F(DesktopProgram, StartStopFreezesAndResumesAndResetStartsOver) {
     ScratchFolder folder;
     StartedProcess program(programPath, {folder.write("fill.ch8", fillProgram)});
