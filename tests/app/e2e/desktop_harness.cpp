@@ -90,7 +90,8 @@ std::string quoted(const std::string& text) {
 StartedProcess::StartedProcess(const std::string& program,
                                const std::vector<std::string>& arguments,
                                const std::string& workingDirectory,
-                               const std::vector<std::string>& unsetVariables)
+                               const std::vector<std::string>& unsetVariables,
+                               const std::vector<std::string>& setVariables)
     : outputFile_(scratchFile("out")), errorFile_(scratchFile("err")) {
     id_ = ::fork();
     if (id_ == 0) {
@@ -103,6 +104,11 @@ StartedProcess::StartedProcess(const std::string& program,
         }
         for (const std::string& name : unsetVariables) {
             ::unsetenv(name.c_str());
+        }
+        for (const std::string& assignment : setVariables) {
+            const auto equals = assignment.find('=');
+            ::setenv(assignment.substr(0, equals).c_str(), assignment.substr(equals + 1).c_str(),
+                     1);
         }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));

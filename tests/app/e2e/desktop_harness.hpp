@@ -26,7 +26,8 @@ class StartedProcess {
 public:
     StartedProcess(const std::string& program, const std::vector<std::string>& arguments,
                    const std::string& workingDirectory = "",
-                   const std::vector<std::string>& unsetVariables = {});
+                   const std::vector<std::string>& unsetVariables = {},
+                   const std::vector<std::string>& setVariables = {}); // "NAME=value"
     ~StartedProcess();
     StartedProcess(const StartedProcess&) = delete;
     StartedProcess& operator=(const StartedProcess&) = delete;

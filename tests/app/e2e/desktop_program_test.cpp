@@ -405,32 +405,49 @@ TEST_F(DesktopProgram, AMissingProgramOnTheCommandLineIsReportedAndTheWindowStay
     EXPECT_EQ(program.waitForExit(10s), 0);
 }
 
-TEST_F(DesktopProgram, AShaderFileThatIsMissingOrDoesNotCompileEndsStartUpWithOneLine) {
+TEST_F(DesktopProgram, AStartUpThatCannotCompleteEndsWithOneLineSayingWhy) {
     ScratchFolder folder;
     // A copy of the program with no data folder beside it finds no installed shaders.fx.
     const std::filesystem::path binFolder = folder.path() / "bin";
     std::filesystem::create_directories(binFolder);
     std::filesystem::copy_file(programPath, binFolder / "tinkerloom");
+    const std::string workingShaders = (folder.path() / "shaders.fx").string();
+    const std::string installedShaders = (std::filesystem::path(programPath).parent_path() / ".." /
+                                          "share" / "tinkerloom" / "shaders.fx")
+                                             .string();
     const struct {
         const char* name;
-        const char* shaderText; // nullptr: no shaders.fx in the working directory
+        const char* shaderText; // written to the working directory; nullptr: none there
+        bool installedCopy;     // the program copy has the build's shaders.fx beside it
+        std::vector<std::string> environment;
+        const char* expectedWord;
     } cases[] = {
-        {"missing", nullptr},
-        {"does not compile", "float4 vs_main( : SV_POSITION { return 1; }\n"},
+        {"shader file missing", nullptr, false, {}, "shaders.fx"},
+        {"shader does not compile",
+         "float4 vs_main( : SV_POSITION { return 1; }\n",
+         false,
+         {},
+         "shaders.fx"},
+        {"no OpenGL 3.3 core context", nullptr, true, {"MESA_GL_VERSION_OVERRIDE=3.0"}, "OpenGL"},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
-        std::filesystem::remove(folder.path() / "shaders.fx");
+        std::filesystem::remove(workingShaders);
         if (entry.shaderText != nullptr) {
-            std::ofstream(folder.path() / "shaders.fx") << entry.shaderText;
+            std::ofstream(workingShaders) << entry.shaderText;
         }
-        StartedProcess program((binFolder / "tinkerloom").string(), {}, folder.path().string());
+        if (entry.installedCopy) {
+            std::filesystem::copy_file(installedShaders, workingShaders);
+        }
+        StartedProcess program((binFolder / "tinkerloom").string(), {}, folder.path().string(), {},
+                               entry.environment);
         const std::optional<int> exitCode = program.waitForExit(30s);
         ASSERT_TRUE(exitCode.has_value());
         EXPECT_NE(*exitCode, 0);
         const std::vector<std::string> lines = linesOf(program.standardError());
         ASSERT_EQ(lines.size(), 1u) << program.standardError();
-        EXPECT_NE(lines.front().find("shader"), std::string::npos) << lines.front();
+        EXPECT_NE(lines.front().find(entry.expectedWord), std::string::npos) << lines.front();
+        EXPECT_EQ(lines.front().rfind("tinkerloom: ", 0), 0u) << lines.front();
     }
 }
 
