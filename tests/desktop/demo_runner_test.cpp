@@ -203,10 +203,11 @@ TEST_F(DemoInTheRunner, FirstRoundsPassThroughTheThreeModesInOrder) {
 }
 
 TEST_F(DemoInTheRunner, StillGoesRoundAfterTenMillionInstructions) {
-    // Samples closer together than the shortest screen lasts, over more than one round.
+    // Samples closer together than the shortest screen lasts (about 2300 instructions), over
+    // more than one round (about 8100).
     // (A frame rate of 1 keeps these long runs cheap; it changes no instruction.)
     std::vector<std::string> modes;
-    for (long long count = 10'000'000; count <= 10'009'000; count += 1'500) {
+    for (long long count = 10'000'000; count <= 10'009'000; count += 1'800) {
         appendChange(modes, stateAfter(count, "--fps 1").mode);
     }
     EXPECT_GE(modes.size(), 4u);
