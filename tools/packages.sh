@@ -10,7 +10,7 @@ tinkerloom_build_packages=(
 tinkerloom_test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils x11-apps imagemagick
-    desktop-file-utils appstream dpkg-dev fakeroot file
+    desktop-file-utils appstream shared-mime-info dpkg-dev fakeroot file
     clang libclang-rt-14-dev valgrind
 )
 
