@@ -40,14 +40,23 @@ constexpr std::array<DialogControlTemplate, 4> testControls{{
 }};
 const DialogTemplate testDialog{"Test dialog", {0, 0, 120, 70}, 8, testControls};
 
-// One window system for the whole program: Qt allows one application object at a time.
+// One window system for the whole program, as Qt allows one application object at a time;
+// ended before the program returns from main, while Qt can still clean up.
+std::unique_ptr<WindowSystem> sharedWindows;
+
+class QtApplicationEnvironment final : public ::testing::Environment {
+public:
+    void TearDown() override { sharedWindows.reset(); }
+};
+[[maybe_unused]] ::testing::Environment* const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+
 WindowSystem& windowSystem() {
-    static std::unique_ptr<WindowSystem> windows = [] {
+    if (!sharedWindows) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        QtWindowSystemStart start = startQtWindowSystem("tinkerloom_window_qt_tests");
-        return std::move(start.windows);
-    }();
-    return *windows;
+        sharedWindows = startQtWindowSystem("tinkerloom_window_qt_tests").windows;
+    }
+    return *sharedWindows;
 }
 
 class QtWindowSystemTest : public ::testing::Test {
