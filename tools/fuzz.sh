@@ -89,14 +89,17 @@ make_shader_compile_seeds() {
         >"$seeds/not-a-shader"
     { printf '\x80\x02\xe0\x01'; printf '\x00\x01\x02\xff\xfe\x7f\x80\x90%.0s' $(seq 1 64); } \
         >"$seeds/binary"
+    # Control characters that the compiler quotes back in its message.
+    printf '\x80\x02\xe0\x01\x1b[31m\x07 float4 vs_main() : SV_Position { return 0; }\n' \
+        >"$seeds/control-characters"
     # Macros that double at every level: the compile has to be stopped.
     {
         printf '\x80\x02\xe0\x01#define A0 x\n'
         local level
         for level in $(seq 1 40); do
-            printf '#define A%d A%d A%d\n' "$level" $((level - 1)) $((level - 1))
+            printf '#define A%d (A%d+A%d)\n' "$level" $((level - 1)) $((level - 1))
         done
-        printf 'float4 vs_main() : SV_Position { return A40; }\n'
+        printf 'float4 vs_main() : SV_Position { float x = 1; return A40; }\n'
     } >"$seeds/macro-doubling"
 }
 

@@ -231,6 +231,47 @@ TEST_F(DesktopSoak, ShaderFileReplacedBetweenResizesThenRestored) {
     expectQuitsWithZero(*program);
 }
 
+// At start-up a faulty shaders.fx ends the program with exit code 1 and one line saying why.
+TEST_F(DesktopSoak, AFaultyShaderFileAtStartUpEndsWithOneLineAndExitCodeOne) {
+    const std::string prefix = "tinkerloom: cannot make the shaders: ";
+    struct Case {
+        std::string kind;
+        std::string bytes;
+        std::string reason; // the exact reason, or empty where the compiler's words vary
+    };
+    std::string doubling = "#define A0 x\n";
+    for (int level = 1; level <= 40; ++level) {
+        doubling += "#define A" + std::to_string(level) + " (A" + std::to_string(level - 1) + "+A" +
+                    std::to_string(level - 1) + ")\n";
+    }
+    doubling += "float4 vs_main() : SV_Position { float x = 1; return A40; }\n";
+    const std::vector<Case> cases{
+        {"not HLSL", "garbage {", "shaders.fx:1: 'declaration' : Expected"},
+        {"an empty file", "", "shaders.fx: entry point vs_main not found"},
+        {"a binary file",
+         std::string("\x7f"
+                     "ELF\x02\x01\x01\x00\xff\xfe",
+                     10),
+         ""},
+        {"100 MB", "// " + std::string(100 * 1024 * 1024, 'x'), ""},
+        {"macros that double at every level", doubling,
+         "shaders.fx: compiling vs_main took longer than 2000 ms and was stopped"},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.kind);
+        folder.writeShaderFile(testCase.bytes);
+        StartedProcess program({TINKERLOOM_PROGRAM, moving}, folder.path().string());
+        EXPECT_EQ(program.waitForExit(60s), 1);
+        const std::string errors = program.standardError();
+        if (!testCase.reason.empty()) {
+            EXPECT_EQ(errors, prefix + testCase.reason + "\n");
+        } else {
+            EXPECT_EQ(errors.rfind(prefix, 0), 0u) << errors;
+            EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
+        }
+    }
+}
+
 // Config opened and closed ten times with Esc in the main window, then ten open at once,
 // each closed by its close box; the program runs on throughout. A dialog closed by its close
 // box stays remembered, so the first Esc afterwards only forgets it and the second quits.
