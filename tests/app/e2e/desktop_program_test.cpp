@@ -389,6 +389,23 @@ TEST_F(DesktopProgram, EscapeAndTheCloseButtonEachQuitWithExitCodeZero) {
     }
 }
 
+TEST_F(DesktopProgram, TheWindowCarriesTheProgramsIcon) {
+    const std::filesystem::path icon = std::filesystem::path(programPath).parent_path() / ".." /
+                                       "share" / "icons" / "hicolor" / "scalable" / "apps" /
+                                       "tinkerloom.svg";
+    if (!std::filesystem::exists(icon)) {
+        GTEST_SKIP() << "no icon built at " << icon;
+    }
+    StartedProcess program(programPath, {});
+    const std::string window = mainWindowOf(program);
+    ASSERT_FALSE(window.empty());
+    const std::string property = runTool("xprop -id " + window + " _NET_WM_ICON").output;
+    EXPECT_NE(property.find("Icon ("), std::string::npos)
+        << property.substr(0, 200) << " (reading the SVG icon needs Qt's SVG plugins)";
+    pressKey("Escape");
+    EXPECT_EQ(program.waitForExit(10s), 0);
+}
+
 TEST_F(DesktopProgram, AMissingProgramOnTheCommandLineIsReportedAndTheWindowStays) {
     ScratchFolder folder;
     const std::string missing = (folder.path() / "no such game.ch8").string();
