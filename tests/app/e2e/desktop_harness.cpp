@@ -102,6 +102,13 @@ StartedProcess::StartedProcess(const std::string& program,
         if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0) {
             std::_Exit(126);
         }
+        // Under AddressSanitizer, libxkbcommon-x11 (which every X client of Qt loads) hands
+        // strndup a name that is not NUL-terminated, with its length: correct, but reported
+        // when strict string checks are on. They stay on for our own code in the tests.
+        if (const char* sanitizer = std::getenv("ASAN_OPTIONS")) {
+            ::setenv("ASAN_OPTIONS", (std::string(sanitizer) + ":strict_string_checks=0").c_str(),
+                     1);
+        }
         for (const std::string& name : unsetVariables) {
             ::unsetenv(name.c_str());
         }

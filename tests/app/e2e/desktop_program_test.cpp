@@ -213,32 +213,64 @@ TEST_F(DesktopProgram, AResizedWindowShowsThePictureAgainFittedToItsNewSize) {
     EXPECT_EQ(program.waitForExit(10s), 0);
 }
 
+// The count of lit pixels once it has stopped changing (the program is stopped and its last
+// frame is on screen), or -1 if it keeps changing for `timeout`.
+int settledLitPixels(const std::string& window, std::chrono::milliseconds timeout = 8s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int previous = -2;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const int now = captureWindow(window).count(pixelOnScreenColour);
+        if (now == previous) {
+            return now;
+        }
+        previous = now;
+        std::this_thread::sleep_for(300ms);
+    }
+    return -1;
+}
+
+// Waits until the count of lit pixels passes the test; returns the last count.
+template <typename Condition>
+int litPixelsOnceThey(const std::string& window, Condition condition,
+                      std::chrono::milliseconds timeout = 8s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int count = captureWindow(window).count(pixelOnScreenColour);
+    while (!condition(count) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(100ms);
+        count = captureWindow(window).count(pixelOnScreenColour);
+    }
+    return count;
+}
+
 TEST_F(DesktopProgram, StartStopFreezesAndResumesAndResetStartsOver) {
     ScratchFolder folder;
     StartedProcess program(programPath, {folder.write("fill.ch8", fillProgram)});
     const std::string window = mainWindowOf(program);
     ASSERT_FALSE(window.empty());
 
-    const int running = litPixels(window);
-    EXPECT_GT(running, 0);
+    EXPECT_GT(litPixelsOnceThey(window, [](int lit) { return lit > 0; }), 0) << "running";
     pressKey("F2"); // stop
-    const int stopped = litPixels(window);
+    const int stopped = settledLitPixels(window);
+    ASSERT_GT(stopped, 0) << "nothing settles: still running";
     std::this_thread::sleep_for(800ms);
     EXPECT_EQ(litPixels(window), stopped) << "nothing runs while stopped";
+
     pressKey("F2"); // start
-    std::this_thread::sleep_for(800ms);
-    const int resumed = litPixels(window);
+    const int resumed = litPixelsOnceThey(window, [&](int lit) { return lit > stopped; });
     EXPECT_GT(resumed, stopped);
 
     pressKey("F2"); // stop, so that reset's blank screen can be seen
+    const int beforeReset = settledLitPixels(window);
+    EXPECT_GE(beforeReset, resumed);
     pressKey("F3");
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(litPixels(window), 0) << "reset clears the screen and stays stopped";
-    pressKey("F2");
+    EXPECT_EQ(litPixelsOnceThey(window, [](int lit) { return lit == 0; }), 0)
+        << "reset clears the screen";
     std::this_thread::sleep_for(500ms);
-    const int afterReset = litPixels(window);
+    EXPECT_EQ(litPixels(window), 0) << "and execution stays stopped";
+    pressKey("F2");
+    const int afterReset = litPixelsOnceThey(window, [](int lit) { return lit > 0; });
     EXPECT_GT(afterReset, 0);
-    EXPECT_LT(afterReset, resumed) << "started over from the first pixel";
+    EXPECT_LT(afterReset, beforeReset) << "started over from the first pixel";
 
     pressKey("Escape");
     EXPECT_EQ(program.waitForExit(10s), 0);
