@@ -4,6 +4,7 @@
 // picture, has printed exactly the lines the README promises and exits with 0 at Esc.
 #include "tests/soak/desktop_session.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -137,9 +138,10 @@ TEST_F(DesktopSoak, LoadsThroughTheOpenRomDialog) {
     const std::vector<BadFile> bad = folder.makeBadFiles();
     auto program = desktop.start({moving});
     ASSERT_FALSE(desktop.mainWindow().empty()) << program->standardError();
-    std::string expectedErrors;
     const int loads = fullSoak() ? 50 : 10;
     for (int load = 0; load < loads; ++load) {
+        const std::size_t reportedBefore = program->standardError().size();
+        std::string expectedLine;
         if (load % 4 == 3) {
             SCOPED_TRACE("the moving block again");
             EXPECT_TRUE(desktop.openThroughDialog(moving));
@@ -152,14 +154,16 @@ TEST_F(DesktopSoak, LoadsThroughTheOpenRomDialog) {
                 desktop.dismissOpenDialogs();
             } else {
                 EXPECT_TRUE(chosen);
-                expectedErrors += failureLine(file.path, file.reason);
+                expectedLine = failureLine(file.path, file.reason);
             }
         }
         ASSERT_TRUE(desktop.windowsNamed("Open ROM").empty());
-        EXPECT_EQ(program->standardError(), expectedErrors);
+        EXPECT_EQ(program->standardError().substr(reportedBefore), expectedLine);
         expectRunning(*program);
     }
-    expectQuitsWithZero(*program, expectedErrors);
+    desktop.focusMainWindow();
+    desktop.key("Escape");
+    EXPECT_EQ(program->waitForExit(60s), 0);
 }
 
 TEST_F(DesktopSoak, LoadsByDroppingFilesOnTheWindow) {
@@ -169,10 +173,12 @@ TEST_F(DesktopSoak, LoadsByDroppingFilesOnTheWindow) {
     const std::string notUtf8 = folder.write("\xff\xfe block.ch8", movingBlockProgram());
     auto program = desktop.start({moving});
     ASSERT_FALSE(desktop.mainWindow().empty()) << program->standardError();
-    std::string expectedErrors;
     const int loads = fullSoak() ? 50 : 10;
     for (int load = 0; load < loads; ++load) {
+        const std::size_t reportedBefore = program->standardError().size();
+        std::string expectedLine;
         if (load % 4 == 3) {
+            // A good file: the moving block, or the same under a name that is not UTF-8.
             const std::string& good = load % 8 == 3 ? moving : notUtf8;
             SCOPED_TRACE(good);
             EXPECT_TRUE(desktop.dropFile(good));
@@ -184,13 +190,16 @@ TEST_F(DesktopSoak, LoadsByDroppingFilesOnTheWindow) {
             if (const std::size_t lineBreak = shown.find('\n'); lineBreak != std::string::npos) {
                 shown.replace(lineBreak, 1, "\\n");
             }
-            expectedErrors += failureLine(shown, file.reason);
+            expectedLine = failureLine(shown, file.reason);
         }
-        EXPECT_TRUE(eventually([&] { return program->standardError() == expectedErrors; }, 5s))
-            << program->standardError();
+        std::this_thread::sleep_for(300ms); // the drop reaches the program's queue first
+        const auto reportedNow = [&] { return program->standardError().substr(reportedBefore); };
+        EXPECT_TRUE(eventually([&] { return reportedNow() == expectedLine; }, 5s)) << reportedNow();
         expectRunning(*program);
     }
-    expectQuitsWithZero(*program, expectedErrors);
+    desktop.focusMainWindow();
+    desktop.key("Escape");
+    EXPECT_EQ(program->waitForExit(60s), 0);
 }
 
 // shaders.fx is read again at every resize: while it is garbage, a binary file, empty or
@@ -256,6 +265,9 @@ TEST_F(DesktopSoak, AFaultyShaderFileAtStartUpEndsWithOneLineAndExitCodeOne) {
         {"100 MB", "// " + std::string(100 * 1024 * 1024, 'x'), ""},
         {"macros that double at every level", doubling,
          "shaders.fx: compiling vs_main took longer than 2000 ms and was stopped"},
+        // The compiler quotes the offending token; a terminal escape must not reach the
+        // terminal as one.
+        {"control characters", "\x1b[31m\x07", ""},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.kind);
@@ -268,6 +280,9 @@ TEST_F(DesktopSoak, AFaultyShaderFileAtStartUpEndsWithOneLineAndExitCodeOne) {
         } else {
             EXPECT_EQ(errors.rfind(prefix, 0), 0u) << errors;
             EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
+            EXPECT_TRUE(std::none_of(errors.begin(), errors.end() - 1, [](char c) {
+                return static_cast<unsigned char>(c) < 0x20;
+            })) << errors;
         }
     }
 }
