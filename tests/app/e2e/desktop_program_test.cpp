@@ -88,6 +88,32 @@ protected:
         }
     }
 
+    struct ShownProgram {
+        std::unique_ptr<StartedProcess> process;
+        std::string window; // empty when none came up (a failure has been added)
+    };
+
+    // Starts the program and waits for its main window. Now and then a loaded X server turns
+    // a connection away; the program then ends saying so at once, and is started again.
+    static ShownProgram startShown(const std::vector<std::string>& arguments) {
+        for (int attempt = 1;; ++attempt) {
+            ShownProgram shown{std::make_unique<StartedProcess>(programPath, arguments), ""};
+            const auto deadline = std::chrono::steady_clock::now() + 20s;
+            while (std::chrono::steady_clock::now() < deadline && shown.process->isRunning() &&
+                   visibleWindows(shown.process->id(), mainWindowTitle).empty()) {
+                std::this_thread::sleep_for(50ms);
+            }
+            const bool turnedAway = !shown.process->isRunning() &&
+                                    shown.process->standardError().find(
+                                        "could not connect to display") != std::string::npos;
+            if (turnedAway && attempt < 3) {
+                continue;
+            }
+            shown.window = mainWindowOf(*shown.process);
+            return shown;
+        }
+    }
+
     static std::string mainWindowOf(StartedProcess& program) {
         const std::vector<std::string> windows = waitForWindows(program.id(), mainWindowTitle, 20s);
         if (windows.empty()) {
@@ -144,8 +170,9 @@ TEST_F(DesktopProgram, ShowsTheCommandLineProgramInItsColoursWithTheClearColourA
         executeInstruction(*machine);
     }
 
-    StartedProcess program(programPath, {ibmLogo().string()});
-    const std::string window = mainWindowOf(program);
+    ShownProgram shown = startShown({ibmLogo().string()});
+    StartedProcess& program = *shown.process;
+    const std::string window = shown.window;
     ASSERT_FALSE(window.empty());
     const Screenshot shot = captureWindow(window);
     ASSERT_GT(shot.width, 0);
@@ -164,8 +191,8 @@ TEST_F(DesktopProgram, ShowsTheCommandLineProgramInItsColoursWithTheClearColourA
             const bool lit = expected.frame.palette[index] == pixelOnColour;
             const int screenX = picture.left + (2 * texelX + 1) * picture.width() / 512;
             const int screenY = picture.top + (2 * texelY + 1) * picture.height() / 384;
-            const Colour shown = shot.at(screenX, screenY);
-            if (!closeTo(shown, lit ? pixelOnScreenColour : pixelOffScreenColour)) {
+            const Colour onScreen = shot.at(screenX, screenY);
+            if (!closeTo(onScreen, lit ? pixelOnScreenColour : pixelOffScreenColour)) {
                 ++mismatches;
             }
         }
@@ -185,8 +212,9 @@ TEST_F(DesktopProgram, AResizedWindowShowsThePictureAgainFittedToItsNewSize) {
     if (!std::filesystem::exists(ibmLogo())) {
         GTEST_SKIP() << "conformance programs not found in " << romsFolder;
     }
-    StartedProcess program(programPath, {ibmLogo().string()});
-    const std::string window = mainWindowOf(program);
+    ShownProgram shown = startShown({ibmLogo().string()});
+    StartedProcess& program = *shown.process;
+    const std::string window = shown.window;
     ASSERT_FALSE(window.empty());
     const struct {
         int width;
@@ -244,8 +272,9 @@ int litPixelsOnceThey(const std::string& window, Condition condition,
 
 TEST_F(DesktopProgram, StartStopFreezesAndResumesAndResetStartsOver) {
     ScratchFolder folder;
-    StartedProcess program(programPath, {folder.write("fill.ch8", fillProgram)});
-    const std::string window = mainWindowOf(program);
+    ShownProgram shown = startShown({folder.write("fill.ch8", fillProgram)});
+    StartedProcess& program = *shown.process;
+    const std::string window = shown.window;
     ASSERT_FALSE(window.empty());
 
     EXPECT_GT(litPixelsOnceThey(window, [](int lit) { return lit > 0; }), 0) << "running";
@@ -278,8 +307,9 @@ TEST_F(DesktopProgram, StartStopFreezesAndResumesAndResetStartsOver) {
 
 TEST_F(DesktopProgram, ConfigOpensWithF4AndItsSliderSetsTheRate) {
     ScratchFolder folder;
-    StartedProcess program(programPath, {folder.write("fill.ch8", fillProgram)});
-    const std::string window = mainWindowOf(program);
+    ShownProgram shown = startShown({folder.write("fill.ch8", fillProgram)});
+    StartedProcess& program = *shown.process;
+    const std::string window = shown.window;
     ASSERT_FALSE(window.empty());
 
     pressKey("F4");
@@ -316,9 +346,10 @@ TEST_F(DesktopProgram, MenusShowTheirItemsWithTheRunItemsGrayedBeforeALoad) {
     const std::string rom = folder.write("fill.ch8", fillProgram);
     for (const bool loaded : {false, true}) {
         SCOPED_TRACE(loaded ? "program loaded" : "no program");
-        StartedProcess program(programPath,
-                               loaded ? std::vector<std::string>{rom} : std::vector<std::string>{});
-        const std::string window = mainWindowOf(program);
+        ShownProgram shown =
+            startShown(loaded ? std::vector<std::string>{rom} : std::vector<std::string>{});
+        StartedProcess& program = *shown.process;
+        const std::string window = shown.window;
         ASSERT_FALSE(window.empty());
 
         const std::vector<MenuTextRow> file = openMenuRows(program, window, 0);
@@ -345,8 +376,9 @@ TEST_F(DesktopProgram, AFileDraggedFromAnotherClientOntoThePictureIsLoaded) {
     }
     ScratchFolder folder;
     const std::string second = folder.write("second.ch8", fillProgram);
-    StartedProcess program(programPath, {});
-    const std::string window = mainWindowOf(program);
+    ShownProgram shown = startShown({});
+    StartedProcess& program = *shown.process;
+    const std::string window = shown.window;
     ASSERT_FALSE(window.empty());
     EXPECT_EQ(litPixels(window), 0);
 
@@ -386,8 +418,9 @@ TEST_F(DesktopProgram, OpenRomWithF1LoadsTheChosenFileAndRunsIt) {
     if (!std::filesystem::exists(ibmLogo())) {
         GTEST_SKIP() << "conformance programs not found in " << romsFolder;
     }
-    StartedProcess program(programPath, {});
-    const std::string window = mainWindowOf(program);
+    ShownProgram shown = startShown({});
+    StartedProcess& program = *shown.process;
+    const std::string window = shown.window;
     ASSERT_FALSE(window.empty());
     pressKey("F1");
     const std::vector<std::string> dialogs = waitForWindows(program.id(), "^Open ROM$", 10s);
@@ -408,8 +441,9 @@ TEST_F(DesktopProgram, OpenRomWithF1LoadsTheChosenFileAndRunsIt) {
 TEST_F(DesktopProgram, EscapeAndTheCloseButtonEachQuitWithExitCodeZero) {
     for (const bool viaCloseButton : {false, true}) {
         SCOPED_TRACE(viaCloseButton ? "close button" : "Esc");
-        StartedProcess program(programPath, {});
-        const std::string window = mainWindowOf(program);
+        ShownProgram shown = startShown({});
+        StartedProcess& program = *shown.process;
+        const std::string window = shown.window;
         ASSERT_FALSE(window.empty());
         if (viaCloseButton) {
             runTool(closeWindowPath + " " + window);
@@ -428,8 +462,9 @@ TEST_F(DesktopProgram, TheWindowCarriesTheProgramsIcon) {
     if (!std::filesystem::exists(icon)) {
         GTEST_SKIP() << "no icon built at " << icon;
     }
-    StartedProcess program(programPath, {});
-    const std::string window = mainWindowOf(program);
+    ShownProgram shown = startShown({});
+    StartedProcess& program = *shown.process;
+    const std::string window = shown.window;
     ASSERT_FALSE(window.empty());
     const std::string property = runTool("xprop -id " + window + " _NET_WM_ICON").output;
     EXPECT_NE(property.find("Icon ("), std::string::npos)
@@ -441,8 +476,9 @@ TEST_F(DesktopProgram, TheWindowCarriesTheProgramsIcon) {
 TEST_F(DesktopProgram, AMissingProgramOnTheCommandLineIsReportedAndTheWindowStays) {
     ScratchFolder folder;
     const std::string missing = (folder.path() / "no such game.ch8").string();
-    StartedProcess program(programPath, {missing});
-    const std::string window = mainWindowOf(program);
+    ShownProgram shown = startShown({missing});
+    StartedProcess& program = *shown.process;
+    const std::string window = shown.window;
     ASSERT_FALSE(window.empty());
     const std::vector<std::string> lines = linesOf(program.standardError());
     ASSERT_EQ(lines.size(), 1u) << program.standardError();
