@@ -3,7 +3,7 @@
 
 tinkerloom_build_packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins libgl-dev libgl1-mesa-dri
+    qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins libqt6svg6 libgl-dev libx11-dev libgl1-mesa-dri
     glslang-dev libspirv-cross-c-shared-dev libpng-dev librsvg2-bin
 )
 
