@@ -17,6 +17,14 @@ bool fullSoak() {
     return full != nullptr && std::string(full) == "1";
 }
 
+std::vector<std::string> xClientEnvironment() {
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    if (sanitizer == nullptr) {
+        return {};
+    }
+    return {std::string("ASAN_OPTIONS=") + sanitizer + ":strict_string_checks=0"};
+}
+
 const std::vector<std::uint8_t>& movingBlockProgram() {
     static const std::vector<std::uint8_t> program{
         0x00, 0xE0,                                     // 200: clear the screen
@@ -126,7 +134,9 @@ std::unique_ptr<StartedProcess> Desktop::start(const std::vector<std::string>& a
     }
     command.push_back(TINKERLOOM_PROGRAM);
     command.insert(command.end(), arguments.begin(), arguments.end());
-    auto process = std::make_unique<StartedProcess>(command, folder_.path().string(), environment);
+    std::vector<std::string> variables = xClientEnvironment();
+    variables.insert(variables.end(), environment.begin(), environment.end());
+    auto process = std::make_unique<StartedProcess>(command, folder_.path().string(), variables);
     program_ = process->id();
     mainWindow_.clear();
     eventually(
@@ -253,7 +263,7 @@ bool Desktop::dropFile(const std::string& path) {
         dropRequestFile_ = (folder_.path() / "drop-request").string();
         dropSource_ = std::make_unique<StartedProcess>(
             std::vector<std::string>{TINKERLOOM_DROP_SOURCE, dropRequestFile_},
-            folder_.path().string());
+            folder_.path().string(), xClientEnvironment());
         const std::vector<std::string> sources =
             waitForWindows(dropSource_->id(), "^Tinkerloom soak drop source$", 1, 30s);
         if (sources.empty()) {

@@ -18,9 +18,23 @@ namespace tinkerloom::soak {
 // loads); the test command runs shorter ones.
 bool fullSoak();
 
+// Whether the program's resident memory measures its own use: not when it is built with a
+// sanitizer, whose bookkeeping grows on its own. The figures are reported either way.
+#ifdef TINKERLOOM_PROGRAM_SANITIZED
+inline constexpr bool residentMemoryIsOurs = false;
+#else
+inline constexpr bool residentMemoryIsOurs = true;
+#endif
+
 // A program that moves an 8 x 8 block one pixel to the right every third timer tick, for
 // ever: a picture that changes while the program runs.
 const std::vector<std::uint8_t>& movingBlockProgram();
+
+// The environment every X client started by the tests gets: under AddressSanitizer the
+// strict string checks are relaxed, because libxkbcommon-x11 (which Qt loads on X) hands
+// strndup a name that is not NUL-terminated, with its length: correct, but reported by them.
+// The checks stay on for the tests' own code.
+std::vector<std::string> xClientEnvironment();
 
 // A file that cannot be loaded and the reason the failure line gives.
 struct BadFile {

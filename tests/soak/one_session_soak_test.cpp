@@ -104,9 +104,11 @@ TEST(OneSessionSoak, StormsLoadsShaderFilesAndDialogsInOneRun) {
     // MiB of the first ones.
     const long afterFirstStorm = memory[1].second;
     const long afterHalfLoads = memory[3].second;
-    EXPECT_LT(memory[2].second - afterFirstStorm, 16 * 1024);
-    EXPECT_LT(memory[4].second - afterHalfLoads, 16 * 1024);
-    EXPECT_LT(memory[5].second - afterFirstStorm, 32 * 1024);
+    if (residentMemoryIsOurs) {
+        EXPECT_LT(memory[2].second - afterFirstStorm, 16 * 1024);
+        EXPECT_LT(memory[4].second - afterHalfLoads, 16 * 1024);
+        EXPECT_LT(memory[5].second - afterFirstStorm, 32 * 1024);
+    }
 
     desktop.resizeStorm(storm, true);
     EXPECT_EQ(program->waitForExit(60s), 0);

@@ -65,20 +65,20 @@ StartedProcess::StartedProcess(const std::vector<std::string>& command,
     const int errorDescriptor = mkstemp(errorPattern);
     errorFile_ = errorPattern;
 
-    // The process's environment, with the variables of `extraEnvironment` replaced.
+    // The process's environment, with the variables of `extraEnvironment` replaced; of two
+    // entries there for one name, the later wins.
+    const auto nameOf = [](const std::string& entry) {
+        return entry.substr(0, entry.find('=') + 1);
+    };
     std::vector<std::string> environment;
     for (char** variable = environ; *variable != nullptr; ++variable) {
-        const std::string entry(*variable);
-        const std::string name = entry.substr(0, entry.find('=') + 1);
-        bool replaced = false;
-        for (const std::string& extra : extraEnvironment) {
-            replaced = replaced || extra.rfind(name, 0) == 0;
-        }
-        if (!replaced) {
-            environment.push_back(entry);
-        }
+        environment.emplace_back(*variable);
     }
-    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    for (const std::string& extra : extraEnvironment) {
+        std::erase_if(environment,
+                      [&](const std::string& entry) { return nameOf(entry) == nameOf(extra); });
+        environment.push_back(extra);
+    }
     std::vector<char*> arguments;
     for (const std::string& argument : command) {
         arguments.push_back(const_cast<char*>(argument.c_str()));
