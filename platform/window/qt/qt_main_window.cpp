@@ -1,5 +1,7 @@
 #include "platform/window/qt/qt_main_window.hpp"
 
+#include "platform/gpu/opengl/opengl_graphics_api.hpp"
+
 #include <QtCore/QFile>
 #include <QtCore/QMimeData>
 #include <QtCore/QUrl>
@@ -43,6 +45,9 @@ void acceptFileDrag(DragEvent* event) {
 
 QtClientSurface::QtClientSurface(MainWindowEvents& events) : events_(events) {
     setSurfaceType(QSurface::OpenGLSurface);
+    // The graphics layer's format: no alpha channel, and no swap interval of the driver's
+    // choosing (the layer sets it for each presentation).
+    setFormat(openGlSurfaceFormat());
 }
 
 bool QtClientSurface::event(QEvent* event) {
