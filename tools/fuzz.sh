@@ -125,7 +125,9 @@ run_fuzzer() {
     (cd "$work" && "$build/bin/tinkerloom_fuzz_$name" -max_total_time="$seconds" \
         -artifact_prefix="$findings/" -print_final_stats=1 "${parallel[@]}" "$@" \
         "$corpus" "$seeds") >"$log" 2>&1 || status=$?
-    grep -E "^(#[0-9]+[[:space:]]+(INITED|DONE)|stat::|Done [0-9]+ runs)" "$log" | tail -n 12 || true
+    # The first and last progress lines (with coverage and speed) and the final figures.
+    grep -E "^#[0-9]+" "$log" | sed -n '1p;$p' || true
+    grep -E "^(stat::|Done [0-9]+ runs)" "$log" | tail -n 6 || true
     # A child process (the bounded shader compile) can report a finding without ending the
     # fuzzer: every input kept in findings/ counts.
     if [ -n "$(ls -A "$findings")" ] && [ "$status" -eq 0 ]; then
