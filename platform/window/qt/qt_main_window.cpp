@@ -19,11 +19,20 @@ std::vector<std::string> localFilesOf(const QMimeData* data) {
         return paths;
     }
     for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile()) {
-            const QString path = url.toLocalFile();
-            if (!path.isEmpty()) {
-                paths.push_back(QFile::encodeName(path).toStdString());
-            }
+        if (!url.isLocalFile()) {
+            continue;
+        }
+        // File names are bytes, not always UTF-8: take them from the percent-encoded path,
+        // since decoding it as text would replace the bytes that are not UTF-8.
+        std::string path;
+        if (url.host().isEmpty()) {
+            path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())
+                       .toStdString();
+        } else {
+            path = QFile::encodeName(url.toLocalFile()).toStdString();
+        }
+        if (!path.empty()) {
+            paths.push_back(std::move(path));
         }
     }
     return paths;
