@@ -1,17 +1,17 @@
-/* Asks an X window to close as a window manager's close button does: sends it the
- * WM_DELETE_WINDOW message of the WM_PROTOCOLS protocol. Usage: close_window WINDOW-ID */
+/* Asks an X window to close the way a window manager's close box does: a WM_DELETE_WINDOW
+ * client message. Usage: close_window WINDOW-ID (decimal, as xdotool prints it). */
 #include <X11/Xlib.h>
 #include <stdio.h>
 #include <stdlib.h>
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        fprintf(stderr, "usage: close_window WINDOW-ID\n");
+        fprintf(stderr, "usage: %s WINDOW-ID\n", argv[0]);
         return 2;
     }
     Display* display = XOpenDisplay(NULL);
     if (display == NULL) {
-        fprintf(stderr, "close_window: cannot open the display\n");
+        fprintf(stderr, "cannot open the display\n");
         return 1;
     }
     const Window window = (Window)strtoul(argv[1], NULL, 0);
@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
     event.xclient.format = 32;
     event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
     event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
+    const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
     XSync(display, False);
     XCloseDisplay(display);
-    return 0;
+    return sent != 0 ? 0 : 1;
 }
