@@ -44,7 +44,8 @@ run_tests "$root/build-asan"
 step "ThreadSanitizer build and the threaded tests"
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTINKERLOOM_SANITIZE=thread -DTINKERLOOM_BUILD_BENCHMARKS=OFF -DTINKERLOOM_WERROR=ON
-cmake --build "$root/build-tsan" -j "$jobs"
+# Only the run loop's tests run threads of their own; only they are built here.
+cmake --build "$root/build-tsan" -j "$jobs" --target tinkerloom_app_tests
 ctest --test-dir "$root/build-tsan" --output-on-failure --timeout 900 -j "$jobs" -L threads
 
 if [ -x "$root/tools/fuzz.sh" ]; then

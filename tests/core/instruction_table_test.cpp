@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,11 @@ struct InstructionCase {
     Fields after;
     int steps = 1;
 };
+
+// Test listings show the case by its name, not as a dump of its bytes.
+[[maybe_unused]] void PrintTo(const InstructionCase& instructionCase, std::ostream* stream) {
+    *stream << instructionCase.name;
+}
 
 void apply(Machine& machine, const Fields& fields) {
     if (fields.pc) {

@@ -4,13 +4,13 @@
 #include "display/frame_image.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <png.h>
-#include <regex>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,20 +45,43 @@ RunnerResult runDemo(const std::string& options) {
     return run;
 }
 
-std::optional<long long> stateNumber(const std::string& state, const std::string& key) {
-    std::smatch match;
-    if (std::regex_search(state, match, std::regex("\"" + key + "\"\\s*:\\s*(-?[0-9]+)"))) {
-        return std::stoll(match[1].str());
+// The text that follows `"key":` (and any blanks) in the runner's JSON state.
+std::optional<std::string> stateValueText(const std::string& state, const std::string& key) {
+    const std::string quotedKey = "\"" + key + "\"";
+    std::size_t position = state.find(quotedKey);
+    if (position == std::string::npos) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    position = state.find_first_not_of(" \t\n", position + quotedKey.size());
+    if (position == std::string::npos || state[position] != ':') {
+        return std::nullopt;
+    }
+    position = state.find_first_not_of(" \t\n", position + 1);
+    if (position == std::string::npos) {
+        return std::nullopt;
+    }
+    return state.substr(position);
+}
+
+std::optional<long long> stateNumber(const std::string& state, const std::string& key) {
+    const std::optional<std::string> value = stateValueText(state, key);
+    if (!value || value->empty() ||
+        (value->front() != '-' && !std::isdigit(static_cast<unsigned char>(value->front())))) {
+        return std::nullopt;
+    }
+    return std::stoll(*value);
 }
 
 std::optional<std::string> stateText(const std::string& state, const std::string& key) {
-    std::smatch match;
-    if (std::regex_search(state, match, std::regex("\"" + key + "\"\\s*:\\s*\"([^\"]*)\""))) {
-        return match[1].str();
+    const std::optional<std::string> value = stateValueText(state, key);
+    if (!value || value->empty() || value->front() != '"') {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const std::size_t closing = value->find('"', 1);
+    if (closing == std::string::npos) {
+        return std::nullopt;
+    }
+    return value->substr(1, closing - 1);
 }
 
 struct Checkpoint {

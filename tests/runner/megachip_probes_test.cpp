@@ -4,8 +4,8 @@
 #include "runner_test_support.hpp"
 #include "tools/runner/instruction_trace.hpp"
 
+#include <cctype>
 #include <gtest/gtest.h>
-#include <regex>
 #include <sstream>
 
 namespace tinkerloom::runner::testing {
@@ -21,13 +21,15 @@ fs::path probe(const char* name) {
 }
 
 std::uint64_t stateNumber(const std::string& out, const std::string& field) {
-    std::smatch match;
-    const std::regex pattern("\"" + field + "\":([0-9]+)");
-    if (!std::regex_search(out, match, pattern)) {
+    const std::string key = "\"" + field + "\":";
+    const std::size_t position = out.find(key);
+    const std::size_t digits = position == std::string::npos ? position : position + key.size();
+    if (digits == std::string::npos || digits >= out.size() ||
+        !std::isdigit(static_cast<unsigned char>(out[digits]))) {
         ADD_FAILURE() << "no " << field << " in " << out;
         return 0;
     }
-    return std::stoull(match[1]);
+    return std::stoull(out.substr(digits));
 }
 
 // The colour that palette entry `index` holds after a 02NN that loaded `count` colours from
