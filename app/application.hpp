@@ -23,6 +23,8 @@ public:
     // 0 when every object was made; otherwise the status of the first step that failed.
     virtual std::int32_t create(platform::WindowHandle window) = 0;
     virtual void release() = 0;
+    // The window has been exposed and lost what it showed: the next frame must be drawn.
+    virtual void windowExposed() = 0;
 };
 
 struct Application {

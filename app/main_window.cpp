@@ -155,6 +155,11 @@ std::intptr_t mainWindowProc(Application& app, const Message& message) {
         }
         break;
     case MessageKind::paint:
+        // Nothing is drawn here; the next frame redraws what the exposure took away.
+        if (app.deviceResources != nullptr) {
+            app.deviceResources->windowExposed();
+        }
+        break;
     case MessageKind::quit:
     case MessageKind::initDialog:
     case MessageKind::horizontalScroll:

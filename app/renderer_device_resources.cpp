@@ -12,6 +12,10 @@ void RendererDeviceResources::release() {
     releaseDeviceResources(renderer_);
 }
 
+void RendererDeviceResources::windowExposed() {
+    forgetShownFrame(renderer_);
+}
+
 std::string RendererDeviceResources::describeFailure(std::int32_t status) const {
     if (status == shaderStatusNotMade) {
         return "cannot make the shaders: " + (renderer_.shaderError.empty()

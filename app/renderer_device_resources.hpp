@@ -13,6 +13,7 @@ public:
     explicit RendererDeviceResources(Renderer& renderer) : renderer_(renderer) {}
     std::int32_t create(platform::WindowHandle window) override;
     void release() override;
+    void windowExposed() override;
 
     // What went wrong, for the line printed when start-up cannot go on.
     std::string describeFailure(std::int32_t status) const;

@@ -88,6 +88,7 @@ std::span<const std::byte> quadVertexBytes() {
 } // namespace
 
 std::int32_t createDeviceResources(Renderer& renderer, platform::WindowHandle window) {
+    forgetShownFrame(renderer);
     platform::GraphicsApi& api = renderer.api;
 
     // Device, immediate context and swap chain in one call; the buffers take the window's
@@ -165,6 +166,7 @@ std::int32_t createDeviceResources(Renderer& renderer, platform::WindowHandle wi
 }
 
 std::int32_t createTextures(Renderer& renderer) {
+    forgetShownFrame(renderer);
     platform::GraphicsApi& api = renderer.api;
 
     GpuStatus status =
@@ -222,6 +224,7 @@ std::int32_t createTextures(Renderer& renderer) {
 }
 
 std::int32_t createShaders(Renderer& renderer, const platform::Viewport& viewport) {
+    forgetShownFrame(renderer);
     platform::GraphicsApi& api = renderer.api;
     renderer.shaderError.clear();
 
@@ -276,6 +279,7 @@ std::int32_t createShaders(Renderer& renderer, const platform::Viewport& viewpor
 }
 
 void releaseDeviceResources(Renderer& renderer) {
+    forgetShownFrame(renderer);
     renderer.swapChain.release();
     renderer.device.release();
     renderer.context.release();

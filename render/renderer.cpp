@@ -24,9 +24,14 @@ Renderer::Renderer(platform::GraphicsApi& graphicsApi) : api(graphicsApi) {
 }
 
 void Renderer::presentFrame(std::uint8_t syncInterval) {
+    if (syncInterval == 0 && windowShowsFrame &&
+        std::memcmp(shownImage.data(), frame.image.data(), sizeof frame.image) == 0) {
+        return;
+    }
     if (context && renderTarget) {
         api.clearRenderTarget(context, renderTarget, clearColor);
     }
+    bool imageTransferred = false;
     if (context && imageTexture) {
         platform::MappedTexture mapping;
         if (api.mapDiscard(context, imageTexture, mapping) == platform::gpuOk) {
@@ -36,6 +41,7 @@ void Renderer::presentFrame(std::uint8_t syncInterval) {
                     std::memcpy(mapping.data + row * mapping.rowPitch,
                                 frame.image.data() + row * imageWidth, imageRowBytes);
                 }
+                imageTransferred = true;
             }
             api.unmap(context, imageTexture);
         }
@@ -46,9 +52,18 @@ void Renderer::presentFrame(std::uint8_t syncInterval) {
     if (swapChain) {
         api.present(swapChain, syncInterval);
     }
+    windowShowsFrame = imageTransferred && swapChain && canDraw(*this);
+    if (windowShowsFrame) {
+        shownImage.assign(frame.image.begin(), frame.image.end());
+    }
+}
+
+void forgetShownFrame(Renderer& renderer) {
+    renderer.windowShowsFrame = false;
 }
 
 std::int32_t Renderer::uploadPalette() {
+    windowShowsFrame = false;
     if (!context || !paletteTexture) {
         return platform::gpuInvalidArgument;
     }

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tinkerloom {
 
@@ -69,15 +70,26 @@ struct Renderer final : Presenter {
     // kept the compiled code from becoming shaders. Empty when the shaders were made.
     std::string shaderError;
 
+    // The image of the last complete presentation, and whether the window still shows exactly
+    // that: cleared by every upload, creation, release and exposure of the window.
+    std::vector<std::uint32_t> shownImage;
+    bool windowShowsFrame = false;
+
     // Clears, transfers the whole image, draws the quad and presents after `syncInterval`
     // vertical blanks. With objects missing after a failed re-creation it skips what needs
-    // them and still clears and presents when render target and swap chain exist.
+    // them and still clears and presents when render target and swap chain exist. A frame
+    // with sync interval 0 that would show what the window shows already (same image, same
+    // palette, same device objects, the window not exposed since) is not drawn again: nothing
+    // waits on it, and drawing it costs the processor dearly under software rendering.
     void presentFrame(std::uint8_t syncInterval) override;
 
     // Transfers the 256 palette entries; 0, or the status of the failed map (or of the
     // missing texture) with the previous palette kept.
     std::int32_t uploadPalette() override;
 };
+
+// The window has lost what it showed (it was exposed): the next frame is drawn whatever it holds.
+void forgetShownFrame(Renderer& renderer);
 
 // Makes every device object for the window and binds it; 0, or the status of the first step
 // that failed (shaderStatusNotMade for a shader), leaving what was made until the next release.

@@ -8,6 +8,7 @@
 #include "app/pacing.hpp"
 #include "app/run_loop.hpp"
 #include "core/machine.hpp"
+#include "display/frame_image.hpp"
 #include "display/presenter.hpp"
 #include "platform/system/clock.hpp"
 #include "platform/system/sleep.hpp"
@@ -110,11 +111,15 @@ MessageDelays measureMessageDelays(Application& app) {
     return delays;
 }
 
-// Milliseconds one presentation takes (the frame clock's share of the main loop).
-double measurePresentation(Application& app) {
+// Milliseconds one presentation takes: of a frame whose image changed (a texel differs each
+// time), and of one that would show what the window shows already (not drawn again).
+double measurePresentation(Application& app, bool changeEachFrame) {
     constexpr int presentations = 60;
     const std::int64_t start = platform::readClockTicks();
     for (int frame = 0; frame < presentations; ++frame) {
+        if (changeEachFrame) {
+            putImagePixel(*app.machine->frame, 0, 0, static_cast<std::uint8_t>(frame + 1));
+        }
         app.machine->presenter->presentFrame(0);
     }
     return seconds(platform::readClockTicks() - start) * 1000.0 / presentations;
@@ -129,7 +134,9 @@ std::string writeProgram() {
     return path.string();
 }
 
-// frameHz as the program starts (60), or 1 to see the loop without the cost of presenting.
+// frameHz as the program starts (60), or 1 to see the loop without the cost of presenting. The
+// counting program never draws, so after its first frame the window shows what it should and
+// further frames are not drawn again; present_ms says what a frame that changed costs.
 void BM_MainLoopAtMaxAgainstBareLoop(benchmark::State& state) {
     if (std::getenv("DISPLAY") == nullptr) {
         state.SkipWithError("DISPLAY is not set: run under Xvfb");
@@ -142,6 +149,7 @@ void BM_MainLoopAtMaxAgainstBareLoop(benchmark::State& state) {
     std::vector<double> ratios;
     MessageDelays delays;
     double presentMilliseconds = 0;
+    double unchangedPresentMilliseconds = 0;
     for (auto _ : state) {
         DesktopProgramHooks hooks;
         hooks.beforeMainLoop = [&](Application& app) {
@@ -154,7 +162,8 @@ void BM_MainLoopAtMaxAgainstBareLoop(benchmark::State& state) {
                 ratios.push_back(loopRates.back() / bareRates.back());
             }
             delays = measureMessageDelays(app);
-            presentMilliseconds = measurePresentation(app);
+            presentMilliseconds = measurePresentation(app, true);
+            unchangedPresentMilliseconds = measurePresentation(app, false);
             app.windows->postQuitMessage(0);
         };
         std::string name = "tinkerloom";
@@ -173,6 +182,7 @@ void BM_MainLoopAtMaxAgainstBareLoop(benchmark::State& state) {
     state.counters["message_delay_mean_us"] = delays.meanMicroseconds;
     state.counters["message_delay_max_us"] = delays.maximumMicroseconds;
     state.counters["present_ms"] = presentMilliseconds;
+    state.counters["unchanged_present_ms"] = unchangedPresentMilliseconds;
 }
 
 BENCHMARK(BM_MainLoopAtMaxAgainstBareLoop)

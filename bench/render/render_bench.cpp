@@ -1,5 +1,6 @@
 // Presentation on real OpenGL in a real 640 x 480 window (under Xvfb in the test setup):
-//   - presentFrame(0) against a bare clear-and-swap on the same context, as a ratio;
+//   - presentFrame(0) of a changed frame against a bare clear-and-swap on the same context, as
+//     a ratio, and of an unchanged frame (compared and not drawn again);
 //   - releaseDeviceResources + createDeviceResources, which a dragged window border does at
 //     every size change (shader compilation included);
 //   - the compile step alone, in process and in its guarded child, to show what the guard costs;
@@ -36,7 +37,19 @@ platform::WindowHandle handle() {
     return {stage->window.get()};
 }
 
+// A frame whose image changed since the last one (one texel differs each time).
 void presentFrame(benchmark::State& state) {
+    std::uint8_t value = 0;
+    for (auto _ : state) {
+        putImagePixel(stage->renderer->frame, 7, 7, ++value);
+        stage->renderer->presentFrame(0);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// A frame that would show what the window shows already: compared, not drawn again.
+void presentUnchangedFrame(benchmark::State& state) {
+    stage->renderer->presentFrame(0);
     for (auto _ : state) {
         stage->renderer->presentFrame(0);
     }
@@ -162,6 +175,7 @@ void layerSyncIntervalOne(benchmark::State& state) {
 
 BENCHMARK(bareClearAndSwap)->Name("BareClearAndSwap")->MinTime(1.0)->UseRealTime();
 BENCHMARK(presentFrame)->Name("PresentFrame0")->MinTime(1.0)->UseRealTime();
+BENCHMARK(presentUnchangedFrame)->Name("PresentFrame0Unchanged")->MinTime(1.0)->UseRealTime();
 BENCHMARK(imageTransfer)->Name("ImageTransfer")->MinTime(1.0)->UseRealTime();
 BENCHMARK(clearDrawAndSwap)->Name("ClearDrawAndSwap")->MinTime(1.0)->UseRealTime();
 BENCHMARK(deviceAndSwapChain)

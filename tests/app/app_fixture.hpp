@@ -38,8 +38,10 @@ public:
         return createStatus;
     }
     void release() override { ++releaseCount; }
+    void windowExposed() override { ++exposureCount; }
     int createCount = 0;
     int releaseCount = 0;
+    int exposureCount = 0;
     platform::WindowHandle lastWindow;
     std::int32_t createStatus = 0;
 };

@@ -223,6 +223,20 @@ TEST(MainWindowSize, NothingHappensBeforePresentationExists) {
     EXPECT_EQ(fake.device.releaseCount, 0);
 }
 
+TEST(MainWindowPaint, AnExposureDrawsNothingButHasTheNextFrameDrawn) {
+    FakeApplication fake;
+    platform::Message paint;
+    paint.kind = MessageKind::paint;
+    fake.deliver(paint);
+    EXPECT_EQ(fake.device.exposureCount, 1);
+    EXPECT_EQ(fake.device.createCount, 0);
+    EXPECT_EQ(fake.device.releaseCount, 0);
+
+    fake.app.deviceResources = nullptr; // before presentation exists
+    fake.deliver(paint);
+    EXPECT_EQ(fake.device.exposureCount, 1);
+}
+
 // Loads from the Open ROM dialog and from drops share one outcome table.
 enum class LoadSource { openRomDialog, drop };
 

@@ -1,7 +1,9 @@
 // presentFrame and uploadPalette on the recording fake: what reaches the device and when.
 #include "fake_renderer_fixture.hpp"
 
+#include <functional>
 #include <gmock/gmock.h>
+#include <vector>
 
 namespace tinkerloom::test {
 namespace {
@@ -35,10 +37,59 @@ TEST_F(PresentationTest, TheClearColourIsRgb119_146_116) {
 }
 
 TEST_F(PresentationTest, TheSyncIntervalReachesThePresentation) {
+    std::uint8_t value = 1;
     for (const std::uint8_t interval : {0, 1, 2, 0}) {
+        putImagePixel(renderer->frame, 0, 0, value++); // a new picture each time
         renderer->presentFrame(interval);
         EXPECT_EQ(lastPresent().syncInterval, interval);
     }
+}
+
+// A frame with sync interval 0 that would show what the window shows already is not drawn
+// again; anything that changes or may have lost what the window shows draws it again.
+TEST_F(PresentationTest, AnUnchangedFrameWithoutSyncIsNotDrawnAgain) {
+    renderer->presentFrame(0);
+    renderer->presentFrame(0);
+    EXPECT_EQ(api.presents.size(), 1u);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::uint8_t syncInterval;
+    };
+    const std::vector<Case> cases{
+        {"a sync interval of 1", [] {}, 1},
+        {"a sync interval of 2", [] {}, 2},
+        {"a changed texel", [this] { putImagePixel(renderer->frame, 255, 191, 77); }, 0},
+        {"a palette upload", [this] { ASSERT_EQ(renderer->uploadPalette(), 0); }, 0},
+        {"an exposure of the window", [this] { forgetShownFrame(*renderer); }, 0},
+        {"a re-creation",
+         [this] {
+             releaseDeviceResources(*renderer);
+             ASSERT_EQ(create(), 0);
+         },
+         0},
+    };
+    for (const Case& change : cases) {
+        SCOPED_TRACE(change.what);
+        renderer->presentFrame(0); // the window shows the frame
+        const std::size_t before = api.presents.size();
+        change.change();
+        renderer->presentFrame(change.syncInterval);
+        ASSERT_EQ(api.presents.size(), before + 1);
+        EXPECT_TRUE(lastPresent().drawn);
+        EXPECT_EQ(lastPresent().image, bytesOf(renderer->frame.image));
+        EXPECT_EQ(lastPresent().palette, bytesOf(renderer->frame.palette));
+    }
+}
+
+TEST_F(PresentationTest, AFrameWhoseImageWasNotTransferredIsDrawnAgain) {
+    putImagePixel(renderer->frame, 4, 4, 1);
+    api.failCall(Call::mapDiscard, platform::gpuDriverError);
+    renderer->presentFrame(0); // shows the previous picture
+    renderer->presentFrame(0);
+    ASSERT_EQ(api.presents.size(), 2u);
+    EXPECT_EQ(lastPresent().image, bytesOf(renderer->frame.image));
 }
 
 TEST_F(PresentationTest, TheWholeImageAsItIsAtTheCallIsShown) {
