@@ -6,16 +6,15 @@
 #include "app/run_loop.hpp"
 #include "app/startup.hpp"
 #include "core/machine.hpp"
+#include "platform/gpu/opengl/keep_driver_loaded.hpp"
 #include "platform/gpu/opengl/opengl_graphics_api.hpp"
 #include "platform/system/affinity.hpp"
 #include "platform/window/qt/qt_window_system.hpp"
 #include "render/renderer.hpp"
 
 #include <cstdio>
-#include <dlfcn.h>
 #include <filesystem>
 #include <iostream>
-#include <link.h>
 #include <memory>
 #include <new>
 #include <string>
@@ -29,26 +28,6 @@ namespace {
 void printStartupFailure(const std::string& reason) {
     std::fprintf(stderr, "tinkerloom: %s\n", reason.c_str());
     std::fflush(stderr);
-}
-
-// Closing the display at the end unloads the OpenGL driver, and with it the names of the few
-// blocks it never frees: a leak checker would then report them from a nameless module that
-// no suppression can name. Pinning the driver keeps them attributed to it.
-void keepGraphicsDriverLoaded() {
-    std::vector<std::string> drivers;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void* found) {
-            const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
-            if (name.find("_dri.so") != std::string::npos ||
-                name.find("libgallium") != std::string::npos) {
-                static_cast<std::vector<std::string>*>(found)->push_back(name);
-            }
-            return 0;
-        },
-        &drivers);
-    for (const std::string& driver : drivers) {
-        dlopen(driver.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-    }
 }
 
 std::string executableFolder() {
@@ -83,7 +62,7 @@ int runDesktopProgram(int argc, char** argv, const DesktopProgramHooks& hooks) {
 
     // Runs on every way out below, before the window system closes the display.
     struct GraphicsDriverPin {
-        ~GraphicsDriverPin() { keepGraphicsDriverLoaded(); }
+        ~GraphicsDriverPin() { platform::keepGraphicsDriverLoaded(); }
     } graphicsDriverPin;
 
     Application app;

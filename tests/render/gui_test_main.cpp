@@ -1,12 +1,11 @@
 // Tests that need a display: a QGuiApplication is made unless the tests are only listed, and
 // only when a display is set; without one every test fails saying so.
 #include "gui_test_support.hpp"
+#include "platform/gpu/opengl/keep_driver_loaded.hpp"
 
 #include <QGuiApplication>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,26 +28,6 @@ bool displayAvailable() {
     return true; // another platform plugin, chosen on purpose
 }
 
-// The OpenGL driver is unloaded when Qt closes its display; the few bytes it never frees would
-// then be reported from a nameless module, which no leak suppression can name. Keeping the
-// driver loaded to the end lets tools/lsan.supp recognise them.
-void keepGraphicsDriverLoaded() {
-    std::vector<std::string> drivers;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void* found) {
-            const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
-            if (name.find("_dri.so") != std::string::npos ||
-                name.find("libgallium") != std::string::npos) {
-                static_cast<std::vector<std::string>*>(found)->push_back(name);
-            }
-            return 0;
-        },
-        &drivers);
-    for (const std::string& driver : drivers) {
-        dlopen(driver.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-    }
-}
-
 } // namespace tinkerloom::test
 
 int main(int argc, char** argv) {
@@ -60,6 +39,6 @@ int main(int argc, char** argv) {
         application = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
     }
     const int result = RUN_ALL_TESTS();
-    tinkerloom::test::keepGraphicsDriverLoaded();
+    tinkerloom::platform::keepGraphicsDriverLoaded();
     return result;
 }
