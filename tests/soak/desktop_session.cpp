@@ -17,14 +17,6 @@ bool fullSoak() {
     return full != nullptr && std::string(full) == "1";
 }
 
-std::vector<std::string> xClientEnvironment() {
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    if (sanitizer == nullptr) {
-        return {};
-    }
-    return {std::string("ASAN_OPTIONS=") + sanitizer + ":strict_string_checks=0"};
-}
-
 const std::vector<std::uint8_t>& movingBlockProgram() {
     static const std::vector<std::uint8_t> program{
         0x00, 0xE0,                                     // 200: clear the screen
@@ -134,9 +126,7 @@ std::unique_ptr<StartedProcess> Desktop::start(const std::vector<std::string>& a
     }
     command.push_back(TINKERLOOM_PROGRAM);
     command.insert(command.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> variables = xClientEnvironment();
-    variables.insert(variables.end(), environment.begin(), environment.end());
-    auto process = std::make_unique<StartedProcess>(command, folder_.path().string(), variables);
+    auto process = std::make_unique<StartedProcess>(command, folder_.path().string(), environment);
     program_ = process->id();
     mainWindow_.clear();
     eventually(
@@ -157,34 +147,35 @@ std::unique_ptr<StartedProcess> Desktop::start(const std::vector<std::string>& a
 
 namespace {
 
-int screenPixels(const Picture& picture) {
-    return picture.count(pixelOffColour) + picture.count(pixelOnColour);
+int screenPixels(const Screenshot& picture) {
+    return picture.count(pixelOffScreenColour) + picture.count(pixelOnScreenColour);
 }
 
-int area(const Picture& picture) {
+int area(const Screenshot& picture) {
     return picture.width * picture.height;
 }
 
 } // namespace
 
 bool Desktop::showsPicture() const {
-    const Picture shot = picture();
+    const Screenshot shot = picture();
     return area(shot) > 0 && screenPixels(shot) > area(shot) / 3;
 }
 
 bool Desktop::showsOnlyBackground() const {
-    const Picture shot = picture();
-    return area(shot) > 0 && screenPixels(shot) == 0 && shot.count(clearColour) > area(shot) / 3;
+    const Screenshot shot = picture();
+    return area(shot) > 0 && screenPixels(shot) == 0 &&
+           shot.count(clearScreenColour) > area(shot) / 3;
 }
 
 bool Desktop::showsBlankPicture() const {
-    const Picture shot = picture();
-    return area(shot) > 0 && shot.count(pixelOnColour) == 0 &&
-           shot.count(pixelOffColour) > area(shot) / 3;
+    const Screenshot shot = picture();
+    return area(shot) > 0 && shot.count(pixelOnScreenColour) == 0 &&
+           shot.count(pixelOffScreenColour) > area(shot) / 3;
 }
 
 bool Desktop::pictureMoves() const {
-    const Picture first = picture();
+    const Screenshot first = picture();
     return eventually([&] { return picture().rgb != first.rgb; }, 5s);
 }
 
@@ -262,10 +253,10 @@ bool Desktop::dropFile(const std::string& path) {
     if (!dropSource_) {
         dropRequestFile_ = (folder_.path() / "drop-request").string();
         dropSource_ = std::make_unique<StartedProcess>(
-            std::vector<std::string>{TINKERLOOM_DROP_SOURCE, dropRequestFile_},
-            folder_.path().string(), xClientEnvironment());
+            std::vector<std::string>{TINKERLOOM_DRAG_SOURCE, "--request", dropRequestFile_},
+            folder_.path().string());
         const std::vector<std::string> sources =
-            waitForWindows(dropSource_->id(), "^Tinkerloom soak drop source$", 1, 30s);
+            waitForWindows(dropSource_->id(), "^Tinkerloom test drag source$", 1, 30s);
         if (sources.empty()) {
             return false;
         }

@@ -4,7 +4,7 @@
 // settings dialogs, Esc), with what the user sees checked from screenshots.
 #pragma once
 
-#include "tests/soak/x_session.hpp"
+#include "tests/support/x_session.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +13,8 @@
 #include <vector>
 
 namespace tinkerloom::soak {
+
+using namespace tinkerloom::xsession;
 
 // TINKERLOOM_SOAK_FULL=1 asks for the full lengths of the issue (200 resizes per storm, 100
 // loads); the test command runs shorter ones.
@@ -29,12 +31,6 @@ inline constexpr bool residentMemoryIsOurs = true;
 // A program that moves an 8 x 8 block one pixel to the right every third timer tick, for
 // ever: a picture that changes while the program runs.
 const std::vector<std::uint8_t>& movingBlockProgram();
-
-// The environment every X client started by the tests gets: under AddressSanitizer the
-// strict string checks are relaxed, because libxkbcommon-x11 (which Qt loads on X) hands
-// strndup a name that is not NUL-terminated, with its length: correct, but reported by them.
-// The checks stay on for the tests' own code.
-std::vector<std::string> xClientEnvironment();
 
 // A file that cannot be loaded and the reason the failure line gives.
 struct BadFile {
@@ -77,7 +73,7 @@ public:
                                           const std::vector<std::string>& environment = {});
     const std::string& mainWindow() const { return mainWindow_; }
 
-    Picture picture() const { return capture(mainWindow_); }
+    Screenshot picture() const { return captureWindow(mainWindow_); }
     // The picture is there: most of the client area in the two screen colours.
     bool showsPicture() const;
     // Nothing but the background: no pixel in either screen colour.

@@ -274,8 +274,7 @@ TEST_F(DesktopSoak, AFaultyShaderFileAtStartUpEndsWithOneLineAndExitCodeOne) {
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.kind);
         folder.writeShaderFile(testCase.bytes);
-        StartedProcess program({TINKERLOOM_PROGRAM, moving}, folder.path().string(),
-                               xClientEnvironment());
+        StartedProcess program({TINKERLOOM_PROGRAM, moving}, folder.path().string());
         EXPECT_EQ(program.waitForExit(60s), 1);
         const std::string errors = program.standardError();
         if (!testCase.reason.empty()) {

@@ -4,7 +4,7 @@
 //
 // 100 million instructions each with TINKERLOOM_SOAK_FULL=1; the test command runs a
 // shorter stretch (see soakInstructions).
-#include "tests/soak/x_session.hpp"
+#include "tests/support/x_session.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,6 +15,8 @@
 
 namespace tinkerloom::soak {
 namespace {
+
+using namespace tinkerloom::xsession;
 
 namespace fs = std::filesystem;
 

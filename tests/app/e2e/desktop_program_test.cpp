@@ -97,7 +97,9 @@ protected:
     // a connection away; the program then ends saying so at once, and is started again.
     static ShownProgram startShown(const std::vector<std::string>& arguments) {
         for (int attempt = 1;; ++attempt) {
-            ShownProgram shown{std::make_unique<StartedProcess>(programPath, arguments), ""};
+            std::vector<std::string> command{programPath};
+            command.insert(command.end(), arguments.begin(), arguments.end());
+            ShownProgram shown{std::make_unique<StartedProcess>(command), ""};
             const auto deadline = std::chrono::steady_clock::now() + 20s;
             while (std::chrono::steady_clock::now() < deadline && shown.process->isRunning() &&
                    visibleWindows(shown.process->id(), mainWindowTitle).empty()) {
@@ -382,7 +384,7 @@ TEST_F(DesktopProgram, AFileDraggedFromAnotherClientOntoThePictureIsLoaded) {
     ASSERT_FALSE(window.empty());
     EXPECT_EQ(litPixels(window), 0);
 
-    StartedProcess source(dragSourcePath, {ibmLogo().string(), second});
+    StartedProcess source({dragSourcePath, ibmLogo().string(), second});
     const std::vector<std::string> sources =
         waitForWindows(source.id(), "^Tinkerloom test drag source$", 10s);
     ASSERT_EQ(sources.size(), 1u);
@@ -524,7 +526,7 @@ TEST_F(DesktopProgram, AStartUpThatCannotCompleteEndsWithOneLineSayingWhy) {
         if (entry.installedCopy) {
             std::filesystem::copy_file(installedShaders, workingShaders);
         }
-        StartedProcess program((binFolder / "tinkerloom").string(), {}, folder.path().string(), {},
+        StartedProcess program({(binFolder / "tinkerloom").string()}, folder.path().string(),
                                entry.environment);
         const std::optional<int> exitCode = program.waitForExit(30s);
         ASSERT_TRUE(exitCode.has_value());
@@ -552,7 +554,7 @@ TEST(DesktopProgramWithoutDisplay, StartUpWithoutADisplayEndsWithOneLine) {
         if (!entry.unsetDisplay) {
             ::setenv("DISPLAY", ":4321", 1);
         }
-        StartedProcess program(programPath, {}, "", unset);
+        StartedProcess program({programPath}, "", unset);
         const std::optional<int> exitCode = program.waitForExit(30s);
         if (saved != nullptr) {
             ::setenv("DISPLAY", savedDisplay.c_str(), 1);
@@ -573,7 +575,7 @@ TEST(DesktopProgramWithoutDisplay, HelpAndVersionPrintAndExitWithZero) {
     } cases[] = {{"--version", "1.0.0.101\n"}, {"--help", "Usage: tinkerloom"}};
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.argument);
-        StartedProcess program(programPath, {entry.argument}, "", {"DISPLAY"});
+        StartedProcess program({programPath, entry.argument}, "", {"DISPLAY"});
         EXPECT_EQ(program.waitForExit(10s), 0);
         EXPECT_EQ(program.standardOutput().rfind(entry.expectedStart, 0), 0u)
             << program.standardOutput();

@@ -1,6 +1,6 @@
-// What the soak tests need to act as a user on an X display: starting the program and ending
-// it by its process id, finding its windows, sending xdotool commands, reading its pixels and
-// its resident memory.
+// What the tests of the real program need to act as a user on an X display: starting the
+// program and ending it by its process id, finding its windows, sending xdotool commands,
+// reading its pixels and its resident memory.
 #pragma once
 
 #include <chrono>
@@ -8,9 +8,10 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 #include <vector>
 
-namespace tinkerloom::soak {
+namespace tinkerloom::xsession {
 
 using namespace std::chrono_literals;
 
@@ -25,13 +26,15 @@ std::string shellQuoted(const std::string& text);
 // Why the X display named by DISPLAY cannot be used, or nothing when it can.
 std::optional<std::string> displayUnavailableReason();
 
-// A process started by a test, with the test's environment in which the "NAME=value"
-// entries of `extraEnvironment` replace their namesakes. Its standard output and error go to
-// files; the destructor kills it (by its own id) if it still runs.
+// A process started by a test, with the test's environment changed by `environmentChanges`:
+// "NAME=value" replaces its namesake, a bare "NAME" removes it (AddressSanitizer's strict
+// string checks are turned off first, for the X libraries). Its standard output and error
+// go to files; the destructor kills it (by its own id) if it still runs.
 class StartedProcess {
 public:
-    StartedProcess(const std::vector<std::string>& command, const std::string& workingDirectory,
-                   const std::vector<std::string>& extraEnvironment = {});
+    StartedProcess(const std::vector<std::string>& command,
+                   const std::string& workingDirectory = "",
+                   const std::vector<std::string>& environmentChanges = {});
     ~StartedProcess();
     StartedProcess(const StartedProcess&) = delete;
     StartedProcess& operator=(const StartedProcess&) = delete;
@@ -61,6 +64,10 @@ std::vector<std::string> visibleWindows(pid_t process, const std::string& namePa
 // As visibleWindows, waiting up to `timeout` for at least `count` of them.
 std::vector<std::string> waitForWindows(pid_t process, const std::string& namePattern,
                                         std::size_t count, std::chrono::milliseconds timeout);
+inline std::vector<std::string> waitForWindows(pid_t process, const std::string& namePattern,
+                                               std::chrono::milliseconds timeout) {
+    return waitForWindows(process, namePattern, 1, timeout);
+}
 
 // The window's position on the screen and its size.
 struct WindowGeometry {
@@ -73,25 +80,36 @@ WindowGeometry windowGeometry(const std::string& window);
 // The window's name (title), as the X server has it.
 std::string windowName(const std::string& window);
 
+// Raises and focuses the window, then gives it a moment.
+void focusWindow(const std::string& window);
+// Types one key (xdotool key names: F2, Escape, alt+r, Home), then gives it a moment.
+void pressKey(const std::string& keyName);
+
 struct Colour {
     int red = 0;
     int green = 0;
     int blue = 0;
 };
-inline constexpr Colour pixelOnColour{43, 68, 109};
-inline constexpr Colour pixelOffColour{109, 143, 120};
-inline constexpr Colour clearColour{119, 146, 116};
+bool closeTo(const Colour& a, const Colour& b, int tolerance = 3);
+int luminance(const Colour& colour);
 
-struct Picture {
+// The default palette's two colours and the clear colour around the picture.
+inline constexpr Colour pixelOnScreenColour{43, 68, 109};
+inline constexpr Colour pixelOffScreenColour{109, 143, 120};
+inline constexpr Colour clearScreenColour{119, 146, 116};
+
+struct Screenshot {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgb;
 
+    Colour at(int x, int y) const;
+    // Pixels within `tolerance` of `colour`.
     int count(const Colour& colour, int tolerance = 3) const;
-    bool operator==(const Picture&) const = default;
+    bool operator==(const Screenshot&) const = default;
 };
-// The window as the screen shows it; an empty picture when it cannot be read.
-Picture capture(const std::string& window);
+// The window as the screen shows it; an empty screenshot when it cannot be read.
+Screenshot captureWindow(const std::string& window);
 
 // Polls `condition` every 50 ms until it holds or `timeout` passes; returns its last value.
 template <typename Condition>
@@ -104,8 +122,8 @@ bool eventually(Condition condition, std::chrono::milliseconds timeout) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;
         }
-        runCommand("sleep 0.05");
+        std::this_thread::sleep_for(50ms);
     }
 }
 
-} // namespace tinkerloom::soak
+} // namespace tinkerloom::xsession

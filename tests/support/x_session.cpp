@@ -1,4 +1,4 @@
-#include "tests/soak/x_session.hpp"
+#include "tests/support/x_session.hpp"
 
 #include <array>
 #include <cerrno>
@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace tinkerloom::soak {
+namespace tinkerloom::xsession {
 
 CommandResult runCommand(const std::string& shellCommand) {
     CommandResult result;
@@ -57,27 +57,34 @@ std::optional<std::string> displayUnavailableReason() {
 
 StartedProcess::StartedProcess(const std::vector<std::string>& command,
                                const std::string& workingDirectory,
-                               const std::vector<std::string>& extraEnvironment) {
-    char pattern[] = "/tmp/tinkerloom-soak-output-XXXXXX";
+                               const std::vector<std::string>& environmentChanges) {
+    char pattern[] = "/tmp/tinkerloom-test-output-XXXXXX";
     const int outputDescriptor = mkstemp(pattern);
     outputFile_ = pattern;
-    char errorPattern[] = "/tmp/tinkerloom-soak-error-XXXXXX";
+    char errorPattern[] = "/tmp/tinkerloom-test-error-XXXXXX";
     const int errorDescriptor = mkstemp(errorPattern);
     errorFile_ = errorPattern;
 
-    // The process's environment, with the variables of `extraEnvironment` replaced; of two
-    // entries there for one name, the later wins.
-    const auto nameOf = [](const std::string& entry) {
-        return entry.substr(0, entry.find('=') + 1);
-    };
+    // The process's environment with `environmentChanges` applied in order.
+    const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
     std::vector<std::string> environment;
     for (char** variable = environ; *variable != nullptr; ++variable) {
         environment.emplace_back(*variable);
     }
-    for (const std::string& extra : extraEnvironment) {
+    // Under AddressSanitizer, libxkbcommon-x11 (which every X client of Qt loads) hands
+    // strndup a name that is not NUL-terminated, with its length: correct, but reported when
+    // strict string checks are on. They stay on for the tests' own code.
+    std::vector<std::string> changes;
+    if (const char* sanitizer = std::getenv("ASAN_OPTIONS")) {
+        changes.push_back(std::string("ASAN_OPTIONS=") + sanitizer + ":strict_string_checks=0");
+    }
+    changes.insert(changes.end(), environmentChanges.begin(), environmentChanges.end());
+    for (const std::string& change : changes) {
         std::erase_if(environment,
-                      [&](const std::string& entry) { return nameOf(entry) == nameOf(extra); });
-        environment.push_back(extra);
+                      [&](const std::string& entry) { return nameOf(entry) == nameOf(change); });
+        if (change.find('=') != std::string::npos) {
+            environment.push_back(change);
+        }
     }
     std::vector<char*> arguments;
     for (const std::string& argument : command) {
@@ -178,8 +185,8 @@ bool xdotool(const std::string& arguments) {
 
 std::vector<std::string> visibleWindows(pid_t process, const std::string& namePattern) {
     const CommandResult found =
-        runCommand("xdotool search --onlyvisible --pid " + std::to_string(process) + " --name " +
-                   shellQuoted(namePattern) + " 2>/dev/null");
+        runCommand("xdotool search --all --onlyvisible --pid " + std::to_string(process) +
+                   " --name " + shellQuoted(namePattern) + " 2>/dev/null");
     std::vector<std::string> windows;
     std::istringstream lines(found.output);
     std::string line;
@@ -237,23 +244,47 @@ std::string windowName(const std::string& window) {
     return name;
 }
 
-int Picture::count(const Colour& colour, int tolerance) const {
+void focusWindow(const std::string& window) {
+    xdotool("windowraise " + window + " windowfocus --sync " + window);
+    std::this_thread::sleep_for(100ms);
+}
+
+void pressKey(const std::string& keyName) {
+    xdotool("key " + keyName);
+    std::this_thread::sleep_for(100ms);
+}
+
+bool closeTo(const Colour& a, const Colour& b, int tolerance) {
+    return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
+           std::abs(a.blue - b.blue) <= tolerance;
+}
+
+int luminance(const Colour& colour) {
+    return (colour.red * 299 + colour.green * 587 + colour.blue * 114) / 1000;
+}
+
+Colour Screenshot::at(int x, int y) const {
+    const std::size_t offset = (static_cast<std::size_t>(y) * width + x) * 3;
+    return Colour{rgb[offset], rgb[offset + 1], rgb[offset + 2]};
+}
+
+int Screenshot::count(const Colour& colour, int tolerance) const {
     int matching = 0;
     for (std::size_t k = 0; k + 2 < rgb.size(); k += 3) {
-        if (std::abs(rgb[k] - colour.red) <= tolerance &&
-            std::abs(rgb[k + 1] - colour.green) <= tolerance &&
-            std::abs(rgb[k + 2] - colour.blue) <= tolerance) {
-            ++matching;
-        }
+        matching += closeTo(Colour{rgb[k], rgb[k + 1], rgb[k + 2]}, colour, tolerance) ? 1 : 0;
     }
     return matching;
 }
 
-Picture capture(const std::string& window) {
-    // A binary PPM: "P6", width, height, 255, then the pixels.
+Screenshot captureWindow(const std::string& window) {
+    // A window that is gone would make import wait for a click: ask first, and bound it.
+    if (!xdotool("getwindowname " + window)) {
+        return {};
+    }
+    // A binary PPM: "P6", width, height, 255, one blank, then the pixels.
     const CommandResult shot =
-        runCommand("import -silent -window " + window + " -depth 8 ppm:- 2>/dev/null");
-    Picture picture;
+        runCommand("timeout 20 import -silent -window " + window + " -depth 8 ppm:- 2>/dev/null");
+    Screenshot picture;
     std::istringstream header(shot.output);
     std::string magic;
     int maximum = 0;
@@ -271,4 +302,4 @@ Picture capture(const std::string& window) {
     return picture;
 }
 
-} // namespace tinkerloom::soak
+} // namespace tinkerloom::xsession

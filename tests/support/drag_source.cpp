@@ -1,0 +1,78 @@
+// The other X client of the drop tests: a small window that, whenever a mouse button goes down
+// in it, starts a drag of files, as a file manager would. The files are those named on its
+// command line, or, after --request FILE, the one path that FILE holds at that moment (all of
+// it but trailing newlines, so that names with line breaks travel too; one source serves a
+// whole session). Paths are taken as raw bytes and sent as percent-encoded
+// "text/uri-list" entries, so that names which are not UTF-8 travel unchanged. After each drag
+// it prints "dropped <action>" on standard output.
+#include <QtCore/QByteArray>
+#include <QtCore/QFile>
+#include <QtCore/QList>
+#include <QtCore/QMimeData>
+#include <QtGui/QDrag>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+class DragSource final : public QWidget {
+public:
+    DragSource(QList<QByteArray> paths, QString requestFile)
+        : paths_(std::move(paths)), requestFile_(std::move(requestFile)) {
+        setWindowTitle(QStringLiteral("Tinkerloom test drag source"));
+        resize(120, 120);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent*) override {
+        QByteArray uriList;
+        for (const QByteArray& path : requestFile_.isEmpty() ? paths_ : requestedPath()) {
+            uriList += "file://" + path.toPercentEncoding("/") + "\r\n";
+        }
+        auto* files = new QMimeData;
+        files->setData(QStringLiteral("text/uri-list"), uriList);
+        auto* drag = new QDrag(this);
+        drag->setMimeData(files);
+        const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::LinkAction);
+        std::printf("dropped %d\n", static_cast<int>(action));
+        std::fflush(stdout);
+    }
+
+private:
+    QList<QByteArray> requestedPath() const {
+        QFile request(requestFile_);
+        QByteArray path;
+        if (request.open(QIODevice::ReadOnly)) {
+            path = request.readAll();
+        }
+        while (path.endsWith('\n')) {
+            path.chop(1);
+        }
+        return {path};
+    }
+
+    QList<QByteArray> paths_;
+    QString requestFile_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QList<QByteArray> paths;
+    QString requestFile;
+    if (argc == 3 && std::strcmp(argv[1], "--request") == 0) {
+        requestFile = QFile::decodeName(argv[2]);
+    } else {
+        for (int index = 1; index < argc; ++index) {
+            paths.push_back(QByteArray(argv[index]));
+        }
+    }
+    DragSource source(paths, requestFile);
+    source.move(1000, 800);
+    source.show();
+    return application.exec();
+}
