@@ -166,7 +166,6 @@ std::int32_t createDeviceResources(Renderer& renderer, platform::WindowHandle wi
 }
 
 std::int32_t createTextures(Renderer& renderer) {
-    forgetShownFrame(renderer);
     platform::GraphicsApi& api = renderer.api;
 
     GpuStatus status =
@@ -224,7 +223,6 @@ std::int32_t createTextures(Renderer& renderer) {
 }
 
 std::int32_t createShaders(Renderer& renderer, const platform::Viewport& viewport) {
-    forgetShownFrame(renderer);
     platform::GraphicsApi& api = renderer.api;
     renderer.shaderError.clear();
 

@@ -9,6 +9,7 @@
 set -euo pipefail
 
 project=$(cd "$(dirname "$0")/.." && pwd)
+source "$project/tools/with-display.sh"
 build_dir=$(cd "${1:-"$project/build"}" && pwd)
 output_dir=${2:-"$project/docs"}
 program="$build_dir/bin/tinkerloom"
@@ -37,14 +38,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 9 -noreset -screen 0 1024x768x24 -nolisten tcp 9>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s "$work/display" ]] && break
-    sleep 0.1
-done
-[[ -s "$work/display" ]] || { echo "screenshots: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_private_display 1024x768 || { echo "screenshots: Xvfb did not start" >&2; exit 1; }
+xvfb_pid=$tinkerloom_xvfb_pid
 
 (cd "$work" && exec "$program" "$demo") >"$work/program.log" 2>&1 &
 program_pid=$!

@@ -1,17 +1,16 @@
-# Sourced helper: ensure_display starts a private Xvfb when no DISPLAY is set, and stops it
-# when the calling script exits. The server does not reset when its last client leaves
-# (-noreset): a reset closes its sockets for a moment, and a program started in that moment
-# finds no display.
-ensure_display() {
-    if [ -n "${DISPLAY:-}" ]; then
-        return 0
-    fi
+# Sourced helpers for a private X display. The server does not reset when its last client
+# leaves (-noreset): a reset closes its sockets for a moment, and a program started in that
+# moment finds no display.
+
+# start_private_display [WIDTHxHEIGHT]: starts Xvfb on a free display, exports DISPLAY and
+# leaves the server's process id in tinkerloom_xvfb_pid; the caller stops it. Returns 1 with
+# a line on standard error (and no server left) when it does not come up within ten seconds.
+start_private_display() {
     local display_file
     display_file="$(mktemp)"
-    Xvfb -displayfd 9 -noreset -screen 0 1280x1024x24 -nolisten tcp 9>"$display_file" \
+    Xvfb -displayfd 9 -noreset -screen 0 "${1:-1280x1024}x24" -nolisten tcp 9>"$display_file" \
         >/dev/null 2>&1 &
     tinkerloom_xvfb_pid=$!
-    trap 'kill "$tinkerloom_xvfb_pid" 2>/dev/null || true' EXIT
     local waited
     for waited in $(seq 1 100); do
         if [ -s "$display_file" ]; then
@@ -20,10 +19,22 @@ ensure_display() {
         sleep 0.1
     done
     if [ ! -s "$display_file" ]; then
+        rm -f "$display_file"
+        kill "$tinkerloom_xvfb_pid" 2>/dev/null
         echo "Xvfb did not start" >&2
         return 1
     fi
     export DISPLAY=":$(head -n 1 "$display_file")"
     rm -f "$display_file"
+}
+
+# ensure_display: starts a private Xvfb when no DISPLAY is set, and stops it when the calling
+# script exits.
+ensure_display() {
+    if [ -n "${DISPLAY:-}" ]; then
+        return 0
+    fi
+    start_private_display || return 1
+    trap 'kill "$tinkerloom_xvfb_pid" 2>/dev/null || true' EXIT
     echo "Started Xvfb on $DISPLAY"
 }

@@ -10,6 +10,7 @@
 # TINKERLOOM_PACKAGE_TEST_UNPACK=1 to unpack it in any case.
 # Exit 0 passed, 1 failed, 77 skipped (the programs are not built).
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../tools/with-display.sh"
 
 build_dir=$(cd "$1" && pwd)
 version_expected="1.0.0.101"
@@ -118,14 +119,8 @@ fi
 # ---- The desktop program under Xvfb, from an empty folder ----------------------------------
 empty="$work/empty"
 mkdir -p "$empty"
-Xvfb -displayfd 9 -noreset -screen 0 1024x768x24 -nolisten tcp 9>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s "$work/display" ]] && break
-    sleep 0.1
-done
-[[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_private_display 1024x768 || fail "Xvfb did not start"
+xvfb_pid=$tinkerloom_xvfb_pid
 
 (cd "$empty" && exec "$bin/tinkerloom" "$share/tinkerloom/demo.ch8") >"$work/program.log" 2>&1 &
 program_pid=$!
