@@ -27,6 +27,22 @@ std::string shippedShaderText() {
     return text.str();
 }
 
+// Opaque random colours in every palette entry, and in every texel the index that
+// `indexAt(x, y)` gives.
+template <typename IndexAt>
+void fillFrame(FrameImage& frame, std::uint32_t paletteSeed, IndexAt indexAt) {
+    std::mt19937 random(paletteSeed);
+    for (std::uint32_t& entry : frame.palette) {
+        entry = 0xFF000000u | (random() & 0xFFFFFFu);
+    }
+    for (int y = 0; y < imageHeight; ++y) {
+        for (int x = 0; x < imageWidth; ++x) {
+            putImagePixel(frame, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y),
+                          static_cast<std::uint8_t>(indexAt(x, y)));
+        }
+    }
+}
+
 class OpenGlRendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -200,17 +216,7 @@ TEST_F(OpenGlRendererTest, APaletteChangeShowsAfterUploadPaletteAndNotBefore) {
 
 TEST_F(OpenGlRendererTest, EveryIndexShowsItsOwnPaletteEntry) {
     // 256 colours, one per index, in a 16 x 16 grid of 16 x 12 texel cells.
-    std::mt19937 random(7);
-    for (std::uint32_t& entry : renderer->frame.palette) {
-        entry = 0xFF000000u | (random() & 0xFFFFFFu);
-    }
-    for (int y = 0; y < imageHeight; ++y) {
-        for (int x = 0; x < imageWidth; ++x) {
-            putImagePixel(renderer->frame, static_cast<std::uint16_t>(x),
-                          static_cast<std::uint16_t>(y),
-                          static_cast<std::uint8_t>((y / 12) * 16 + x / 16));
-        }
-    }
+    fillFrame(renderer->frame, 7, [](int x, int y) { return (y / 12) * 16 + x / 16; });
     ASSERT_EQ(renderer->uploadPalette(), 0);
     const QImage shown = presentAndGrab();
     for (int index = 0; index < 256; ++index) {
@@ -222,17 +228,8 @@ TEST_F(OpenGlRendererTest, EveryIndexShowsItsOwnPaletteEntry) {
 }
 
 TEST_F(OpenGlRendererTest, AfterAResizeTheSamePictureAndMegaChipPaletteReturn) {
-    std::mt19937 random(11);
-    for (std::uint32_t& entry : renderer->frame.palette) {
-        entry = 0xFF000000u | (random() & 0xFFFFFFu);
-    }
-    for (int y = 0; y < imageHeight; ++y) {
-        for (int x = 0; x < imageWidth; ++x) {
-            putImagePixel(renderer->frame, static_cast<std::uint16_t>(x),
-                          static_cast<std::uint16_t>(y),
-                          static_cast<std::uint8_t>(((x / 32) * 7 + (y / 24) * 13) & 0xFF));
-        }
-    }
+    fillFrame(renderer->frame, 11,
+              [](int x, int y) { return ((x / 32) * 7 + (y / 24) * 13) & 0xFF; });
     ASSERT_EQ(renderer->uploadPalette(), 0);
 
     auto sampleCells = [&](const QImage& shown) {
