@@ -6,10 +6,9 @@
 #include "app/run_loop.hpp"
 #include "app/startup.hpp"
 #include "core/machine.hpp"
-#include "platform/gpu/opengl/keep_driver_loaded.hpp"
-#include "platform/gpu/opengl/opengl_graphics_api.hpp"
+#include "platform/desktop_backend.hpp"
 #include "platform/system/affinity.hpp"
-#include "platform/window/qt/qt_window_system.hpp"
+#include "platform/system/executable_path.hpp"
 #include "render/renderer.hpp"
 
 #include <cstdio>
@@ -31,15 +30,22 @@ void printStartupFailure(const std::string& reason) {
 }
 
 std::string executableFolder() {
-    std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string(".") : executable.parent_path().string();
+    const std::filesystem::path executable = platform::executablePath();
+    if (executable.empty()) {
+        return ".";
+    }
+    const std::u8string folder = executable.parent_path().u8string();
+    return std::string(folder.begin(), folder.end());
 }
 
 } // namespace
 
 int runDesktopProgram(int argc, char** argv, const DesktopProgramHooks& hooks) {
-    const std::string commandLine = joinArguments(argc, argv);
+    return runDesktopProgram(argc > 0 ? argv[0] : nullptr, joinArguments(argc, argv), hooks);
+}
+
+int runDesktopProgram(const char* programName, const std::string& commandLine,
+                      const DesktopProgramHooks& hooks) {
     switch (classifyCommandLine(commandLine)) {
     case CommandLineRequest::showUsage:
         std::fputs(usageText().c_str(), stdout);
@@ -53,8 +59,8 @@ int runDesktopProgram(int argc, char** argv, const DesktopProgramHooks& hooks) {
 
     platform::bindProcessToFirstAllowedProcessor();
 
-    platform::QtWindowSystemStart windowSystem =
-        platform::startQtWindowSystem(argc > 0 ? argv[0] : nullptr);
+    platform::DesktopWindowSystemStart windowSystem =
+        platform::startDesktopWindowSystem(programName);
     if (!windowSystem.windows) {
         printStartupFailure("cannot start the window system: " + windowSystem.failure);
         return 1;
@@ -62,7 +68,7 @@ int runDesktopProgram(int argc, char** argv, const DesktopProgramHooks& hooks) {
 
     // Runs on every way out below, before the window system closes the display.
     struct GraphicsDriverPin {
-        ~GraphicsDriverPin() { platform::keepGraphicsDriverLoaded(); }
+        ~GraphicsDriverPin() { platform::beforeDesktopWindowSystemCloses(); }
     } graphicsDriverPin;
 
     Application app;
@@ -73,7 +79,7 @@ int runDesktopProgram(int argc, char** argv, const DesktopProgramHooks& hooks) {
         return 1;
     }
 
-    Renderer renderer(platform::openGlGraphicsApi());
+    Renderer renderer(platform::desktopGraphicsApi());
     RendererDeviceResources deviceResources(renderer);
     const std::int32_t status = deviceResources.create(app.windows->clientSurface(app.mainWindow));
     if (status != 0) {

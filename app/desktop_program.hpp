@@ -4,6 +4,7 @@
 #include "app/application.hpp"
 
 #include <functional>
+#include <string>
 
 namespace tinkerloom {
 
@@ -16,5 +17,9 @@ struct DesktopProgramHooks {
 // Runs the program with the process's arguments. Returns 0 after the quit message; when
 // start-up cannot complete, prints one line on standard error and returns 1.
 int runDesktopProgram(int argc, char** argv, const DesktopProgramHooks& hooks = {});
+
+// The same with the command line after the program's name as one path (quotes allowed).
+int runDesktopProgram(const char* programName, const std::string& commandLine,
+                      const DesktopProgramHooks& hooks = {});
 
 } // namespace tinkerloom

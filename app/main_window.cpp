@@ -4,6 +4,7 @@
 #include "app/settings_dialog.hpp"
 #include "core/load_program.hpp"
 #include "core/machine.hpp"
+#include "core/utf8_path.hpp"
 
 #include <array>
 #include <filesystem>
@@ -119,9 +120,9 @@ void recreateDeviceResources(Application& app) {
 
 void rememberProgramFolder(Application& app, const std::string& path) {
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    const std::filesystem::path absolute = std::filesystem::absolute(pathFromUtf8(path), error);
     if (!error) {
-        app.lastProgramFolder = absolute.parent_path().string();
+        app.lastProgramFolder = utf8FromPath(absolute.parent_path());
     }
 }
 
@@ -210,7 +211,7 @@ std::string openRomInitialFolder(const Application& app) {
     }
     std::error_code error;
     const std::filesystem::path current = std::filesystem::current_path(error);
-    return error ? std::string(".") : current.string();
+    return error ? std::string(".") : utf8FromPath(current);
 }
 
 void openRom(Application& app) {

@@ -16,16 +16,24 @@ target_link_libraries(tinkerloom_app PUBLIC
 target_compile_definitions(tinkerloom_app PRIVATE TINKERLOOM_VERSION="${PROJECT_VERSION}")
 tinkerloom_warnings(tinkerloom_app)
 
-if(TINKERLOOM_BUILD_GUI AND TARGET tinkerloom_render AND TARGET tinkerloom_platform_gpu_opengl
-   AND TARGET tinkerloom_platform_window_qt)
+if(TARGET tinkerloom_render AND TARGET tinkerloom_platform_desktop)
     add_library(tinkerloom_desktop STATIC desktop_program.cpp renderer_device_resources.cpp)
     target_link_libraries(tinkerloom_desktop PUBLIC
-        tinkerloom_app tinkerloom_render tinkerloom_platform_gpu_opengl
-        tinkerloom_platform_window_qt)
+        tinkerloom_app tinkerloom_render tinkerloom_platform_desktop)
     tinkerloom_warnings(tinkerloom_desktop)
 
-    add_executable(tinkerloom main.cpp)
+    if(WIN32)
+        # A GUI program entered at wWinMain, with its icon, version record and manifest.
+        get_property(tinkerloom_windows_resources GLOBAL PROPERTY TINKERLOOM_WINDOWS_RESOURCES)
+        add_executable(tinkerloom WIN32 main_windows.cpp ${tinkerloom_windows_resources})
+        if(MINGW)
+            target_link_options(tinkerloom PRIVATE -municode)
+        endif()
+        install(TARGETS tinkerloom RUNTIME DESTINATION .)
+    else()
+        add_executable(tinkerloom main.cpp)
+        install(TARGETS tinkerloom RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    endif()
     target_link_libraries(tinkerloom PRIVATE tinkerloom_desktop)
     tinkerloom_warnings(tinkerloom)
-    install(TARGETS tinkerloom RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

@@ -2,6 +2,7 @@
 
 #include "core/fonts.hpp"
 #include "core/machine.hpp"
+#include "core/utf8_path.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -56,7 +57,9 @@ LoadResult loadProgram(Machine& machine, std::string_view commandLinePath) {
     // Refuse what is not a regular file (directories, pipes, devices) before opening it, so
     // that nothing is read from a FIFO or from /dev/zero.
     std::error_code statusError;
-    const std::filesystem::file_status status = std::filesystem::status(path, statusError);
+    const std::filesystem::path fileSystemPath = pathFromUtf8(path);
+    const std::filesystem::file_status status =
+        std::filesystem::status(fileSystemPath, statusError);
     if (status.type() == std::filesystem::file_type::not_found) {
         return failure(LoadOutcome::notFound, std::move(path));
     }
@@ -68,7 +71,7 @@ LoadResult loadProgram(Machine& machine, std::string_view commandLinePath) {
     }
 
     errno = 0;
-    std::ifstream file(path, std::ios::binary | std::ios::in);
+    std::ifstream file(fileSystemPath, std::ios::binary | std::ios::in);
     if (!file.is_open()) {
         return failure(outcomeOfOpenError(errno), std::move(path));
     }

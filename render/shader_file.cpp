@@ -1,5 +1,7 @@
 #include "render/shader_file.hpp"
 
+#include "platform/system/executable_path.hpp"
+
 #include <system_error>
 
 namespace tinkerloom {
@@ -11,6 +13,12 @@ bool isReadableFileCandidate(const std::filesystem::path& path) {
     return std::filesystem::is_regular_file(path, error);
 }
 
+// The path as UTF-8 (on Linux its bytes as they are).
+std::string utf8Of(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 } // namespace
 
 ShaderFileLocation locateShaderFile(const std::filesystem::path& workingDirectory,
@@ -19,7 +27,7 @@ ShaderFileLocation locateShaderFile(const std::filesystem::path& workingDirector
     location.workingDirectoryCandidate = workingDirectory / shaderFileName;
     if (!executable.empty()) {
         location.installedCandidate =
-            (executable.parent_path() / ".." / "share" / "tinkerloom" / shaderFileName)
+            (executable.parent_path() / TINKERLOOM_DATA_FROM_EXECUTABLE / shaderFileName)
                 .lexically_normal();
     }
     if (isReadableFileCandidate(location.workingDirectoryCandidate)) {
@@ -42,18 +50,14 @@ ShaderFileLocation locateShaderFile() {
         // The working directory is gone; its name is still the relative one.
         workingDirectory = ".";
     }
-    std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        executable.clear();
-    }
-    return locateShaderFile(workingDirectory, executable);
+    return locateShaderFile(workingDirectory, platform::executablePath());
 }
 
 std::string describeMissingShaderFile(const ShaderFileLocation& location) {
     std::string text = std::string(shaderFileName) + " is neither in the working directory (" +
-                       location.workingDirectoryCandidate.parent_path().string() + ")";
+                       utf8Of(location.workingDirectoryCandidate.parent_path()) + ")";
     if (!location.installedCandidate.empty()) {
-        text += " nor at " + location.installedCandidate.string();
+        text += " nor at " + utf8Of(location.installedCandidate);
     }
     return text;
 }

@@ -173,7 +173,7 @@ std::vector<std::string> superChipPrograms() {
     const fs::path folder = romsFolder / "schip-programs" / "roms";
     if (fs::is_directory(folder)) {
         for (const auto& entry : fs::directory_iterator(folder))
-            programs.push_back(entry.path());
+            programs.push_back(entry.path().string());
         std::sort(programs.begin(), programs.end());
     } else {
         programs.push_back("(schip-programs absent)");

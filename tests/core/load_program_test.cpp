@@ -6,10 +6,15 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace tinkerloom::testing {
 namespace {
@@ -150,8 +155,10 @@ TEST_F(LoadProgram, TheLargestImageFillsMemoryToItsLastByteAndOneMoreIsRefused) 
 }
 
 TEST_F(LoadProgram, FailuresSayWhyAndLeaveTheMachineAsItWas) {
+#ifndef _WIN32
     const fs::path fifo = folder / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+#endif
     struct FailureCase {
         std::string path;
         LoadOutcome outcome;
@@ -161,9 +168,11 @@ TEST_F(LoadProgram, FailuresSayWhyAndLeaveTheMachineAsItWas) {
         {(folder / "missing.ch8").string(), LoadOutcome::notFound},
         {(folder / "missing-folder" / "x.ch8").string(), LoadOutcome::notFound},
         {folder.string(), LoadOutcome::notRegularFile},
+#ifndef _WIN32
         {fifo.string(), LoadOutcome::notRegularFile},
         {"/dev/zero", LoadOutcome::notRegularFile},
         {"/dev/null", LoadOutcome::notRegularFile},
+#endif
     };
     for (const FailureCase& testCase : cases) {
         dirtyMachine();
@@ -205,6 +214,7 @@ TEST(LoadFailureLine, ControlCharactersInTheNameAreEscaped) {
     }
 }
 
+#ifndef _WIN32
 // Checked in a child that has given up root, which can read anything.
 TEST_F(LoadProgram, AnUnreadableFileIsRefusedAndChangesNothing) {
     const fs::path path = writeFile("locked.ch8", "XY");
@@ -226,6 +236,7 @@ TEST_F(LoadProgram, AnUnreadableFileIsRefusedAndChangesNothing) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "3 means the child could not give up root";
 }
+#endif
 
 } // namespace
 } // namespace tinkerloom::testing

@@ -1,18 +1,27 @@
 #include "scoped_working_directory.hpp"
 
 #include <fstream>
+#include <random>
 #include <stdexcept>
-#include <stdlib.h>
 #include <string>
 
 namespace tinkerloom::test {
 
 ScopedWorkingDirectory::ScopedWorkingDirectory() : previous_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tinkerloom-render-XXXXXX");
-    if (mkdtemp(pattern.data()) == nullptr) {
+    // A name nobody has taken: create_directory reports whether it made the directory.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+        const std::filesystem::path candidate =
+            std::filesystem::temp_directory_path() /
+            ("tinkerloom-render-" + std::to_string(random()) + std::to_string(random()));
+        std::error_code error;
+        if (std::filesystem::create_directory(candidate, error)) {
+            path_ = candidate;
+        }
+    }
+    if (path_.empty()) {
         throw std::runtime_error("cannot make a temporary directory");
     }
-    path_ = pattern;
     std::filesystem::current_path(path_);
 }
 
