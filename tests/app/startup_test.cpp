@@ -3,6 +3,8 @@
 #include "app/startup.hpp"
 #include "app_fixture.hpp"
 
+#include <filesystem>
+
 namespace tinkerloom::testing {
 namespace {
 
@@ -91,7 +93,8 @@ TEST(Startup, TheIconIsTheFirstCandidateThatExists) {
 TEST(Startup, IconCandidatesLookBesideTheProgramFirst) {
     const std::vector<std::string> candidates = applicationIconCandidates("/opt/tl/bin");
     ASSERT_FALSE(candidates.empty());
-    EXPECT_EQ(candidates.front(), "/opt/tl/share/tinkerloom/tinkerloom.svg");
+    EXPECT_EQ(std::filesystem::path(candidates.front()),
+              std::filesystem::path("/opt/tl/share/tinkerloom/tinkerloom.svg").lexically_normal());
 }
 
 TEST(Startup, TheCommandLineProgramLoadsOrLeavesNoProgram) {

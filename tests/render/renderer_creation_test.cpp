@@ -1,5 +1,6 @@
 // Creation and release of the Renderer's device objects, on the recording fake.
 #include "fake_renderer_fixture.hpp"
+#include "platform/system/executable_path.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -427,11 +428,10 @@ TEST_F(FakeRendererTest, AFailedCompileKeepsTheFirstMessageOnOneLine) {
 
 TEST_F(FakeRendererTest, WithoutAFileInTheWorkingDirectoryTheInstalledCopyIsCompiled) {
     std::filesystem::remove(directory.path() / "shaders.fx");
-    // The build tree keeps the shipped file in share/tinkerloom beside bin/, where this test's
-    // executable is, as an installation does.
+    // The build tree keeps the shipped file where an installation does, seen from bin/, where
+    // this test's executable is.
     const std::filesystem::path installed =
-        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / ".." / "share" /
-         "tinkerloom" / "shaders.fx")
+        (platform::executablePath().parent_path() / TINKERLOOM_DATA_FROM_EXECUTABLE / "shaders.fx")
             .lexically_normal();
     ASSERT_TRUE(std::filesystem::exists(installed)) << installed;
     EXPECT_EQ(create(), 0);

@@ -10,6 +10,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Where an executable in `binFolder` keeps its data: share/tinkerloom beside bin/ on Linux, its
+// own folder on Windows.
+fs::path installedShaderFile(const fs::path& binFolder) {
+    return (binFolder / TINKERLOOM_DATA_FROM_EXECUTABLE / "shaders.fx").lexically_normal();
+}
+
 enum class Place { nothing, file, directory };
 
 struct LookupCase {
@@ -41,7 +47,7 @@ TEST_P(ShaderFileLookupTest, FindsTheRightCopy) {
     ScopedWorkingDirectory root;
     const fs::path workingDirectory = root.path() / "work";
     const fs::path executable = root.path() / "prefix" / "bin" / "tinkerloom";
-    const fs::path installed = root.path() / "prefix" / "share" / "tinkerloom" / "shaders.fx";
+    const fs::path installed = installedShaderFile(root.path() / "prefix" / "bin");
     fs::create_directories(workingDirectory);
     place(workingDirectory / "shaders.fx", lookup.inWorkingDirectory);
     place(installed, lookup.installed);
@@ -70,16 +76,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ShaderFileLookup, TheInstalledPathIsRelativeToTheExecutablesFolder) {
     const ShaderFileLocation location =
         locateShaderFile("/nowhere/at/all", "/opt/tinkerloom/bin/tinkerloom");
-    EXPECT_EQ(location.installedCandidate, fs::path("/opt/tinkerloom/share/tinkerloom/shaders.fx"));
+    EXPECT_EQ(location.installedCandidate, installedShaderFile("/opt/tinkerloom/bin"));
 }
 
 TEST(ShaderFileLookup, AMissingFileIsDescribedWithBothPlaces) {
     const ShaderFileLocation location =
         locateShaderFile("/nowhere/at/all", "/opt/tinkerloom/bin/tinkerloom");
     ASSERT_FALSE(location.found);
+    const std::u8string installed = installedShaderFile("/opt/tinkerloom/bin").u8string();
     EXPECT_EQ(describeMissingShaderFile(location),
-              "shaders.fx is neither in the working directory (/nowhere/at/all) nor at "
-              "/opt/tinkerloom/share/tinkerloom/shaders.fx");
+              "shaders.fx is neither in the working directory (/nowhere/at/all) nor at " +
+                  std::string(installed.begin(), installed.end()));
 }
 
 TEST(ShaderFileLookup, TheCurrentWorkingDirectoryIsReadAtEachCall) {
