@@ -1,0 +1,476 @@
+// tinkerloom.exe under Wine in the test command's X display, driven as a user would: keys, the
+// Config dialog, the Open ROM dialog, a drag from another X client, the close button; its
+// picture read back from the screen. Then the portable zip's contents and the installer, run
+// silently, whose installed program shows the demo.
+//
+// The Wine test stage names the Windows build (TINKERLOOM_WINDOWS_BUILD) and a ready Wine
+// prefix to copy (TINKERLOOM_WINE_TEMPLATE); without them every test skips, saying so.
+#include "tests/support/x_session.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace tinkerloom::wine {
+namespace {
+
+using namespace tinkerloom::xsession;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const fs::path romsFolder = TINKERLOOM_ROMS_DIR;
+const std::string dragSourcePath = TINKERLOOM_DRAG_SOURCE;
+const std::string closeWindowPath = TINKERLOOM_CLOSE_WINDOW;
+const std::string winePrefixScript = TINKERLOOM_SOURCE_DIR "/tests/support/wine_prefix.sh";
+const std::string mainWindowTitle = "^Tinkerloom$";
+
+// Draws one pixel after another, left to right and row by row, four instructions each: the
+// count of lit pixels tells how far it has run.
+const std::vector<std::uint8_t> fillProgram = {
+    0xA2, 0x10, 0xD0, 0x11, 0x70, 0x01, 0x30, 0x40, 0x12, 0x02,
+    0x60, 0x00, 0x71, 0x01, 0x12, 0x02, 0x80,
+};
+
+std::string environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+fs::path windowsBuild() {
+    return environmentValue("TINKERLOOM_WINDOWS_BUILD");
+}
+
+fs::path program() {
+    return windowsBuild() / "bin" / "tinkerloom.exe";
+}
+
+// A Linux path as Wine's programs see it: the whole file system is drive Z:.
+std::string windowsPath(const fs::path& path) {
+    std::string text = "Z:" + fs::absolute(path).string();
+    for (char& c : text) {
+        if (c == '/') {
+            c = '\\';
+        }
+    }
+    return text;
+}
+
+std::string bash(const std::string& script) {
+    return "bash -c " + shellQuoted("source " + shellQuoted(winePrefixScript) + "; " + script);
+}
+
+// A copy of the ready prefix with its server and background services started (their output
+// goes to the prefix's log, never to a pipe), ended with everything of that prefix.
+class WinePrefix {
+public:
+    explicit WinePrefix(const std::string& name)
+        : path_(fs::temp_directory_path() /
+                ("tinkerloom-wine-" + name + "-" + std::to_string(::getpid()))) {
+        const std::string quoted = shellQuoted(path_.string());
+        started_ = runCommand(bash("copy_wine_prefix " +
+                                   shellQuoted(environmentValue("TINKERLOOM_WINE_TEMPLATE")) + " " +
+                                   quoted + " && start_wine_prefix " + quoted))
+                       .exitCode == 0;
+    }
+    ~WinePrefix() {
+        runCommand(bash("stop_wine_prefix " + shellQuoted(path_.string())));
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+        fs::remove(path_.string() + ".log", ignored);
+    }
+    WinePrefix(const WinePrefix&) = delete;
+    WinePrefix& operator=(const WinePrefix&) = delete;
+
+    bool started() const { return started_; }
+    const fs::path& path() const { return path_; }
+    std::vector<std::string> environment() const {
+        return {"WINEPREFIX=" + path_.string(), "WINEDEBUG=-all",
+                "WINEDLLOVERRIDES=mscoree,mshtml="};
+    }
+
+private:
+    fs::path path_;
+    bool started_ = false;
+};
+
+class ScratchFolder {
+public:
+    ScratchFolder()
+        : path_(fs::temp_directory_path() /
+                ("tinkerloom-wine-e2e-" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                 "-" + std::to_string(::getpid()))) {
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    fs::path write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+        std::ofstream out(path_ / name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        return path_ / name;
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+fs::path ibmLogo() {
+    return romsFolder / "chip8-test-suite" / "bin" / "2-ibm-logo.ch8";
+}
+
+class WineProgram : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!environmentValue("TINKERLOOM_WINDOWS_BUILD").empty() &&
+            !environmentValue("TINKERLOOM_WINE_TEMPLATE").empty() && fs::exists(program())) {
+            prefix = std::make_unique<WinePrefix>("program");
+        }
+    }
+    static void TearDownTestSuite() { prefix.reset(); }
+
+    void SetUp() override {
+        if (const auto reason = displayUnavailableReason()) {
+            GTEST_SKIP() << *reason;
+        }
+        if (!prefix) {
+            GTEST_SKIP() << "no Windows build and Wine prefix named (TINKERLOOM_WINDOWS_BUILD, "
+                            "TINKERLOOM_WINE_TEMPLATE): the Wine stage of tools/test.sh sets them";
+        }
+        ASSERT_TRUE(prefix->started()) << "the Wine prefix did not start";
+    }
+
+    struct ShownProgram {
+        std::unique_ptr<StartedProcess> process;
+        std::string window; // empty when none came up (a failure has been added)
+    };
+
+    static std::unique_ptr<StartedProcess> start(const std::vector<std::string>& arguments,
+                                                 const fs::path& workingDirectory = {}) {
+        std::vector<std::string> command{"wine", program().string()};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return std::make_unique<StartedProcess>(command, workingDirectory.string(),
+                                                prefix->environment());
+    }
+
+    static ShownProgram startShown(const std::vector<std::string>& arguments) {
+        ShownProgram shown{start(arguments), ""};
+        const std::vector<std::string> windows =
+            waitForWindows(shown.process->id(), mainWindowTitle, 60s);
+        if (windows.empty()) {
+            ADD_FAILURE() << "no main window within 60 s; standard error: "
+                          << shown.process->standardError();
+            return shown;
+        }
+        shown.window = windows.front();
+        focusWindow(shown.window);
+        return shown;
+    }
+
+    static int litPixels(const std::string& window) {
+        return captureWindow(window).count(pixelOnScreenColour);
+    }
+
+    // Waits until the lit pixels have stood still for half a second; their count then.
+    static int settledLitPixels(const std::string& window, std::chrono::milliseconds timeout = 20s) {
+        int last = -1;
+        int settled = -1;
+        eventually(
+            [&] {
+                const int now = litPixels(window);
+                const bool same = now == last;
+                last = now;
+                if (same) {
+                    settled = now;
+                }
+                return same;
+            },
+            timeout);
+        return settled;
+    }
+
+    static void quitWithEscape(StartedProcess& process, const std::string& window) {
+        focusWindow(window);
+        pressKey("Escape");
+        EXPECT_EQ(process.waitForExit(30s), 0) << "Esc ends the program with exit code 0";
+    }
+
+    static std::unique_ptr<WinePrefix> prefix;
+};
+
+std::unique_ptr<WinePrefix> WineProgram::prefix;
+
+TEST_F(WineProgram, ShowsAConformanceProgramInItsColoursWithTheClearColourAround) {
+    if (!fs::exists(ibmLogo())) {
+        GTEST_SKIP() << "conformance programs not found in " << romsFolder;
+    }
+    ShownProgram shown = startShown({windowsPath(ibmLogo())});
+    ASSERT_FALSE(shown.window.empty());
+    ASSERT_TRUE(eventually([&] { return litPixels(shown.window) > 500; }, 20s))
+        << "the logo's pixels in pixelOn";
+    const Screenshot shot = captureWindow(shown.window);
+    EXPECT_GT(shot.count(pixelOffScreenColour), 10000) << "the dark pixels in pixelOff";
+    // The client area is wider than 4:3: the clear colour shows left and right of the picture.
+    EXPECT_GT(shot.count(clearScreenColour), 2000);
+    quitWithEscape(*shown.process, shown.window);
+    EXPECT_EQ(shown.process->standardError(), "");
+}
+
+TEST_F(WineProgram, F2StopsAndStartsAndF3ResetsTheProgram) {
+    ScratchFolder folder;
+    const fs::path fill = folder.write("fill.ch8", fillProgram);
+    ShownProgram shown = startShown({windowsPath(fill)});
+    ASSERT_FALSE(shown.window.empty());
+    ASSERT_TRUE(eventually([&] { return litPixels(shown.window) > 0; }, 20s)) << "the fill runs";
+
+    pressKey("F2");
+    const int stopped = settledLitPixels(shown.window);
+    ASSERT_GT(stopped, 0);
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(litPixels(shown.window), stopped) << "F2 stopped the program";
+
+    pressKey("F2");
+    EXPECT_TRUE(eventually([&] { return litPixels(shown.window) > stopped; }, 20s))
+        << "F2 again lets it go on";
+
+    pressKey("F2");
+    const int beforeReset = settledLitPixels(shown.window);
+    pressKey("F3");
+    EXPECT_TRUE(eventually([&] { return litPixels(shown.window) < beforeReset; }, 20s))
+        << "F3 starts the program over, from a clear screen; paused, it shows one blank frame";
+    quitWithEscape(*shown.process, shown.window);
+}
+
+TEST_F(WineProgram, F4OpensConfigWhoseCpuSliderSetsTheRate) {
+    ScratchFolder folder;
+    const fs::path fill = folder.write("fill.ch8", fillProgram);
+    ShownProgram shown = startShown({windowsPath(fill)});
+    ASSERT_FALSE(shown.window.empty());
+
+    // At the start rate (600 per second) the fill lights 150 pixels a second.
+    pressKey("F3");
+    std::this_thread::sleep_for(1500ms);
+    const int fast = litPixels(shown.window);
+
+    pressKey("F4");
+    const std::vector<std::string> dialogs = waitForWindows(shown.process->id(), "^Config$", 20s);
+    ASSERT_EQ(dialogs.size(), 1u) << "F4 opens Config";
+    // The CPU slider has the keyboard focus: Home moves it to its bottom, 25 per second.
+    focusWindow(dialogs.front());
+    pressKey("Home");
+    focusWindow(shown.window);
+    pressKey("F3");
+    std::this_thread::sleep_for(1500ms);
+    const int slow = litPixels(shown.window);
+    EXPECT_LT(slow * 5, fast) << "at 25 instructions per second the fill lights 6 pixels a "
+                                 "second; it lit "
+                              << fast << " area pixels at the start rate and " << slow
+                              << " at the slider's bottom";
+
+    // Esc in the main window closes the dialog; the next one quits.
+    pressKey("Escape");
+    EXPECT_TRUE(eventually(
+        [&] { return visibleWindows(shown.process->id(), "^Config$").empty(); }, 20s));
+    quitWithEscape(*shown.process, shown.window);
+}
+
+TEST_F(WineProgram, AFileDraggedFromAnotherClientIsLoadedAndABadOneIsReported) {
+    if (!fs::exists(ibmLogo())) {
+        GTEST_SKIP() << "conformance programs not found in " << romsFolder;
+    }
+    ScratchFolder folder;
+    ShownProgram shown = startShown({});
+    ASSERT_FALSE(shown.window.empty());
+    EXPECT_EQ(litPixels(shown.window), 0);
+
+    const auto dragOnto = [&](const fs::path& file) {
+        StartedProcess source({dragSourcePath, file.string()});
+        const std::vector<std::string> sources =
+            waitForWindows(source.id(), "^Tinkerloom test drag source$", 20s);
+        ASSERT_EQ(sources.size(), 1u);
+        std::this_thread::sleep_for(300ms);
+        const WindowGeometry from = windowGeometry(sources.front());
+        const WindowGeometry to = windowGeometry(shown.window);
+        const int fromX = from.x + from.width / 2;
+        const int fromY = from.y + from.height / 2;
+        const int toX = to.x + to.width / 2;
+        const int toY = to.y + to.height / 2;
+        runCommand("xdotool mousemove " + std::to_string(fromX) + " " + std::to_string(fromY) +
+                   " mousedown 1 2>/dev/null");
+        std::this_thread::sleep_for(200ms);
+        for (int step = 1; step <= 10; ++step) {
+            runCommand("xdotool mousemove " + std::to_string(fromX + (toX - fromX) * step / 10) +
+                       " " + std::to_string(fromY + (toY - fromY) * step / 10) + " 2>/dev/null");
+            std::this_thread::sleep_for(60ms);
+        }
+        runCommand("xdotool mouseup 1 2>/dev/null");
+        EXPECT_TRUE(eventually(
+            [&] { return source.standardOutput().find("dropped") != std::string::npos; }, 20s))
+            << "the drag source saw its drop end";
+    };
+
+    dragOnto(ibmLogo());
+    ASSERT_TRUE(eventually([&] { return litPixels(shown.window) > 500; }, 20s))
+        << "the dropped program runs";
+    const int logo = settledLitPixels(shown.window);
+
+    dragOnto(folder.path());
+    EXPECT_TRUE(eventually(
+        [&] {
+            return shown.process->standardError().find("not a regular file") != std::string::npos;
+        },
+        20s))
+        << "a folder is reported; standard error: " << shown.process->standardError();
+    EXPECT_EQ(litPixels(shown.window), logo) << "and the running program goes on as it was";
+    quitWithEscape(*shown.process, shown.window);
+}
+
+TEST_F(WineProgram, OpenRomWithF1LoadsTheChosenFile) {
+    if (!fs::exists(ibmLogo())) {
+        GTEST_SKIP() << "conformance programs not found in " << romsFolder;
+    }
+    ShownProgram shown = startShown({});
+    ASSERT_FALSE(shown.window.empty());
+    pressKey("F1");
+    const std::vector<std::string> dialogs =
+        waitForWindows(shown.process->id(), "^Open ROM$", 30s);
+    ASSERT_EQ(dialogs.size(), 1u) << "F1 opens the Open ROM dialog";
+    focusWindow(dialogs.front());
+    // The file name field has the focus; a full path there chooses that file.
+    runCommand("xdotool type --delay 5 " + shellQuoted(windowsPath(ibmLogo())) + " 2>/dev/null");
+    pressKey("Return");
+    EXPECT_TRUE(eventually([&] { return litPixels(shown.window) > 500; }, 20s))
+        << "the chosen program runs";
+    EXPECT_TRUE(visibleWindows(shown.process->id(), "^Open ROM$").empty());
+    quitWithEscape(*shown.process, shown.window);
+    EXPECT_EQ(shown.process->standardError(), "");
+}
+
+TEST_F(WineProgram, AProgramThatCannotBeLoadedIsOneLineAndTheWindowStays) {
+    const std::string missing = windowsPath(fs::temp_directory_path() / "tinkerloom-missing.ch8");
+    ShownProgram shown = startShown({missing});
+    ASSERT_FALSE(shown.window.empty());
+    EXPECT_TRUE(eventually(
+        [&] {
+            return shown.process->standardError() ==
+                   "cannot load program image \"" + missing + "\": no such file\n";
+        },
+        20s))
+        << shown.process->standardError();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(litPixels(shown.window), 0) << "no program runs";
+    quitWithEscape(*shown.process, shown.window);
+}
+
+TEST_F(WineProgram, ABrokenShaderFileAtStartUpEndsWithExitCodeOneAndItsLine) {
+    ScratchFolder folder;
+    {
+        std::ofstream(folder.path() / "shaders.fx") << "this is not HLSL\n";
+    }
+    const std::unique_ptr<StartedProcess> process = start({}, folder.path());
+    EXPECT_EQ(process->waitForExit(60s), 1);
+    const std::string error = process->standardError();
+    EXPECT_EQ(error.rfind("tinkerloom: cannot make the shaders: shaders.fx", 0), 0u) << error;
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+}
+
+TEST_F(WineProgram, TheCloseButtonQuitsWithExitCodeZeroAndVersionPrints) {
+    ShownProgram shown = startShown({});
+    ASSERT_FALSE(shown.window.empty());
+    runCommand(closeWindowPath + " " + shown.window);
+    EXPECT_EQ(shown.process->waitForExit(30s), 0);
+
+    const std::unique_ptr<StartedProcess> version = start({"--version"});
+    EXPECT_EQ(version->waitForExit(30s), 0);
+    EXPECT_EQ(version->standardOutput(), "1.0.0.101\n");
+}
+
+// --- The packages ----------------------------------------------------------------------------
+
+fs::path onlyFileMatching(const fs::path& folder, const std::string& suffix) {
+    fs::path found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("tinkerloom-") && name.ends_with(suffix)) {
+            found = entry.path();
+        }
+    }
+    return found;
+}
+
+TEST_F(WineProgram, ThePortableZipHoldsTheProgramItsShadersTheDemoAndAReadme) {
+    const fs::path zip = onlyFileMatching(windowsBuild(), ".zip");
+    ASSERT_FALSE(zip.empty()) << "no zip in " << windowsBuild() << " (build the package target)";
+    const CommandResult listing = runCommand("unzip -Z1 " + shellQuoted(zip.string()));
+    ASSERT_EQ(listing.exitCode, 0);
+    std::vector<std::string> files;
+    std::istringstream lines(listing.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() != '/') {
+            files.push_back(fs::path(line).filename().string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"README.txt", "demo.ch8", "shaders.fx",
+                                               "tinkerloom.exe"}));
+}
+
+TEST_F(WineProgram, TheInstallerRunsSilentlyAndTheInstalledProgramShowsTheDemo) {
+    const fs::path installer = onlyFileMatching(windowsBuild(), ".exe");
+    ASSERT_FALSE(installer.empty()) << "no installer in " << windowsBuild();
+    WinePrefix fresh("install");
+    ASSERT_TRUE(fresh.started());
+    const std::string folder = "C:\\Tinkerloom";
+    {
+        StartedProcess install({"wine", installer.string(), "/S", "/D=" + folder}, "",
+                               fresh.environment());
+        ASSERT_EQ(install.waitForExit(120s), 0) << install.standardError();
+    }
+    const fs::path installed = fresh.path() / "drive_c" / "Tinkerloom";
+    // The installer returns before its uninstaller copy is written out at times; wait for it.
+    EXPECT_TRUE(eventually([&] { return fs::exists(installed / "Uninstall.exe"); }, 30s));
+    for (const char* file : {"tinkerloom.exe", "shaders.fx", "demo.ch8", "README.txt"}) {
+        EXPECT_TRUE(fs::exists(installed / file)) << file;
+    }
+    bool startMenuEntry = false;
+    for (const auto& entry : fs::recursive_directory_iterator(fresh.path() / "drive_c")) {
+        startMenuEntry = startMenuEntry || entry.path().filename() == "Tinkerloom.lnk";
+    }
+    EXPECT_TRUE(startMenuEntry) << "a Start menu entry";
+    for (const char* extension : {".ch8", ".sc8", ".mc8"}) {
+        StartedProcess query({"wine", "reg", "query",
+                              std::string("HKEY_CLASSES_ROOT\\") + extension, "/ve"},
+                             "", fresh.environment());
+        EXPECT_EQ(query.waitForExit(60s), 0) << extension;
+        EXPECT_NE(query.standardOutput().find("Tinkerloom.Program"), std::string::npos)
+            << extension << " opens with Tinkerloom: " << query.standardOutput();
+    }
+    StartedProcess command({"wine", "reg", "query",
+                            "HKEY_CLASSES_ROOT\\Tinkerloom.Program\\shell\\open\\command", "/ve"},
+                           "", fresh.environment());
+    EXPECT_EQ(command.waitForExit(60s), 0);
+    EXPECT_NE(command.standardOutput().find("tinkerloom.exe\" \"%1\""), std::string::npos)
+        << command.standardOutput();
+
+    // The installed program, started from another folder, with the installed demo.
+    StartedProcess installedProgram({"wine", folder + "\\tinkerloom.exe", folder + "\\demo.ch8"},
+                                    fs::temp_directory_path().string(), fresh.environment());
+    const std::vector<std::string> windows =
+        waitForWindows(installedProgram.id(), mainWindowTitle, 60s);
+    ASSERT_EQ(windows.size(), 1u) << installedProgram.standardError();
+    EXPECT_TRUE(eventually([&] { return litPixels(windows.front()) > 200; }, 30s))
+        << "the demo's picture";
+    quitWithEscape(installedProgram, windows.front());
+}
+
+} // namespace
+} // namespace tinkerloom::wine
