@@ -7,6 +7,12 @@ tinkerloom_build_packages=(
     glslang-dev libspirv-cross-c-shared-dev libpng-dev librsvg2-bin
 )
 
+# The Windows build and its tests under Wine (tools/test.sh's Wine stage).
+tinkerloom_windows_packages=(
+    g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest
+    wine64 wine fonts-wine nsis icoutils imagemagick librsvg2-bin zip unzip
+)
+
 tinkerloom_test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils x11-apps imagemagick

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds Tinkerloom and runs every test: first installs the Debian packages that are missing,
 # then a release build with all tests, an AddressSanitizer + UndefinedBehaviorSanitizer build
-# with all tests, a ThreadSanitizer build of the threaded tests, and a short fuzzing run.
+# with all tests, a ThreadSanitizer build of the threaded tests, a short fuzzing run, and the
+# Windows build cross-compiled with MinGW-w64 and tested under Wine.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/tools/packages.sh"
 source "$root/tools/with-display.sh"
 
-install_missing_packages "${tinkerloom_build_packages[@]}" "${tinkerloom_test_packages[@]}"
+install_missing_packages "${tinkerloom_build_packages[@]}" "${tinkerloom_test_packages[@]}" \
+    "${tinkerloom_windows_packages[@]}"
 ensure_display
 
 jobs=$(nproc)
@@ -23,7 +25,7 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 run_tests() {
     local build="$1"
     shift
-    ctest --test-dir "$build" --output-on-failure --timeout 900 -j "$jobs" -LE 'gui|package' "$@"
+    ctest --test-dir "$build" --output-on-failure --timeout 900 -j "$jobs" -LE 'gui|package|wine' "$@"
     ctest --test-dir "$build" --output-on-failure --timeout 900 -L gui "$@"
 }
 
@@ -52,5 +54,8 @@ if [ -x "$root/tools/fuzz.sh" ]; then
     step "Fuzzing"
     "$root/tools/fuzz.sh" 60
 fi
+
+step "Windows build under Wine"
+"$root/tools/test_windows.sh" "$root/build"
 
 step "All tests passed"
