@@ -41,6 +41,18 @@ std::string environmentValue(const char* name) {
     return value != nullptr ? value : "";
 }
 
+// The wine command, found on PATH: processes are started without a shell.
+std::string wineCommand() {
+    std::istringstream folders(environmentValue("PATH"));
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const fs::path candidate = fs::path(folder) / "wine";
+        if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0) {
+            return candidate.string();
+        }
+    }
+    return "/usr/bin/wine";
+}
+
 fs::path windowsBuild() {
     return environmentValue("TINKERLOOM_WINDOWS_BUILD");
 }
@@ -156,7 +168,7 @@ protected:
 
     static std::unique_ptr<StartedProcess> start(const std::vector<std::string>& arguments,
                                                  const fs::path& workingDirectory = {}) {
-        std::vector<std::string> command{"wine", program().string()};
+        std::vector<std::string> command{wineCommand(), program().string()};
         command.insert(command.end(), arguments.begin(), arguments.end());
         return std::make_unique<StartedProcess>(command, workingDirectory.string(),
                                                 prefix->environment());
@@ -431,7 +443,7 @@ TEST_F(WineProgram, TheInstallerRunsSilentlyAndTheInstalledProgramShowsTheDemo) 
     ASSERT_TRUE(fresh.started());
     const std::string folder = "C:\\Tinkerloom";
     {
-        StartedProcess install({"wine", installer.string(), "/S", "/D=" + folder}, "",
+        StartedProcess install({wineCommand(), installer.string(), "/S", "/D=" + folder}, "",
                                fresh.environment());
         ASSERT_EQ(install.waitForExit(120s), 0) << install.standardError();
     }
@@ -447,14 +459,14 @@ TEST_F(WineProgram, TheInstallerRunsSilentlyAndTheInstalledProgramShowsTheDemo) 
     }
     EXPECT_TRUE(startMenuEntry) << "a Start menu entry";
     for (const char* extension : {".ch8", ".sc8", ".mc8"}) {
-        StartedProcess query({"wine", "reg", "query",
+        StartedProcess query({wineCommand(), "reg", "query",
                               std::string("HKEY_CLASSES_ROOT\\") + extension, "/ve"},
                              "", fresh.environment());
         EXPECT_EQ(query.waitForExit(60s), 0) << extension;
         EXPECT_NE(query.standardOutput().find("Tinkerloom.Program"), std::string::npos)
             << extension << " opens with Tinkerloom: " << query.standardOutput();
     }
-    StartedProcess command({"wine", "reg", "query",
+    StartedProcess command({wineCommand(), "reg", "query",
                             "HKEY_CLASSES_ROOT\\Tinkerloom.Program\\shell\\open\\command", "/ve"},
                            "", fresh.environment());
     EXPECT_EQ(command.waitForExit(60s), 0);
@@ -462,7 +474,7 @@ TEST_F(WineProgram, TheInstallerRunsSilentlyAndTheInstalledProgramShowsTheDemo) 
         << command.standardOutput();
 
     // The installed program, started from another folder, with the installed demo.
-    StartedProcess installedProgram({"wine", folder + "\\tinkerloom.exe", folder + "\\demo.ch8"},
+    StartedProcess installedProgram({wineCommand(), folder + "\\tinkerloom.exe", folder + "\\demo.ch8"},
                                     fs::temp_directory_path().string(), fresh.environment());
     const std::vector<std::string> windows =
         waitForWindows(installedProgram.id(), mainWindowTitle, 60s);
