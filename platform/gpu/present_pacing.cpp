@@ -4,6 +4,8 @@
 
 namespace tinkerloom::platform {
 
+PresentPacer::PresentPacer(int framesInFlight) : framesInFlight_(std::max(framesInFlight, 1)) {}
+
 PresentPacer::Clock::duration PresentPacer::refreshPeriod(double refreshRate) {
     if (!(refreshRate >= 1.0 && refreshRate <= 1000.0)) {
         refreshRate = 60.0;
@@ -21,29 +23,49 @@ std::int64_t PresentPacer::blankAtOrBefore(Clock::time_point time) const {
     return index;
 }
 
-PresentPacer::Clock::time_point PresentPacer::due(Clock::time_point now,
-                                                  std::uint32_t syncInterval) const {
-    if (syncInterval == 0 || !anchored_) {
-        return now;
-    }
-    const std::int64_t atOrBefore = blankAtOrBefore(now);
-    const std::int64_t notInThePast =
-        anchor_ + atOrBefore * period_ == now ? atOrBefore : atOrBefore + 1;
-    const std::int64_t blank =
-        std::max(lastBlank_ + static_cast<std::int64_t>(syncInterval), notInThePast);
-    return anchor_ + blank * period_;
+int PresentPacer::queuedAt(Clock::time_point now) const {
+    return static_cast<int>(std::count_if(queue_.begin(), queue_.end(),
+                                          [now](Clock::time_point shown) { return shown > now; }));
 }
 
-void PresentPacer::presented(Clock::time_point shownAt, double refreshRate) {
+PresentPacer::Presentation PresentPacer::present(Clock::time_point now, std::uint32_t syncInterval,
+                                                 double refreshRate) {
+    while (!queue_.empty() && queue_.front() <= now) {
+        queue_.pop_front(); // shown by now
+    }
+
     const Clock::duration period = refreshPeriod(refreshRate);
+    Clock::time_point shownAt;
     if (!anchored_ || period != period_) {
+        // The first presentation, or a new screen rate: it goes as soon as the queue lets it,
+        // and the blanks are counted from there.
+        shownAt = anchored_ ? std::max(now, lastShownAt_) : now;
         anchored_ = true;
         anchor_ = shownAt;
         period_ = period;
         lastBlank_ = 0;
-        return;
+    } else if (syncInterval == 0) {
+        shownAt = std::max(now, lastShownAt_);
+        lastBlank_ = blankAtOrBefore(shownAt);
+    } else {
+        const std::int64_t atOrBefore = blankAtOrBefore(now);
+        const std::int64_t notInThePast =
+            blankTime(atOrBefore) == now ? atOrBefore : atOrBefore + 1;
+        lastBlank_ = std::max(lastBlank_ + static_cast<std::int64_t>(syncInterval), notInThePast);
+        shownAt = blankTime(lastBlank_);
     }
-    lastBlank_ = std::max(lastBlank_, blankAtOrBefore(shownAt));
+    lastShownAt_ = shownAt;
+
+    Presentation presentation{shownAt, now};
+    if (shownAt > now) {
+        queue_.push_back(shownAt);
+    }
+    // Full: the caller waits until enough of those queued before it have been shown.
+    const auto excess = static_cast<std::ptrdiff_t>(queue_.size()) - framesInFlight_;
+    if (excess > 0) {
+        presentation.callerResumes = queue_[static_cast<std::size_t>(excess - 1)];
+    }
+    return presentation;
 }
 
 } // namespace tinkerloom::platform

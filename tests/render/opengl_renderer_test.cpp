@@ -1,6 +1,7 @@
 // The Renderer on real OpenGL in a real window; what the X server shows is read back.
 #include "gui_test_support.hpp"
 #include "platform/gpu/opengl/opengl_graphics_api.hpp"
+#include "platform/gpu/present_pacing.hpp"
 #include "render/renderer.hpp"
 #include "scoped_working_directory.hpp"
 
@@ -313,22 +314,24 @@ float4 ps_main(Out input) : SV_Target { return float4(1, 1, 1, 0.5); }
 
 // --- Presentation pacing --------------------------------------------------------------------
 
-TEST_F(OpenGlRendererTest, SyncIntervalsOneAndTwoShowAtMostOneFramePerOneOrTwoPeriods) {
+TEST_F(OpenGlRendererTest, SyncIntervalsOneAndTwoHoldTheCallerToOneFramePerOneOrTwoPeriods) {
     const double period = 1.0 / window->screen()->refreshRate();
+    const int framesInFlight = platform::PresentPacer::defaultFramesInFlight;
     struct Case {
         std::uint8_t interval;
         int frames;
     };
     for (const Case pacing : {Case{1, 20}, Case{2, 15}}) {
-        renderer->presentFrame(pacing.interval); // starts the count on a presentation
         const auto start = std::chrono::steady_clock::now();
+        renderer->presentFrame(pacing.interval); // shown at once, or queued behind the last case
         for (int frame = 0; frame < pacing.frames; ++frame) {
             renderer->presentFrame(pacing.interval);
         }
         const double elapsed =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        // The first of the counted frames may come one period early at most.
-        EXPECT_GE(elapsed, ((pacing.frames - 1) * pacing.interval) * period)
+        // The queue takes three frames without holding the caller; every further frame waits
+        // for one to be shown, N periods after the one before.
+        EXPECT_GE(elapsed, ((pacing.frames - framesInFlight) * pacing.interval) * period - 0.001)
             << "interval " << int(pacing.interval) << ": " << pacing.frames << " frames in "
             << elapsed * 1000 << " ms at " << 1 / period << " Hz";
     }

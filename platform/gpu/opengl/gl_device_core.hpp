@@ -6,6 +6,7 @@
 
 #include "platform/gpu/gpu_descriptions.hpp"
 #include "platform/gpu/gpu_status.hpp"
+#include "platform/gpu/present_pacing.hpp"
 #include "platform/gpu/shader_compiler/compiled_shader.hpp"
 
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -135,9 +137,19 @@ public:
     // Drops the linked programs that use a shader about to be deleted.
     void forgetShader(unsigned int shader);
 
-    // The swap: the caller has done the pacing. Returns gpuOccluded for a window that is not
-    // exposed (nothing is swapped).
+    // The swap: the caller has done the pacing. The driver is handed the sync interval where
+    // it offers swap control. Returns gpuOccluded for a window that is not exposed (nothing is
+    // swapped).
     GpuStatus swap(std::uint32_t syncInterval);
+
+    // How the driver is told the swap interval: not at all (its extension is not advertised),
+    // or through GLX_EXT_swap_control, GLX_MESA_swap_control or EGL.
+    enum class SwapControl { none, glxExt, glxMesa, egl };
+    SwapControl swapControl() const { return swapControl_; }
+
+    // The presentation queue of the window's swap chain, as the layer models it. It lives and
+    // goes with the device, so a window made later never inherits it.
+    PresentPacer pacer;
 
 private:
     DeviceCore() = default;
@@ -145,6 +157,7 @@ private:
     void applyColourMask();
     void carryOutClear();
     bool bindVertexInputs(const ShaderState& vertexShader, const LayoutState& layout);
+    SwapControl findSwapControl();
     void setDriverSwapInterval(int interval);
 
     struct Program {
@@ -162,9 +175,13 @@ private:
     unsigned int vertexArray_ = 0;
     bool swappedSinceCurrent_ = false;
     std::optional<std::array<float, 4>> pendingClear_;
+    SwapControl swapControl_ = SwapControl::none;
     int driverSwapInterval_ = -1; // unknown
-    bool driverSwapIntervalSettable_ = true;
 };
+
+// Whether `name` is one of the names in a blank-separated extension list; a name that only
+// begins another ("GLX_EXT_swap_control" in "GLX_EXT_swap_control_tear") is not listed.
+bool extensionListed(std::string_view list, std::string_view name);
 
 // Texture unit used for uploads, so that they never disturb the units the shaders read.
 inline constexpr unsigned int uploadTextureUnit = 31;

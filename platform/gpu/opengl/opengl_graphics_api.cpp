@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <map>
 #include <thread>
 
 namespace tinkerloom::platform {
@@ -25,6 +24,22 @@ using namespace opengl;
 constexpr std::chrono::milliseconds shaderCompileTimeLimit{2000};
 
 bool ownPacing = true;
+
+class SteadyPresentClock final : public PresentClock {
+public:
+    PresentPacer::Clock::time_point now() override { return PresentPacer::Clock::now(); }
+    void sleepUntil(PresentPacer::Clock::time_point time) override {
+        std::this_thread::sleep_until(time);
+    }
+};
+
+SteadyPresentClock steadyPresentClock;
+PresentClock* presentClock = &steadyPresentClock;
+
+double refreshRateOf(const QWindow* window) {
+    return window != nullptr && window->screen() != nullptr ? window->screen()->refreshRate()
+                                                            : 60.0;
+}
 
 GLenum textureTarget(TextureDimension dimension) {
     return dimension == TextureDimension::oneD ? GL_TEXTURE_1D : GL_TEXTURE_2D;
@@ -112,19 +127,16 @@ public:
         if (core == nullptr) {
             return gpuInvalidArgument;
         }
-        QWindow* window = core->window();
-        const double refreshRate = window != nullptr && window->screen() != nullptr
-                                       ? window->screen()->refreshRate()
-                                       : 60.0;
-        PresentPacer& pacer = pacers_[window];
-        auto shownAt = PresentPacer::Clock::now();
+        // The layer cannot tell whether a driver that takes the swap interval keeps it (Mesa's
+        // EGL on a virtual X server takes 1 and ignores it), so its own model of the queue
+        // always applies; where the driver keeps the interval, the driver's queue holds the
+        // caller first and the model's stays short.
+        const PresentPacer::Presentation paced =
+            core->pacer.present(presentClock->now(), syncInterval, refreshRateOf(core->window()));
         if (ownPacing) {
-            shownAt = pacer.due(shownAt, syncInterval);
-            std::this_thread::sleep_until(shownAt);
+            presentClock->sleepUntil(paced.callerResumes);
         }
-        const GpuStatus status = core->swap(syncInterval);
-        pacer.presented(shownAt, refreshRate);
-        return status;
+        return core->swap(syncInterval);
     }
 
     GpuStatus createRenderTargetView(const DeviceRef& device, const TextureRef& backBuffer,
@@ -565,8 +577,6 @@ private:
         out = std::move(state);
         return gpuOk;
     }
-
-    std::map<const QWindow*, PresentPacer> pacers_;
 };
 
 } // namespace
@@ -595,6 +605,10 @@ QSurfaceFormat openGlSurfaceFormat() {
 
 void setOwnPresentPacing(bool enabled) {
     ownPacing = enabled;
+}
+
+void setPresentClock(PresentClock* clock) {
+    presentClock = clock != nullptr ? clock : &steadyPresentClock;
 }
 
 } // namespace tinkerloom::platform

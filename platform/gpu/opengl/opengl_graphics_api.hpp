@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/gpu/graphics_api.hpp"
+#include "platform/gpu/present_pacing.hpp"
 
 class QSurfaceFormat;
 
@@ -17,8 +18,18 @@ GraphicsApi& openGlGraphicsApi();
 // vertical blanks. A window with another format works too; this one avoids surprises.
 QSurfaceFormat openGlSurfaceFormat();
 
-// Whether present() keeps sync intervals 1 and 2 to the screen's refresh rate itself (on by
-// default). Off leaves it to the driver alone; only measurements turn it off.
+// Whether present() holds its caller as the modelled presentation queue says (on by default).
+// Off leaves sync intervals to the driver alone; only measurements turn it off.
 void setOwnPresentPacing(bool enabled);
+
+// The clock that present() reads and waits on.
+class PresentClock {
+public:
+    virtual ~PresentClock() = default;
+    virtual PresentPacer::Clock::time_point now() = 0;
+    virtual void sleepUntil(PresentPacer::Clock::time_point time) = 0;
+};
+// Tests put a made-up clock in; nullptr restores the steady clock.
+void setPresentClock(PresentClock* clock);
 
 } // namespace tinkerloom::platform
