@@ -13,6 +13,7 @@
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QSlider>
 #include <array>
@@ -177,6 +178,25 @@ TEST_F(QtWindowSystemTest, KeysHeldWithAltStayWithQt) {
     sendKey(surface(), QEvent::KeyPress, Qt::Key_F, false, Qt::AltModifier);
     sendKey(surface(), QEvent::KeyPress, Qt::Key_Alt);
     EXPECT_TRUE(messagesOfKind(MessageKind::keyDown).empty());
+}
+
+TEST_F(QtWindowSystemTest, WhileAMenuIsOpenKeysGoToTheMenuAndEscClosesOnlyIt) {
+    QMainWindow* main = mainWidget();
+    ASSERT_NE(main, nullptr);
+    QMenu* run = main->menuBar()->actions().at(1)->menu();
+    ASSERT_NE(run, nullptr);
+    run->popup(main->mapToGlobal(QPoint(40, 20)));
+    ASSERT_EQ(QApplication::activePopupWidget(), run);
+    // X delivers the keys to the focused main window when the menu has not taken the keyboard.
+    sendKey(main->windowHandle(), QEvent::KeyPress, Qt::Key_W);
+    sendKey(main->windowHandle(), QEvent::KeyPress, Qt::Key_Escape);
+    EXPECT_TRUE(messagesOfKind(MessageKind::keyDown).empty());
+    EXPECT_FALSE(run->isVisible()) << "Esc closes the menu";
+
+    sendKey(main->windowHandle(), QEvent::KeyPress, Qt::Key_Escape); // the menu is closed
+    const std::vector<Message> keys = messagesOfKind(MessageKind::keyDown);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys.front().key, keyEscape);
 }
 
 TEST_F(QtWindowSystemTest, MenuItemsFollowTheTableAndTheirCommandsArePosted) {

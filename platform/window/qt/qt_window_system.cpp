@@ -307,10 +307,15 @@ public:
 
 protected:
     // Key events meant for the main window, whichever of its parts has the focus, become
-    // messages of the main window. Keys held with Alt stay with Qt (menu mnemonics).
+    // messages of the main window. Keys held with Alt stay with Qt (menu mnemonics), and so
+    // does every key while a menu is open: X may deliver them to the main window, and Qt hands
+    // them to the menu only after this filter (Esc closes the menu, not the program).
     bool eventFilter(QObject* target, QEvent* event) override {
         const QEvent::Type type = event->type();
         if (type != QEvent::KeyPress && type != QEvent::KeyRelease) {
+            return false;
+        }
+        if (QApplication::activePopupWidget() != nullptr) {
             return false;
         }
         const WindowId window = mainWindowOf(target);
