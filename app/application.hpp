@@ -23,7 +23,8 @@ public:
     // 0 when every object was made; otherwise the status of the first step that failed.
     virtual std::int32_t create(platform::WindowHandle window) = 0;
     virtual void release() = 0;
-    // The window has been exposed and lost what it showed: the next frame must be drawn.
+    // The window has been exposed or resized and lost what it showed: the last presented
+    // picture is shown again, fitted to the window.
     virtual void windowExposed() = 0;
 };
 

@@ -110,12 +110,15 @@ void handleCommand(Application& app, std::uint32_t commandId) {
     }
 }
 
+// The window keeps no picture by itself (an X desktop without a compositor keeps none): a
+// re-creation, like an exposure, shows the last presented picture again, program running or not.
 void recreateDeviceResources(Application& app) {
     if (app.deviceResources == nullptr) {
         return;
     }
     app.deviceResources->release();
     app.deviceResources->create(app.windows->clientSurface(app.mainWindow));
+    app.deviceResources->windowExposed();
 }
 
 void rememberProgramFolder(Application& app, const std::string& path) {
@@ -156,7 +159,6 @@ std::intptr_t mainWindowProc(Application& app, const Message& message) {
         }
         break;
     case MessageKind::paint:
-        // Nothing is drawn here; the next frame redraws what the exposure took away.
         if (app.deviceResources != nullptr) {
             app.deviceResources->windowExposed();
         }

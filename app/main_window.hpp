@@ -18,9 +18,9 @@ inline constexpr int mainWindowOuterHeight = 480;
 platform::MainWindowDescription mainWindowDescription();
 
 // Handles every message of the main window and returns 0:
-// size re-creates the device objects (once they exist), close and Exit quit, keys go to the
-// function keys and the keypad, commands open, start/stop, reset and configure, a drop loads
-// its first file.
+// size re-creates the device objects (once they exist) and, like paint, shows the last
+// presented picture again; close and Exit quit, keys go to the function keys and the keypad,
+// commands open, start/stop, reset and configure, a drop loads its first file.
 std::intptr_t mainWindowProc(Application& app, const platform::Message& message);
 
 // The keypad key (0 to 15) that a PC key stands for: 1 2 3 4 / Q W E R / A S D F / Z X C V

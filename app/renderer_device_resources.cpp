@@ -13,7 +13,7 @@ void RendererDeviceResources::release() {
 }
 
 void RendererDeviceResources::windowExposed() {
-    forgetShownFrame(renderer_);
+    showPresentedFrameAgain(renderer_);
 }
 
 std::string RendererDeviceResources::describeFailure(std::int32_t status) const {

@@ -16,11 +16,61 @@ bool canDraw(const Renderer& renderer) {
            renderer.imageView && renderer.paletteView && renderer.samplerState;
 }
 
+// Clears, transfers `image`, draws and presents. Returns whether the image reached the texture.
+bool drawAndPresent(Renderer& renderer, const std::uint32_t* image, std::uint8_t syncInterval) {
+    platform::GraphicsApi& api = renderer.api;
+    if (renderer.context && renderer.renderTarget) {
+        api.clearRenderTarget(renderer.context, renderer.renderTarget, clearColor);
+    }
+    bool imageTransferred = false;
+    if (renderer.context && renderer.imageTexture) {
+        platform::MappedTexture mapping;
+        if (api.mapDiscard(renderer.context, renderer.imageTexture, mapping) == platform::gpuOk) {
+            // Row y goes to the start of row y of the mapping; the pitch may exceed a row.
+            if (mapping.data != nullptr && mapping.rowPitch >= imageRowBytes) {
+                for (std::size_t row = 0; row < imageHeight; ++row) {
+                    std::memcpy(mapping.data + row * mapping.rowPitch, image + row * imageWidth,
+                                imageRowBytes);
+                }
+                imageTransferred = true;
+            }
+            api.unmap(renderer.context, renderer.imageTexture);
+        }
+    }
+    if (canDraw(renderer)) {
+        api.draw(renderer.context, static_cast<std::uint32_t>(quadVertices.size()), 0);
+    }
+    if (renderer.swapChain) {
+        api.present(renderer.swapChain, syncInterval);
+    }
+    return imageTransferred;
+}
+
+// Puts `palette` into the palette texture; the status of the map.
+platform::GpuStatus transferPalette(Renderer& renderer,
+                                    const std::array<std::uint32_t, paletteSize>& palette) {
+    if (!renderer.context || !renderer.paletteTexture) {
+        return platform::gpuInvalidArgument;
+    }
+    platform::MappedTexture mapping;
+    const platform::GpuStatus status =
+        renderer.api.mapDiscard(renderer.context, renderer.paletteTexture, mapping);
+    if (status != platform::gpuOk) {
+        return status;
+    }
+    if (mapping.data != nullptr) {
+        std::memcpy(mapping.data, palette.data(), paletteBytes);
+    }
+    renderer.api.unmap(renderer.context, renderer.paletteTexture);
+    return platform::gpuOk;
+}
+
 } // namespace
 
 Renderer::Renderer(platform::GraphicsApi& graphicsApi) : api(graphicsApi) {
     fillImage(frame);
     setDefaultPalette(frame);
+    transferredPalette = frame.palette;
 }
 
 void Renderer::presentFrame(std::uint8_t syncInterval) {
@@ -28,55 +78,42 @@ void Renderer::presentFrame(std::uint8_t syncInterval) {
         std::memcmp(shownImage.data(), frame.image.data(), sizeof frame.image) == 0) {
         return;
     }
-    if (context && renderTarget) {
-        api.clearRenderTarget(context, renderTarget, clearColor);
-    }
-    bool imageTransferred = false;
-    if (context && imageTexture) {
-        platform::MappedTexture mapping;
-        if (api.mapDiscard(context, imageTexture, mapping) == platform::gpuOk) {
-            // Row y goes to the start of row y of the mapping; the pitch may exceed a row.
-            if (mapping.data != nullptr && mapping.rowPitch >= imageRowBytes) {
-                for (std::size_t row = 0; row < imageHeight; ++row) {
-                    std::memcpy(mapping.data + row * mapping.rowPitch,
-                                frame.image.data() + row * imageWidth, imageRowBytes);
-                }
-                imageTransferred = true;
-            }
-            api.unmap(context, imageTexture);
-        }
-    }
-    if (canDraw(*this)) {
-        api.draw(context, static_cast<std::uint32_t>(quadVertices.size()), 0);
-    }
-    if (swapChain) {
-        api.present(swapChain, syncInterval);
-    }
-    windowShowsFrame = imageTransferred && swapChain && canDraw(*this);
-    if (windowShowsFrame) {
+    const bool imageTransferred = drawAndPresent(*this, frame.image.data(), syncInterval);
+    if (imageTransferred) {
         shownImage.assign(frame.image.begin(), frame.image.end());
     }
+    if (canDraw(*this)) {
+        shownPalette = transferredPalette;
+    }
+    windowShowsFrame = imageTransferred && swapChain && canDraw(*this);
 }
 
 void forgetShownFrame(Renderer& renderer) {
     renderer.windowShowsFrame = false;
 }
 
+void showPresentedFrameAgain(Renderer& renderer) {
+    if (renderer.shownImage.size() != static_cast<std::size_t>(imageTexelCount)) {
+        return;
+    }
+    // The palette of the picture, if another has been transferred since.
+    const bool otherPalette = renderer.shownPalette != renderer.transferredPalette &&
+                              transferPalette(renderer, renderer.shownPalette) == platform::gpuOk;
+    const bool imageTransferred = drawAndPresent(renderer, renderer.shownImage.data(), 0);
+    if (otherPalette && transferPalette(renderer, renderer.transferredPalette) != platform::gpuOk) {
+        renderer.transferredPalette = renderer.shownPalette;
+    }
+    renderer.windowShowsFrame =
+        imageTransferred && !otherPalette && renderer.swapChain && canDraw(renderer);
+}
+
 std::int32_t Renderer::uploadPalette() {
     windowShowsFrame = false;
-    if (!context || !paletteTexture) {
-        return platform::gpuInvalidArgument;
+    const platform::GpuStatus status = transferPalette(*this, frame.palette);
+    if (status == platform::gpuOk) {
+        transferredPalette = frame.palette;
     }
-    platform::MappedTexture mapping;
-    const platform::GpuStatus status = api.mapDiscard(context, paletteTexture, mapping);
-    if (status != platform::gpuOk) {
-        return status;
-    }
-    if (mapping.data != nullptr) {
-        std::memcpy(mapping.data, frame.palette.data(), paletteBytes);
-    }
-    api.unmap(context, paletteTexture);
-    return platform::gpuOk;
+    return status;
 }
 
 } // namespace tinkerloom

@@ -70,9 +70,15 @@ struct Renderer final : Presenter {
     // kept the compiled code from becoming shaders. Empty when the shaders were made.
     std::string shaderError;
 
-    // The image of the last complete presentation, and whether the window still shows exactly
-    // that: cleared by every upload, creation, release and exposure of the window.
+    // What the last presentation showed: the image it transferred and the palette it drew
+    // with. The window needs them again whenever it loses its contents (an exposure, a
+    // resize), since nothing else keeps them: an X desktop without a compositor does not.
     std::vector<std::uint32_t> shownImage;
+    std::array<std::uint32_t, paletteSize> shownPalette{};
+    // The palette the palette texture holds: the last one transferred.
+    std::array<std::uint32_t, paletteSize> transferredPalette{};
+    // Whether the window still shows exactly shownImage through transferredPalette: cleared by
+    // every upload, creation, release and exposure of the window.
     bool windowShowsFrame = false;
 
     // Clears, transfers the whole image, draws the quad and presents after `syncInterval`
@@ -88,8 +94,15 @@ struct Renderer final : Presenter {
     std::int32_t uploadPalette() override;
 };
 
-// The window has lost what it showed (it was exposed): the next frame is drawn whatever it holds.
+// The window may have lost what it showed: the next frame is drawn whatever it holds.
 void forgetShownFrame(Renderer& renderer);
+
+// The window was exposed or resized: shows the last presented picture again, fitted to the
+// window as it is now, without waiting for a blank. The frame image may have changed since
+// (the program ran on, or a palette was transferred); what shows is what was presented, and
+// the palette texture keeps the last one transferred for the next frame. Nothing happens
+// before the first presentation.
+void showPresentedFrameAgain(Renderer& renderer);
 
 // Makes every device object for the window and binds it; 0, or the status of the first step
 // that failed (shaderStatusNotMade for a shader), leaving what was made until the next release.

@@ -40,13 +40,21 @@ public:
     std::int32_t create(platform::WindowHandle window) override {
         ++createCount;
         lastWindow = window;
+        calls += "create ";
         return createStatus;
     }
-    void release() override { ++releaseCount; }
-    void windowExposed() override { ++exposureCount; }
+    void release() override {
+        ++releaseCount;
+        calls += "release ";
+    }
+    void windowExposed() override {
+        ++exposureCount;
+        calls += "exposed ";
+    }
     int createCount = 0;
     int releaseCount = 0;
     int exposureCount = 0;
+    std::string calls; // each call's name and a blank, in order
     platform::WindowHandle lastWindow;
     std::int32_t createStatus = 0;
 };

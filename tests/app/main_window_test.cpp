@@ -197,7 +197,7 @@ TEST(MainWindowMenu, RunItemsAreGrayedUntilALoadAndStayEnabled) {
     EXPECT_TRUE(fake.windows.isMenuItemEnabled(window, commandReset));
 }
 
-TEST(MainWindowSize, EverySizeChangeRemakesTheDeviceObjectsOnTheClientSurface) {
+TEST(MainWindowSize, EverySizeChangeRemakesTheDeviceObjectsAndShowsThePictureAgain) {
     FakeApplication fake;
     for (const bool minimised : {false, true, false}) {
         platform::Message size;
@@ -207,8 +207,8 @@ TEST(MainWindowSize, EverySizeChangeRemakesTheDeviceObjectsOnTheClientSurface) {
         size.minimised = minimised;
         fake.deliver(size);
     }
-    EXPECT_EQ(fake.device.releaseCount, 3);
-    EXPECT_EQ(fake.device.createCount, 3);
+    EXPECT_EQ(fake.device.calls, "release create exposed release create exposed "
+                                 "release create exposed ");
     EXPECT_EQ(fake.device.lastWindow.native,
               fake.windows.clientSurface(fake.app.mainWindow).native);
 }
@@ -223,18 +223,22 @@ TEST(MainWindowSize, NothingHappensBeforePresentationExists) {
     EXPECT_EQ(fake.device.releaseCount, 0);
 }
 
-TEST(MainWindowPaint, AnExposureDrawsNothingButHasTheNextFrameDrawn) {
+TEST(MainWindowPaint, AnExposureShowsThePresentedPictureAgainWhetherOrNotAProgramRuns) {
     FakeApplication fake;
     platform::Message paint;
     paint.kind = MessageKind::paint;
+    fake.deliver(paint); // no program
+    EXPECT_EQ(fake.device.calls, "exposed ");
+
+    ScratchFolder folder;
+    ASSERT_TRUE(loadProgramAndRun(fake.app, folder.write("jump.ch8", {0x12, 0x00})));
+    fake.command(commandStartStop); // paused
     fake.deliver(paint);
-    EXPECT_EQ(fake.device.exposureCount, 1);
-    EXPECT_EQ(fake.device.createCount, 0);
-    EXPECT_EQ(fake.device.releaseCount, 0);
+    EXPECT_EQ(fake.device.calls, "exposed exposed ");
 
     fake.app.deviceResources = nullptr; // before presentation exists
     fake.deliver(paint);
-    EXPECT_EQ(fake.device.exposureCount, 1);
+    EXPECT_EQ(fake.device.exposureCount, 2);
 }
 
 // Loads from the Open ROM dialog and from drops share one outcome table.

@@ -211,5 +211,71 @@ TEST_F(PresentationTest, ARecreationShowsTheSamePictureAndPalette) {
     EXPECT_EQ(lastPresent().palette, before.palette);
 }
 
+// --- Showing the presented picture again (exposure, resize) ----------------------------------
+
+TEST_F(PresentationTest, AnExposureShowsThePresentedPictureNotWhatTheFrameHoldsSince) {
+    putImagePixel(renderer->frame, 10, 10, 1);
+    renderer->frame.palette[1] = 0xFF102030u;
+    ASSERT_EQ(renderer->uploadPalette(), 0);
+    renderer->presentFrame(0);
+    const auto presented = lastPresent();
+
+    // The program draws and transfers a new palette, and the window is exposed before the
+    // next frame.
+    putImagePixel(renderer->frame, 20, 20, 2);
+    renderer->frame.palette[2] = 0xFF405060u;
+    ASSERT_EQ(renderer->uploadPalette(), 0);
+    const std::size_t before = api.presents.size();
+    showPresentedFrameAgain(*renderer);
+    ASSERT_EQ(api.presents.size(), before + 1);
+    EXPECT_EQ(lastPresent().syncInterval, 0u);
+    EXPECT_TRUE(lastPresent().drawn);
+    EXPECT_EQ(lastPresent().image, presented.image);
+    EXPECT_EQ(lastPresent().palette, presented.palette);
+
+    // The palette transferred last stays in force for the next frame.
+    EXPECT_EQ(api.textureContents(renderer->paletteTexture), bytesOf(renderer->frame.palette));
+    renderer->presentFrame(0);
+    EXPECT_EQ(lastPresent().image, bytesOf(renderer->frame.image));
+    EXPECT_EQ(lastPresent().palette, bytesOf(renderer->frame.palette));
+}
+
+TEST_F(PresentationTest, AResizeShowsThePresentedPictureAgainOnTheNewObjects) {
+    putImagePixel(renderer->frame, 30, 30, 1);
+    renderer->presentFrame(0);
+    const auto presented = lastPresent();
+    putImagePixel(renderer->frame, 40, 40, 1); // drawn since, not presented
+
+    releaseDeviceResources(*renderer);
+    ASSERT_EQ(create(), 0);
+    showPresentedFrameAgain(*renderer);
+    EXPECT_TRUE(lastPresent().drawn);
+    EXPECT_EQ(lastPresent().image, presented.image);
+    EXPECT_EQ(lastPresent().palette, presented.palette);
+}
+
+TEST_F(PresentationTest, AfterShowingTheSamePictureAgainAnUnchangedFrameIsStillNotDrawn) {
+    renderer->presentFrame(0);
+    showPresentedFrameAgain(*renderer);
+    const std::size_t before = api.presents.size();
+    renderer->presentFrame(0);
+    EXPECT_EQ(api.presents.size(), before);
+}
+
+TEST_F(PresentationTest, NothingIsShownAgainBeforeTheFirstPresentation) {
+    showPresentedFrameAgain(*renderer);
+    EXPECT_TRUE(api.presents.empty());
+}
+
+TEST_F(PresentationTest, WithoutShadersAnExposureShowsOnlyTheClearColour) {
+    renderer->presentFrame(0);
+    releaseDeviceResources(*renderer);
+    api.failCall(Call::compileShaderFromFile);
+    ASSERT_EQ(create(), 1);
+    showPresentedFrameAgain(*renderer);
+    EXPECT_TRUE(lastPresent().cleared);
+    EXPECT_FALSE(lastPresent().drawn);
+}
+
 } // namespace
 } // namespace tinkerloom::test

@@ -101,9 +101,14 @@ public:
             size.width = width;
             size.height = height;
             size.minimised = minimised;
-            postMessage(windows_, std::move(size));
+            deliverWindowChange(std::move(size));
         };
-        events.exposed = [this, window] { post(window, MessageKind::paint); };
+        events.exposed = [this, window] {
+            Message paint;
+            paint.window = window;
+            paint.kind = MessageKind::paint;
+            deliverWindowChange(std::move(paint));
+        };
 
         QtMainWindowEntry entry;
         entry.widget = new QtMainWindow(std::move(events));
@@ -212,7 +217,10 @@ public:
                            QFile::decodeName(request.initialFolder.c_str()));
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        if (dialog.exec() != QDialog::Accepted) {
+        ++modalLoops_;
+        const int result = dialog.exec();
+        --modalLoops_;
+        if (result != QDialog::Accepted) {
             return std::nullopt;
         }
         const QStringList chosen = dialog.selectedFiles();
@@ -345,6 +353,17 @@ private:
         postMessage(windows_, std::move(message));
     }
 
+    // A size or exposure of a main window. While a modal dialog's loop runs, the run loop does
+    // not take messages: these go to the window procedure at once, as a system's modal loop
+    // dispatches them, so that the window shows its picture again under the dialog.
+    void deliverWindowChange(Message message) {
+        if (modalLoops_ > 0) {
+            callProcedure(windows_, message);
+        } else {
+            postMessage(windows_, std::move(message));
+        }
+    }
+
     void send(WindowId window, MessageKind kind, std::uint32_t id) {
         Message message;
         message.window = window;
@@ -434,6 +453,7 @@ private:
     std::vector<QtTemplateDialog*> endedDialogs_;
     std::int64_t lastPumpTick_ = 0;
     std::int64_t pumpIntervalTicks_ = 0;
+    int modalLoops_ = 0; // modal dialogs whose loop runs now
 };
 
 // Qt keeps references to these for the life of the application object.

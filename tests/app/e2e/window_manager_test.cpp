@@ -1,0 +1,459 @@
+// The real program on an X desktop as many users have it: a window manager (openbox) and no
+// compositor, so nothing keeps a window's picture but the program itself. Each test starts
+// its own X server and window manager.
+#include "core/load_program.hpp"
+#include "core/machine.hpp"
+#include "display/recording_presenter.hpp"
+#include "tests/support/x_session.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+namespace tinkerloom::e2e {
+namespace {
+
+using namespace tinkerloom::xsession;
+using namespace std::chrono_literals;
+
+const std::string programPath = TINKERLOOM_PROGRAM;
+const std::filesystem::path romsFolder = TINKERLOOM_ROMS_DIR;
+const std::string mainWindowTitle = "^Tinkerloom$";
+
+// Waits that a loaded machine under the sanitizers meets.
+constexpr auto windowDeadline = 30s;
+constexpr auto pictureDeadline = 15s;
+
+std::filesystem::path ibmLogo() {
+    return romsFolder / "chip8-test-suite" / "bin" / "2-ibm-logo.ch8";
+}
+
+std::string executable(const std::string& name) {
+    std::string path = runCommand("command -v " + name + " 2>/dev/null").output;
+    while (!path.empty() && (path.back() == '\n' || path.back() == ' ')) {
+        path.pop_back();
+    }
+    return path;
+}
+
+// A private X server with openbox managing it; DISPLAY names it while this lives.
+class WindowManagerDesktop {
+public:
+    WindowManagerDesktop() {
+        const char* previous = std::getenv("DISPLAY");
+        if (previous != nullptr) {
+            previousDisplay_ = previous;
+        }
+        const std::string xvfb = executable("Xvfb");
+        const std::string openbox = executable("openbox");
+        if (xvfb.empty() || openbox.empty()) {
+            unavailable_ = "Xvfb and openbox are needed (Debian packages xvfb and openbox)";
+            return;
+        }
+        server_ = std::make_unique<StartedProcess>(
+            std::vector<std::string>{xvfb, "-displayfd", "1", "-noreset", "-nolisten", "tcp",
+                                     "-screen", "0", "1280x1024x24"});
+        std::string number;
+        eventually(
+            [&] {
+                const std::string output = server_->standardOutput();
+                if (output.find('\n') == std::string::npos) {
+                    return false;
+                }
+                number = output.substr(0, output.find('\n'));
+                return true;
+            },
+            windowDeadline);
+        if (number.empty()) {
+            unavailable_ = "Xvfb told no display number within 30 s: " + server_->standardError();
+            return;
+        }
+        ::setenv("DISPLAY", (":" + number).c_str(), 1);
+        windowManager_ =
+            std::make_unique<StartedProcess>(std::vector<std::string>{openbox, "--sm-disable"});
+        const bool managing = eventually(
+            [] {
+                return runCommand("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null")
+                           .output.find("window id") != std::string::npos;
+            },
+            windowDeadline);
+        if (!managing) {
+            unavailable_ = "openbox did not take over the display within 30 s: " +
+                           windowManager_->standardError();
+        }
+    }
+
+    ~WindowManagerDesktop() {
+        windowManager_.reset();
+        server_.reset();
+        if (previousDisplay_) {
+            ::setenv("DISPLAY", previousDisplay_->c_str(), 1);
+        } else {
+            ::unsetenv("DISPLAY");
+        }
+    }
+
+    WindowManagerDesktop(const WindowManagerDesktop&) = delete;
+    WindowManagerDesktop& operator=(const WindowManagerDesktop&) = delete;
+
+    const std::string& unavailable() const { return unavailable_; }
+
+private:
+    std::optional<std::string> previousDisplay_;
+    std::unique_ptr<StartedProcess> server_;
+    std::unique_ptr<StartedProcess> windowManager_;
+    std::string unavailable_;
+};
+
+// The client area: the main window's one child window, and where the screen shows it.
+struct ClientArea {
+    std::string window;
+    WindowGeometry geometry;
+};
+
+std::optional<ClientArea> clientAreaOf(const std::string& mainWindow) {
+    // xwininfo lists each child as: 0x40000a "name": ("instance" "class")  WxH+x+y  +X+Y, the
+    // last pair on the screen.
+    std::istringstream tree(
+        runCommand("xwininfo -children -id " + mainWindow + " 2>/dev/null").output);
+    bool inChildren = false;
+    for (std::string line; std::getline(tree, line);) {
+        if (line.find("child") != std::string::npos) {
+            inChildren = true;
+            continue;
+        }
+        const std::size_t id = line.find("0x");
+        if (!inChildren || id == std::string::npos) {
+            continue;
+        }
+        ClientArea area;
+        area.window = line.substr(id, line.find_first_of(" \t", id) - id);
+        const std::size_t size = line.find_last_of(')');
+        char separator = 0;
+        int relativeX = 0;
+        int relativeY = 0;
+        std::istringstream geometry(line.substr(size + 1));
+        geometry >> area.geometry.width >> separator >> area.geometry.height >> relativeX >>
+            relativeY >> area.geometry.x >> area.geometry.y;
+        if (!geometry || separator != 'x') {
+            return std::nullopt;
+        }
+        return area;
+    }
+    return std::nullopt;
+}
+
+// What the screen shows where the client area is: other windows over it included.
+Screenshot captureClientArea(const std::string& mainWindow) {
+    const std::optional<ClientArea> area = clientAreaOf(mainWindow);
+    if (!area || area->geometry.width <= 0) {
+        return {};
+    }
+    const WindowGeometry& at = area->geometry;
+    const CommandResult shot =
+        runCommand("timeout 20 import -silent -window root -crop " + std::to_string(at.width) +
+                   "x" + std::to_string(at.height) + "+" + std::to_string(at.x) + "+" +
+                   std::to_string(at.y) + " -depth 8 ppm:- 2>/dev/null");
+    Screenshot picture;
+    std::istringstream header(shot.output);
+    std::string magic;
+    int maximum = 0;
+    header >> magic >> picture.width >> picture.height >> maximum;
+    if (magic != "P6" || maximum != 255 || picture.width != at.width ||
+        picture.height != at.height) {
+        return {};
+    }
+    const auto start = static_cast<std::size_t>(header.tellg()) + 1;
+    const auto bytes = static_cast<std::size_t>(picture.width) * picture.height * 3;
+    if (shot.output.size() < start + bytes) {
+        return {};
+    }
+    picture.rgb.assign(shot.output.begin() + static_cast<std::ptrdiff_t>(start),
+                       shot.output.begin() + static_cast<std::ptrdiff_t>(start + bytes));
+    return picture;
+}
+
+int differingPixels(const Screenshot& a, const Screenshot& b) {
+    if (a.width != b.width || a.height != b.height) {
+        return a.width * a.height + b.width * b.height;
+    }
+    int differing = 0;
+    for (std::size_t k = 0; k + 2 < a.rgb.size(); k += 3) {
+        differing +=
+            a.rgb[k] != b.rgb[k] || a.rgb[k + 1] != b.rgb[k + 1] || a.rgb[k + 2] != b.rgb[k + 2]
+                ? 1
+                : 0;
+    }
+    return differing;
+}
+
+// The client area once two captures in a row agree.
+Screenshot settledClientArea(const std::string& mainWindow) {
+    Screenshot previous = captureClientArea(mainWindow);
+    Screenshot settled;
+    eventually(
+        [&] {
+            std::this_thread::sleep_for(300ms);
+            Screenshot now = captureClientArea(mainWindow);
+            const bool same = now.width > 0 && now == previous;
+            previous = std::move(now);
+            if (same) {
+                settled = previous;
+            }
+            return same;
+        },
+        pictureDeadline);
+    return settled;
+}
+
+// The machine's picture on the screen: within the 4:3 rectangle that fits the client area
+// only the two default colours, outside it only the clear colour, and each logical pixel of
+// the 64 x 32 screen in the colour the machine gives it.
+struct PictureCheck {
+    int foreignPixels = 0;      // of none of the three colours
+    int misplacedPixels = 0;    // a picture colour outside the rectangle, or the reverse
+    int wrongLogicalPixels = 0; // of the 64 x 32
+    std::string firstProblem;
+};
+
+PictureCheck checkPicture(const Screenshot& shot, const FrameImage& machinePicture) {
+    PictureCheck check;
+    const double width = shot.width;
+    const double height = shot.height;
+    double left = 0;
+    double top = 0;
+    double pictureWidth = width;
+    double pictureHeight = height;
+    if (width * 3 > height * 4) {
+        pictureWidth = height * 4 / 3;
+        left = (width - pictureWidth) / 2;
+    } else {
+        pictureHeight = width * 3 / 4;
+        top = (height - pictureHeight) / 2;
+    }
+    const auto note = [&](int x, int y, const char* what) {
+        if (check.firstProblem.empty()) {
+            const Colour colour = shot.at(x, y);
+            check.firstProblem = std::string(what) + " at " + std::to_string(x) + "," +
+                                 std::to_string(y) + ": " + std::to_string(colour.red) + "," +
+                                 std::to_string(colour.green) + "," + std::to_string(colour.blue);
+        }
+    };
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            const Colour pixel = shot.at(x, y);
+            const bool clear = closeTo(pixel, clearScreenColour, 0);
+            const bool picture =
+                closeTo(pixel, pixelOnScreenColour, 0) || closeTo(pixel, pixelOffScreenColour, 0);
+            if (!clear && !picture) {
+                ++check.foreignPixels;
+                note(x, y, "a colour of neither the picture nor its surround");
+                continue;
+            }
+            // Pixels within one of the rectangle's edges may go either way.
+            const bool inside = x > left + 1 && x < left + pictureWidth - 2 && y > top + 1 &&
+                                y < top + pictureHeight - 2;
+            const bool outside =
+                x < left - 1 || x > left + pictureWidth || y < top - 1 || y > top + pictureHeight;
+            if ((inside && clear) || (outside && picture)) {
+                ++check.misplacedPixels;
+                note(x, y, inside ? "the surround inside the picture" : "the picture outside");
+            }
+        }
+    }
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            // The centre texel of the logical pixel's 4 x 6 block of the 256 x 192 image.
+            const int texelX = x * 4 + 2;
+            const int texelY = y * 6 + 3;
+            const std::uint32_t index = machinePicture.image[texelY * 256 + texelX] & 0xFF;
+            const bool lit = machinePicture.palette[index] == pixelOnColour;
+            const int screenX = static_cast<int>(left + (texelX + 0.5) * pictureWidth / 256);
+            const int screenY = static_cast<int>(top + (texelY + 0.5) * pictureHeight / 192);
+            if (!closeTo(shot.at(screenX, screenY),
+                         lit ? pixelOnScreenColour : pixelOffScreenColour, 0)) {
+                ++check.wrongLogicalPixels;
+                note(screenX, screenY, "a logical pixel in the wrong colour");
+            }
+        }
+    }
+    return check;
+}
+
+// The picture the program shows: the IBM logo after it has drawn it, or the empty machine.
+FrameImage machinePicture(bool withLogo) {
+    RecordingPresenter expected;
+    auto machine = std::make_unique<Machine>(expected.frame, expected);
+    if (withLogo) {
+        EXPECT_TRUE(loadProgram(*machine, ibmLogo().string()));
+    }
+    reset(*machine);
+    if (withLogo) {
+        for (int instruction = 0; instruction < 500; ++instruction) {
+            executeInstruction(*machine);
+        }
+    }
+    return expected.frame;
+}
+
+class UnderAWindowManager : public ::testing::Test {
+protected:
+    void SetUp() override {
+        desktop_ = std::make_unique<WindowManagerDesktop>();
+        if (!desktop_->unavailable().empty()) {
+            GTEST_SKIP() << desktop_->unavailable();
+        }
+    }
+
+    void TearDown() override { desktop_.reset(); }
+
+    struct Shown {
+        std::unique_ptr<StartedProcess> process;
+        std::string window; // empty when none came up (a failure has been added)
+    };
+
+    static Shown start(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command{programPath};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        Shown shown{std::make_unique<StartedProcess>(command), ""};
+        const std::vector<std::string> windows =
+            waitForWindows(shown.process->id(), mainWindowTitle, windowDeadline);
+        if (windows.empty()) {
+            ADD_FAILURE() << "no main window within 30 s; standard error: "
+                          << shown.process->standardError();
+            return shown;
+        }
+        shown.window = windows.front();
+        return shown;
+    }
+
+    static void quit(Shown& shown) {
+        focusWindow(shown.window);
+        pressKey("Escape");
+        EXPECT_EQ(shown.process->waitForExit(windowDeadline), 0);
+        EXPECT_EQ(shown.process->standardError(), "");
+    }
+
+private:
+    std::unique_ptr<WindowManagerDesktop> desktop_;
+};
+
+TEST_F(UnderAWindowManager, ADialogOpenedOverThePictureAndClosedLeavesExactlyThePicture) {
+    const bool haveLogo = std::filesystem::exists(ibmLogo());
+    const struct {
+        const char* name;
+        bool paused; // a program loaded and stopped; otherwise none
+        const char* open;
+        const char* dialogTitle; // nullptr: a menu
+        bool closeFromMainWindow;
+    } cases[] = {
+        {"Open ROM with no program", false, "F1", "^Open ROM$", false},
+        {"the Run menu with no program", false, "alt+r", nullptr, false},
+        {"Open ROM while paused", true, "F1", "^Open ROM$", false},
+        {"the Run menu while paused", true, "alt+r", nullptr, false},
+        {"Config while paused", true, "F4", "^Config$", true},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        if (entry.paused && !haveLogo) {
+            std::cout << "skipped: conformance programs not found in " << romsFolder << '\n';
+            continue;
+        }
+        Shown shown = start(entry.paused ? std::vector<std::string>{ibmLogo().string()}
+                                         : std::vector<std::string>{});
+        ASSERT_FALSE(shown.window.empty());
+        focusWindow(shown.window);
+        if (entry.paused) {
+            // The logo is drawn within a moment; then the program only jumps to itself.
+            std::this_thread::sleep_for(500ms);
+            pressKey("F2");
+        }
+        const Screenshot picture = settledClientArea(shown.window);
+        ASSERT_GT(picture.width, 0) << "the picture never stood still";
+        const PictureCheck before = checkPicture(picture, machinePicture(entry.paused));
+        EXPECT_EQ(before.foreignPixels + before.misplacedPixels + before.wrongLogicalPixels, 0)
+            << "before the dialog: " << before.firstProblem;
+
+        pressKey(entry.open);
+        if (entry.dialogTitle != nullptr) {
+            EXPECT_FALSE(
+                waitForWindows(shown.process->id(), entry.dialogTitle, windowDeadline).empty());
+        }
+        const bool covered = eventually(
+            [&] { return differingPixels(captureClientArea(shown.window), picture) > 1000; },
+            pictureDeadline);
+        ASSERT_TRUE(covered) << "the dialog never covered the picture: the case shows nothing";
+
+        if (entry.closeFromMainWindow) {
+            focusWindow(shown.window);
+        }
+        pressKey("Escape");
+        int differing = -1;
+        const bool restored = eventually(
+            [&] {
+                differing = differingPixels(captureClientArea(shown.window), picture);
+                return differing == 0;
+            },
+            pictureDeadline);
+        ASSERT_TRUE(restored) << differing << " pixels still differ from the picture 15 s after "
+                              << "the dialog closed"
+                              << (shown.process->isRunning() ? "" : "; the program has ended");
+        std::this_thread::sleep_for(500ms);
+        EXPECT_EQ(differingPixels(captureClientArea(shown.window), picture), 0)
+            << "the picture did not stay";
+        quit(shown);
+    }
+}
+
+TEST_F(UnderAWindowManager, AResizeWhilePausedShowsThePictureFittedWithItsSurroundAndNothingElse) {
+    const bool haveLogo = std::filesystem::exists(ibmLogo());
+    for (const bool withProgram : {true, false}) {
+        SCOPED_TRACE(withProgram ? "paused program" : "no program");
+        if (withProgram && !haveLogo) {
+            std::cout << "skipped: conformance programs not found in " << romsFolder << '\n';
+            continue;
+        }
+        Shown shown = start(withProgram ? std::vector<std::string>{ibmLogo().string()}
+                                        : std::vector<std::string>{});
+        ASSERT_FALSE(shown.window.empty());
+        focusWindow(shown.window);
+        if (withProgram) {
+            std::this_thread::sleep_for(500ms);
+            pressKey("F2");
+            ASSERT_GT(settledClientArea(shown.window).width, 0);
+        }
+        const FrameImage expected = machinePicture(withProgram);
+        for (const auto& [width, height] : {std::pair{900, 400}, std::pair{400, 700},
+                                            std::pair{1000, 760}, std::pair{641, 479}}) {
+            SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+            runCommand("xdotool windowsize " + shown.window + " " + std::to_string(width) + " " +
+                       std::to_string(height) + " 2>/dev/null");
+            Screenshot shot;
+            PictureCheck check;
+            const bool shows = eventually(
+                [&] {
+                    shot = captureClientArea(shown.window);
+                    if (shot.width != width) {
+                        return false;
+                    }
+                    check = checkPicture(shot, expected);
+                    return check.foreignPixels + check.misplacedPixels + check.wrongLogicalPixels ==
+                           0;
+                },
+                pictureDeadline);
+            EXPECT_TRUE(shows) << "client area " << shot.width << "x" << shot.height << ": "
+                               << check.foreignPixels << " pixels of a foreign colour, "
+                               << check.misplacedPixels << " misplaced, "
+                               << check.wrongLogicalPixels
+                               << " logical pixels wrong; first: " << check.firstProblem;
+        }
+        quit(shown);
+    }
+}
+
+} // namespace
+} // namespace tinkerloom::e2e
