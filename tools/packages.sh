@@ -3,7 +3,8 @@
 
 tinkerloom_build_packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins libqt6svg6 libgl-dev libx11-dev libgl1-mesa-dri
+    qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins libqt6svg6 libgl-dev libx11-dev libxcb1-dev
+    libgl1-mesa-dri
     glslang-dev libspirv-cross-c-shared-dev libpng-dev librsvg2-bin
 )
 
@@ -15,7 +16,7 @@ tinkerloom_windows_packages=(
 
 tinkerloom_test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool x11-utils x11-apps imagemagick
+    xvfb xauth xdotool x11-utils x11-apps imagemagick openbox
     desktop-file-utils appstream shared-mime-info dpkg-dev fakeroot file
     clang libclang-rt-14-dev valgrind
 )

@@ -4,6 +4,7 @@
 #include "platform/window/qt/qt_key_codes.hpp"
 #include "platform/window/qt/qt_main_window.hpp"
 #include "platform/window/qt/qt_template_dialog.hpp"
+#include "platform/window/qt/x11_outer_size.hpp"
 #include "platform/window/window_procedures.hpp"
 
 #include <QtCore/QFile>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,7 @@ bool hasEnvironment(const char* name) {
 struct QtMainWindowEntry {
     QtMainWindow* widget = nullptr;
     std::map<std::uint32_t, QAction*> menuItems;
+    std::unique_ptr<X11OuterSize> outerSize; // from the first show on
 };
 
 class QtWindowSystem final : public QObject, public WindowSystem {
@@ -128,13 +131,21 @@ public:
     void showWindow(WindowId window) override {
         if (auto found = mainWindows_.find(window); found != mainWindows_.end()) {
             QtMainWindow& widget = *found->second.widget;
+            // The size given is the outer one: the window manager's frame is taken off, on X
+            // whenever the window manager tells it, before the window is mapped or later.
+            std::unique_ptr<X11OuterSize>& outerSize = found->second.outerSize;
+            if (!outerSize) {
+                outerSize = std::make_unique<X11OuterSize>(widget, outerSizes_[window]);
+            }
             widget.show();
             widget.surfaceContainer->setFocus();
             QCoreApplication::processEvents();
-            // The size given is the outer one: take off what the window manager's frame adds.
-            const QSize frame = widget.frameGeometry().size() - widget.size();
-            if (!frame.isEmpty()) {
-                widget.resize(outerSizes_[window] - frame);
+            if (!outerSize->active()) {
+                // Elsewhere, what Qt knows of the frame by now.
+                const QSize frame = widget.frameGeometry().size() - widget.size();
+                if (!frame.isEmpty()) {
+                    widget.resize(outerSizes_[window] - frame);
+                }
             }
             return;
         }

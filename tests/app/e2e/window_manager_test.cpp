@@ -6,6 +6,7 @@
 #include "display/recording_presenter.hpp"
 #include "tests/support/x_session.hpp"
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -451,6 +452,65 @@ TEST_F(UnderAWindowManager, AResizeWhilePausedShowsThePictureFittedWithItsSurrou
                                << check.wrongLogicalPixels
                                << " logical pixels wrong; first: " << check.firstProblem;
         }
+        quit(shown);
+    }
+}
+
+// The frame the window manager puts around the window: left, right, top, bottom.
+std::optional<std::array<int, 4>> frameExtents(const std::string& window) {
+    const std::string property =
+        runCommand("xprop -id " + window + " _NET_FRAME_EXTENTS 2>/dev/null").output;
+    const std::size_t equals = property.find('=');
+    if (equals == std::string::npos) {
+        return std::nullopt;
+    }
+    std::array<int, 4> extents{};
+    char comma = 0;
+    std::istringstream values(property.substr(equals + 1));
+    values >> extents[0] >> comma >> extents[1] >> comma >> extents[2] >> comma >> extents[3];
+    if (!values) {
+        return std::nullopt;
+    }
+    return extents;
+}
+
+TEST_F(UnderAWindowManager, TheWindowStartsAt640By480OuterSizeWhileTheMachineIsBusy) {
+    // Two processes that keep both processors busy, so that the window manager and the
+    // program come to each step at different moments from one start to the next.
+    std::vector<std::unique_ptr<StartedProcess>> busy;
+    for (int process = 0; process < 2; ++process) {
+        busy.push_back(std::make_unique<StartedProcess>(
+            std::vector<std::string>{"/bin/sh", "-c", "while :; do :; done"}));
+    }
+    constexpr int starts = 6;
+    for (int start = 1; start <= starts; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        Shown shown = UnderAWindowManager::start({});
+        ASSERT_FALSE(shown.window.empty());
+        WindowGeometry inner;
+        std::optional<std::array<int, 4>> frame;
+        const auto outerSize = [&] {
+            inner = windowGeometry(shown.window);
+            frame = frameExtents(shown.window);
+            return frame ? std::pair{inner.width + (*frame)[0] + (*frame)[1],
+                                     inner.height + (*frame)[2] + (*frame)[3]}
+                         : std::pair{0, 0};
+        };
+        const bool reached = eventually(
+            [&] {
+                return outerSize() == std::pair{640, 480};
+            },
+            pictureDeadline);
+        EXPECT_TRUE(reached) << "window " << inner.width << "x" << inner.height << ", frame "
+                             << (frame ? std::to_string((*frame)[0]) + "," +
+                                             std::to_string((*frame)[1]) + "," +
+                                             std::to_string((*frame)[2]) + "," +
+                                             std::to_string((*frame)[3])
+                                       : std::string("not told"));
+        // And it stays so once the window manager has settled.
+        std::this_thread::sleep_for(1s);
+        EXPECT_EQ(outerSize(), (std::pair{640, 480}))
+            << "window " << inner.width << "x" << inner.height;
         quit(shown);
     }
 }
