@@ -131,9 +131,9 @@ public:
         // EGL on a virtual X server takes 1 and ignores it), so its own model of the queue
         // always applies; where the driver keeps the interval, the driver's queue holds the
         // caller first and the model's stays short.
-        const PresentPacer::Presentation paced =
-            core->pacer.present(presentClock->now(), syncInterval, refreshRateOf(core->window()));
         if (ownPacing) {
+            const PresentPacer::Presentation paced = core->pacer.present(
+                presentClock->now(), syncInterval, refreshRateOf(core->window()));
             presentClock->sleepUntil(paced.callerResumes);
         }
         return core->swap(syncInterval);

@@ -19,7 +19,8 @@ GraphicsApi& openGlGraphicsApi();
 QSurfaceFormat openGlSurfaceFormat();
 
 // Whether present() holds its caller as the modelled presentation queue says (on by default).
-// Off leaves sync intervals to the driver alone; only measurements turn it off.
+// Off leaves sync intervals to the driver alone, and the model counts nothing meanwhile; only
+// measurements turn it off.
 void setOwnPresentPacing(bool enabled);
 
 // The clock that present() reads and waits on.
