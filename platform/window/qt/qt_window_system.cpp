@@ -483,6 +483,10 @@ QtWindowSystemStart startQtWindowSystem(const char* programName) {
     qInstallMessageHandler(handleQtMessage);
     static std::string name = programName != nullptr ? programName : "tinkerloom";
     qtArguments[0] = name.data();
+    // Qt takes the windows' class from the application's name, which otherwise follows the
+    // program file's name.
+    QCoreApplication::setApplicationName(QString::fromLatin1(windowClassName));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(desktopEntryName));
     start.windows = std::make_unique<QtWindowSystem>(qtArgumentCount, qtArguments);
     return start;
 }

@@ -20,6 +20,12 @@ struct QtWindowSystemStart {
 // process with exit code 1.
 QtWindowSystemStart startQtWindowSystem(const char* programName);
 
+// The class of every window (WM_CLASS on X, whatever the program file is called) and the
+// desktop entry the windows belong to; the entry's StartupWMClass names the same class, so that
+// docks group the windows with their launcher.
+inline constexpr const char* windowClassName = "tinkerloom";
+inline constexpr const char* desktopEntryName = "org.tinkerloom.Tinkerloom";
+
 // How long peekMessage lets Qt's events wait at most before it pumps them again.
 inline constexpr std::chrono::microseconds qtEventPumpInterval{250};
 

@@ -9,11 +9,13 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace tinkerloom::e2e {
 namespace {
@@ -513,6 +515,42 @@ TEST_F(UnderAWindowManager, TheWindowStartsAt640By480OuterSizeWhileTheMachineIsB
             << "window " << inner.width << "x" << inner.height;
         quit(shown);
     }
+}
+
+// The value of `key` in a desktop entry, or empty.
+std::string desktopEntryValue(const std::filesystem::path& entry, const std::string& key) {
+    std::ifstream file(entry);
+    for (std::string line; std::getline(file, line);) {
+        if (line.rfind(key + "=", 0) == 0) {
+            return line.substr(key.size() + 1);
+        }
+    }
+    return "";
+}
+
+TEST_F(UnderAWindowManager, TheWindowsClassIsTheDesktopEntrysWhateverTheProgramFileIsCalled) {
+    const std::string startupClass = desktopEntryValue(TINKERLOOM_DESKTOP_FILE, "StartupWMClass");
+    ASSERT_FALSE(startupClass.empty()) << "no StartupWMClass in " << TINKERLOOM_DESKTOP_FILE;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("tinkerloom-window-class-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path renamed = folder / "chip8-player";
+    std::filesystem::create_symlink(programPath, renamed);
+    for (const std::string& program : {programPath, renamed.string()}) {
+        SCOPED_TRACE(program);
+        StartedProcess process({program});
+        const std::vector<std::string> windows =
+            waitForWindows(process.id(), mainWindowTitle, windowDeadline);
+        ASSERT_FALSE(windows.empty()) << process.standardError();
+        // WM_CLASS(STRING) = "instance", "class"
+        const std::string property =
+            runCommand("xprop -id " + windows.front() + " WM_CLASS 2>/dev/null").output;
+        EXPECT_NE(property.find(", \"" + startupClass + "\""), std::string::npos) << property;
+        focusWindow(windows.front());
+        pressKey("Escape");
+        EXPECT_EQ(process.waitForExit(windowDeadline), 0);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
