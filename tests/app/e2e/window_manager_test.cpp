@@ -23,7 +23,15 @@ namespace {
 using namespace tinkerloom::xsession;
 using namespace std::chrono_literals;
 
-const std::string programPath = TINKERLOOM_PROGRAM;
+// The program and its desktop entry in the build tree, or, where the package test names them,
+// as a package installed them.
+std::string fromEnvironment(const char* name, const char* otherwise) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : otherwise;
+}
+const std::string programPath = fromEnvironment("TINKERLOOM_TEST_PROGRAM", TINKERLOOM_PROGRAM);
+const std::string desktopEntryPath =
+    fromEnvironment("TINKERLOOM_TEST_DESKTOP_FILE", TINKERLOOM_DESKTOP_FILE);
 const std::filesystem::path romsFolder = TINKERLOOM_ROMS_DIR;
 const std::string mainWindowTitle = "^Tinkerloom$";
 
@@ -303,6 +311,22 @@ FrameImage machinePicture(bool withLogo) {
     return expected.frame;
 }
 
+// Waits until the client area shows the whole IBM logo, which the program draws within its
+// first instructions before it only jumps to itself.
+bool logoShown(const std::string& mainWindow) {
+    const FrameImage logo = machinePicture(true);
+    return eventually(
+        [&] {
+            const Screenshot shot = captureClientArea(mainWindow);
+            if (shot.width == 0) {
+                return false;
+            }
+            const PictureCheck check = checkPicture(shot, logo);
+            return check.foreignPixels + check.misplacedPixels + check.wrongLogicalPixels == 0;
+        },
+        pictureDeadline);
+}
+
 class UnderAWindowManager : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -371,8 +395,7 @@ TEST_F(UnderAWindowManager, ADialogOpenedOverThePictureAndClosedLeavesExactlyThe
         ASSERT_FALSE(shown.window.empty());
         focusWindow(shown.window);
         if (entry.paused) {
-            // The logo is drawn within a moment; then the program only jumps to itself.
-            std::this_thread::sleep_for(500ms);
+            ASSERT_TRUE(logoShown(shown.window)) << "the logo never showed whole";
             pressKey("F2");
         }
         const Screenshot picture = settledClientArea(shown.window);
@@ -425,7 +448,7 @@ TEST_F(UnderAWindowManager, AResizeWhilePausedShowsThePictureFittedWithItsSurrou
         ASSERT_FALSE(shown.window.empty());
         focusWindow(shown.window);
         if (withProgram) {
-            std::this_thread::sleep_for(500ms);
+            ASSERT_TRUE(logoShown(shown.window)) << "the logo never showed whole";
             pressKey("F2");
             ASSERT_GT(settledClientArea(shown.window).width, 0);
         }
@@ -529,8 +552,8 @@ std::string desktopEntryValue(const std::filesystem::path& entry, const std::str
 }
 
 TEST_F(UnderAWindowManager, TheWindowsClassIsTheDesktopEntrysWhateverTheProgramFileIsCalled) {
-    const std::string startupClass = desktopEntryValue(TINKERLOOM_DESKTOP_FILE, "StartupWMClass");
-    ASSERT_FALSE(startupClass.empty()) << "no StartupWMClass in " << TINKERLOOM_DESKTOP_FILE;
+    const std::string startupClass = desktopEntryValue(desktopEntryPath, "StartupWMClass");
+    ASSERT_FALSE(startupClass.empty()) << "no StartupWMClass in " << desktopEntryPath;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                          ("tinkerloom-window-class-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
