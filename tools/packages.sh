@@ -5,7 +5,7 @@ tinkerloom_build_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins libqt6svg6 libgl-dev libx11-dev libxcb1-dev
     libgl1-mesa-dri
-    glslang-dev libspirv-cross-c-shared-dev libpng-dev librsvg2-bin
+    glslang-dev libspirv-cross-c-shared-dev libpng-dev librsvg2-bin python3 lowdown
 )
 
 # The Windows build and its tests under Wine (tools/test.sh's Wine stage).
@@ -17,7 +17,7 @@ tinkerloom_windows_packages=(
 tinkerloom_test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils x11-apps imagemagick openbox
-    desktop-file-utils appstream shared-mime-info dpkg-dev fakeroot file
+    desktop-file-utils appstream shared-mime-info dpkg-dev fakeroot file lintian man-db
     clang libclang-rt-14-dev valgrind
 )
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The Debian package, end to end: CPack builds it; dpkg installs it into this machine (and
-# removes it again), or, where installing is not possible, unpacks it into a throw-away root;
-# the programs then run from where the package put them: `--version`, the headless runner on
-# the shipped demo, and the desktop program under Xvfb started from an empty folder, which
-# must show a picture.
+# The Debian package, end to end: CPack builds it and lintian finds nothing to warn about in
+# it; dpkg installs it into this machine (and removes it again), or, where installing is not
+# possible, unpacks it into a throw-away root; the programs then run from where the package
+# put them: `--version`, the headless runner on the shipped demo, the desktop program under
+# Xvfb started from an empty folder, which must show a picture, and the tests of the program
+# under a window manager (tinkerloom_window_manager_tests, when built), on the installed
+# program and desktop entry.
 #
 # usage: package_test.sh BUILD_DIR
 # Installs only as root and only where no tinkerloom package is installed already; set
@@ -55,6 +57,10 @@ dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
 for path in \
     /usr/bin/tinkerloom \
     /usr/bin/tinkerloom-run \
+    /usr/share/man/man1/tinkerloom.1.gz \
+    /usr/share/man/man1/tinkerloom-run.1.gz \
+    /usr/share/doc/tinkerloom/copyright \
+    /usr/share/doc/tinkerloom/changelog.gz \
     /usr/share/tinkerloom/shaders.fx \
     /usr/share/tinkerloom/demo.ch8 \
     /usr/share/applications/org.tinkerloom.Tinkerloom.desktop \
@@ -75,6 +81,14 @@ for library in libqt6widgets6 libqt6opengl6 qt6-qpa-plugins libgl1 libspirv-cros
     grep -qE "(^|[ ,])$library([ ,(]|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 [[ $(dpkg-deb -f "$deb" Version) == "$version_expected" ]] || fail "package version is not $version_expected"
+
+# ---- What Debian's checker says ---------------------------------------------------------------
+command -v lintian >/dev/null || fail "lintian is not installed (Debian package lintian)"
+if ! lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1; then
+    cat "$work/lintian.log"
+    fail "lintian reports errors or warnings"
+fi
+echo "lintian: no errors or warnings"
 
 # ---- Install it, or unpack it where installing is not possible -----------------------------
 root=""
@@ -114,6 +128,13 @@ if [[ $installed_with_dpkg == 1 ]]; then
     # The package's triggers registered the program-image type.
     [[ -f /usr/share/mime/application/x-chip8-program.xml ]] ||
         fail "the MIME type application/x-chip8-program was not registered"
+    for page in tinkerloom tinkerloom-run; do
+        if [[ ! -f "/usr/share/man/man1/$page.1.gz" ]]; then
+            echo "dpkg left out /usr/share/man/man1/$page.1.gz (its configuration excludes it)"
+        elif [[ $(man -w "$page" 2>/dev/null) != "/usr/share/man/man1/$page.1.gz" ]]; then
+            fail "man does not find $page(1): $(man -w "$page" 2>&1)"
+        fi
+    done
 fi
 
 # ---- The desktop program under Xvfb, from an empty folder ----------------------------------
@@ -149,5 +170,21 @@ wait "$program_pid" 2>/dev/null
 program_pid=""
 leftovers=$(ls -A "$empty")
 [[ -z "$leftovers" ]] || fail "the program left files in its working folder: $leftovers"
+
+# ---- Under a window manager, from the empty folder --------------------------------------------
+window_manager_tests="$build_dir/bin/tinkerloom_window_manager_tests"
+if [[ -x "$window_manager_tests" ]]; then
+    (cd "$empty" && TINKERLOOM_TEST_PROGRAM="$bin/tinkerloom" \
+        TINKERLOOM_TEST_DESKTOP_FILE="$share/applications/org.tinkerloom.Tinkerloom.desktop" \
+        "$window_manager_tests") >"$work/window_manager.log" 2>&1 || {
+        cat "$work/window_manager.log"
+        fail "the installed program fails the tests under a window manager"
+    }
+    echo "the installed program passes the tests under a window manager"
+    leftovers=$(ls -A "$empty")
+    [[ -z "$leftovers" ]] || fail "the program left files in its working folder: $leftovers"
+else
+    echo "not built, not run: $window_manager_tests"
+fi
 
 echo "package test passed"

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The manual pages made from the README tell the programs' options as the programs do: the
+# page's synopsis or list of options gives every option that `--help` lists, and only those. The pages render on an 80-column terminal without a complaint from groff, and name
+# themselves so that whatis and apropos find them.
+# usage: manual_pages_test.sh BIN_DIR MAN1_DIR
+set -uo pipefail
+bin_dir=$1
+man_dir=$2
+failures=0
+fail() {
+    echo "FAILED: $*"
+    failures=$((failures + 1))
+}
+
+options_of() {
+    grep -oE -- '--[a-z][a-z-]+' | sort -u
+}
+
+# program, and the sections of its page that list its options: from, up to
+pages=("tinkerloom SYNOPSIS DESCRIPTION" "tinkerloom-run OPTIONS EXAMPLES")
+for entry in "${pages[@]}"; do
+    read -r program from to <<<"$entry"
+    page="$man_dir/$program.1.gz"
+    [[ -f "$page" ]] || {
+        fail "no $page"
+        continue
+    }
+    complaints=$(MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+    [[ -z "$complaints" ]] || fail "groff complains about $program(1): $complaints"
+    whatis=$(lexgrog "$page" 2>&1)
+    grep -qF "\"$program - " <<<"$whatis" || fail "$program(1) does not name itself: $whatis"
+
+    text=$(MANWIDTH=200 man -E UTF-8 -l "$page" 2>/dev/null | col -b)
+    listed=$(sed -n "/^$from\$/,/^$to\$/p" <<<"$text")
+    [[ -n "$listed" ]] || fail "$program(1) has no $from section"
+    help=$(DISPLAY= "$bin_dir/$program" --help 2>&1) || fail "$program --help exited with $?"
+    for option in $(options_of <<<"$help"); do
+        grep -qF -- "$option" <<<"$listed" ||
+            fail "$program(1) does not tell $option under $from, which --help lists"
+    done
+    for option in $(options_of <<<"$listed"); do
+        grep -qF -- "$option" <<<"$help" ||
+            fail "$program(1) tells $option under $from, which $program --help does not list"
+    done
+done
+
+((failures == 0)) || exit 1
+echo "manual pages test passed"
