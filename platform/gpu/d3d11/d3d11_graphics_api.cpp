@@ -269,13 +269,14 @@ public:
         if (chain == nullptr) {
             return gpuInvalidArgument;
         }
-        auto shownAt = PresentPacer::Clock::now();
+        // The layer's model of the presentation queue holds the caller where the driver does
+        // not (Wine); where it does, the driver's own queue holds the caller first.
         if (ownPacing) {
-            shownAt = chain->pacer.due(shownAt, syncInterval);
-            std::this_thread::sleep_until(shownAt);
+            const PresentPacer::Presentation paced = chain->pacer.present(
+                PresentPacer::Clock::now(), syncInterval, refreshRateOf(chain->window));
+            std::this_thread::sleep_until(paced.callerResumes);
         }
         const HRESULT result = chain->pointer->Present(syncInterval, 0);
-        chain->pacer.presented(shownAt, refreshRateOf(chain->window));
         return result == DXGI_STATUS_OCCLUDED ? gpuOccluded : static_cast<GpuStatus>(result);
     }
 
