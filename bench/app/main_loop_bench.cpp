@@ -2,8 +2,10 @@
 // This starts the real program (Qt window backend, real presentation) on a small program
 // with cpuHz 0, and then compares the main loop's iterations per second (runLoopIteration,
 // the body of runMainLoop) with a bare loop of one clock reading and one processor yield,
-// in the same process and on the same processor binding. The two alternate in short slices,
-// so that whatever else the machine is doing weighs on both alike.
+// in the same process and on the same processor binding; and the main loop on a program of
+// which a quarter of the instructions draw 8 x 15 lores sprites with the main loop on one
+// that only computes. The loops alternate in short slices, so that whatever else the machine
+// is doing weighs on all of them alike.
 #include "app/desktop_program.hpp"
 #include "app/pacing.hpp"
 #include "app/run_loop.hpp"
@@ -125,18 +127,35 @@ double measurePresentation(Application& app, bool changeEachFrame) {
     return seconds(platform::readClockTicks() - start) * 1000.0 / presentations;
 }
 
-// A counting loop: V0 += 1, V1 += carry, jump back.
+// Two programs in one image; a slice picks one by where it sets PC.
+constexpr std::uint16_t countingEntry = 0x200;
+constexpr std::uint16_t drawingEntry = 0x20A;
+
+// At 0x200 a counting loop: V0 += 1, V1 += carry, jump back. At 0x20A: I = the sprite, then a
+// loop of four instructions of which one draws an 8 x 15 lores sprite, 7 columns right and
+// 3 rows down of the last one.
 std::string writeProgram() {
     const std::filesystem::path path = std::filesystem::temp_directory_path() /
                                        ("tinkerloom-bench-" + std::to_string(::getpid()) + ".ch8");
-    const unsigned char bytes[] = {0x70, 0x01, 0x30, 0x00, 0x12, 0x00, 0x71, 0x01, 0x12, 0x00};
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    std::vector<unsigned char> bytes = {
+        0x70, 0x01, 0x30, 0x00, 0x12, 0x00, 0x71, 0x01, 0x12, 0x00, // counting
+        0xA2, 0x20, 0x72, 0x07, 0x73, 0x03, 0xD2, 0x3F, 0x12, 0x0C, // drawing
+    };
+    bytes.resize(0x20);
+    for (int row = 0; row < 15; ++row) { // the sprite at 0x220
+        bytes.push_back(static_cast<unsigned char>(0xA5 ^ row));
+    }
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path.string();
 }
 
 // frameHz as the program starts (60), or 1 to see the loop without the cost of presenting. The
 // counting program never draws, so after its first frame the window shows what it should and
-// further frames are not drawn again; present_ms says what a frame that changed costs.
+// further frames are not drawn again; present_ms says what a frame that changed costs. The
+// drawing program changes every frame, so at 60 frames per second its loop pays for 60
+// presentations a second as well as for its drawing.
 void BM_MainLoopAtMaxAgainstBareLoop(benchmark::State& state) {
     if (std::getenv("DISPLAY") == nullptr) {
         state.SkipWithError("DISPLAY is not set: run under Xvfb");
@@ -147,6 +166,8 @@ void BM_MainLoopAtMaxAgainstBareLoop(benchmark::State& state) {
     std::vector<double> bareRates;
     std::vector<double> loopRates;
     std::vector<double> ratios;
+    std::vector<double> drawingRates;
+    std::vector<double> drawingRatios;
     MessageDelays delays;
     double presentMilliseconds = 0;
     double unchangedPresentMilliseconds = 0;
@@ -156,11 +177,18 @@ void BM_MainLoopAtMaxAgainstBareLoop(benchmark::State& state) {
             setCpuRate(*app.machine, 0);
             setFrameRate(*app.machine, frameHz);
             mainLoopSlice(app); // warm up: the first frames, the first messages
+            app.machine->PC = drawingEntry;
+            mainLoopSlice(app);
             for (int pair = 0; pair < slicePairs; ++pair) {
                 bareRates.push_back(bareLoopSlice());
+                app.machine->PC = countingEntry;
                 loopRates.push_back(mainLoopSlice(app));
                 ratios.push_back(loopRates.back() / bareRates.back());
+                app.machine->PC = drawingEntry;
+                drawingRates.push_back(mainLoopSlice(app));
+                drawingRatios.push_back(drawingRates.back() / loopRates.back());
             }
+            app.machine->PC = countingEntry;
             delays = measureMessageDelays(app);
             presentMilliseconds = measurePresentation(app, true);
             unchangedPresentMilliseconds = measurePresentation(app, false);
@@ -179,6 +207,8 @@ void BM_MainLoopAtMaxAgainstBareLoop(benchmark::State& state) {
     state.counters["bare_loop_per_second"] = median(bareRates);
     state.counters["main_loop_per_second"] = median(loopRates);
     state.counters["main_loop_to_bare_loop"] = median(ratios);
+    state.counters["drawing_loop_per_second"] = median(drawingRates);
+    state.counters["drawing_loop_to_main_loop"] = median(drawingRatios);
     state.counters["message_delay_mean_us"] = delays.meanMicroseconds;
     state.counters["message_delay_max_us"] = delays.maximumMicroseconds;
     state.counters["present_ms"] = presentMilliseconds;

@@ -96,13 +96,45 @@ void JumpToItselfBatched(benchmark::State& state) {
     runCase(state, rig, true);
 }
 
+// Fills `count` sprite bytes at 0x300 with a pattern of about half its bits set, and points
+// I at them.
+void placeSpriteRows(Rig& rig, int count) {
+    rig.machine->I = 0x300;
+    for (int k = 0; k < count; ++k)
+        rig.machine->memory[0x300 + k] = static_cast<std::uint8_t>(0xA5 ^ k);
+}
+
+// Block-mode sprites at moving places: 7007 then DXYN, in the mode that `enterMode` selects
+// (nothing for lores), then the jump back.
+void blockSpriteCase(benchmark::State& state, void (*enterMode)(Machine&), std::uint16_t draw,
+                     int spriteBytes) {
+    Rig rig({0x7007, draw, 0x1200});
+    if (enterMode != nullptr) {
+        enterMode(*rig.machine);
+        rig.machine->PC = programStart;
+    }
+    placeSpriteRows(rig, spriteBytes);
+    runCase(state, rig);
+}
+
 // 8 x 15 lores sprites at moving places: 7007, D01F, 1200.
 void LoresSprite8x15(benchmark::State& state) {
-    Rig rig({0x7007, 0xD01F, 0x1200});
-    rig.machine->I = 0x300;
-    for (int k = 0; k < 15; ++k)
-        rig.machine->memory[0x300 + k] = static_cast<std::uint8_t>(0xA5 ^ k);
-    runCase(state, rig);
+    blockSpriteCase(state, nullptr, 0xD01F, 15);
+}
+
+// 8 x 6 lores sprites: 7007, D016, 1200.
+void LoresSprite8x6(benchmark::State& state) {
+    blockSpriteCase(state, nullptr, 0xD016, 6);
+}
+
+// 16 x 16 sprites at 128 x 64: 7007, D010, 1200 after 00FF.
+void ExtendedSprite16x16(benchmark::State& state) {
+    blockSpriteCase(state, enterExtendedMode, 0xD010, 32);
+}
+
+// 8 x 1 sprites at 128 x 64: 7007, D011, 1200 after 00FF.
+void ExtendedSprite8x1(benchmark::State& state) {
+    blockSpriteCase(state, enterExtendedMode, 0xD011, 1);
 }
 
 // A full-screen 256 x 192 mega sprite: 0011, then D000 and 1202 in a loop.
@@ -116,11 +148,35 @@ void MegaSpriteFullScreen(benchmark::State& state) {
     runCase(state, rig);
 }
 
-// 00FB in extended mode, then 1202.
-void ScrollRight(benchmark::State& state) {
-    Rig rig({0x00FF, 0x00FB, 0x1202});
-    executeInstruction(*rig.machine);
-    rig.machine->display[5000] = 1;
+// A scroll instruction and a jump back to it, in one of the four modes, over a screen on
+// which sprites were drawn in that mode first. 00BN, scrolling up on other machines, does
+// nothing here; it stands for the fourth scroll instruction.
+enum class ScrollMode { lores, hires, extended, mega };
+
+void ScrollCase(benchmark::State& state, ScrollMode mode, std::uint16_t scroll) {
+    Rig rig({0x6000, 0x6100, 0xD01F, 0x7011, 0x7105, 0xD01F, 0x7023, 0xD01F, scroll, 0x1210});
+    Machine& machine = *rig.machine;
+    switch (mode) {
+    case ScrollMode::lores:
+        break;
+    case ScrollMode::hires:
+        enterHiresMode(machine);
+        break;
+    case ScrollMode::extended:
+        enterExtendedMode(machine);
+        break;
+    case ScrollMode::mega:
+        enterMegaMode(machine);
+        machine.spriteWidth = 24;
+        machine.spriteHeight = 15;
+        break;
+    }
+    machine.PC = programStart;
+    machine.I = 0x400;
+    for (int k = 0; k < 24 * 15; ++k)
+        machine.memory[0x400 + k] = static_cast<std::uint8_t>(0xA5 ^ k);
+    for (int k = 0; k < 8; ++k)
+        executeInstruction(machine);
     runCase(state, rig);
 }
 
@@ -204,8 +260,26 @@ BENCHMARK(JumpToItself);
 BENCHMARK(RegisterAndFlowMixBatched);
 BENCHMARK(JumpToItselfBatched);
 BENCHMARK(LoresSprite8x15);
+BENCHMARK(LoresSprite8x6);
+BENCHMARK(ExtendedSprite16x16);
+BENCHMARK(ExtendedSprite8x1);
 BENCHMARK(MegaSpriteFullScreen);
-BENCHMARK(ScrollRight);
+BENCHMARK_CAPTURE(ScrollCase, Down1Lores, ScrollMode::lores, 0x00C1);
+BENCHMARK_CAPTURE(ScrollCase, RightLores, ScrollMode::lores, 0x00FB);
+BENCHMARK_CAPTURE(ScrollCase, LeftLores, ScrollMode::lores, 0x00FC);
+BENCHMARK_CAPTURE(ScrollCase, Up1Lores, ScrollMode::lores, 0x00B1);
+BENCHMARK_CAPTURE(ScrollCase, Down1Hires, ScrollMode::hires, 0x00C1);
+BENCHMARK_CAPTURE(ScrollCase, RightHires, ScrollMode::hires, 0x00FB);
+BENCHMARK_CAPTURE(ScrollCase, LeftHires, ScrollMode::hires, 0x00FC);
+BENCHMARK_CAPTURE(ScrollCase, Up1Hires, ScrollMode::hires, 0x00B1);
+BENCHMARK_CAPTURE(ScrollCase, Down1Extended, ScrollMode::extended, 0x00C1);
+BENCHMARK_CAPTURE(ScrollCase, RightExtended, ScrollMode::extended, 0x00FB);
+BENCHMARK_CAPTURE(ScrollCase, LeftExtended, ScrollMode::extended, 0x00FC);
+BENCHMARK_CAPTURE(ScrollCase, Up1Extended, ScrollMode::extended, 0x00B1);
+BENCHMARK_CAPTURE(ScrollCase, Down1Mega, ScrollMode::mega, 0x00C1);
+BENCHMARK_CAPTURE(ScrollCase, RightMega, ScrollMode::mega, 0x00FB);
+BENCHMARK_CAPTURE(ScrollCase, LeftMega, ScrollMode::mega, 0x00FC);
+BENCHMARK_CAPTURE(ScrollCase, Up1Mega, ScrollMode::mega, 0x00B1);
 
 } // namespace
 } // namespace tinkerloom
