@@ -1,8 +1,10 @@
 // Runs arbitrary programs on two machines: one instruction at a time through
 // executeInstruction, and in batches through executeInstructions, with the same key events
 // and timer passes at the same instruction counts. The two must end in the same state, and
-// the stepped machine must keep the invariants of the display engine on the way. Any
-// difference or broken invariant aborts, which the fuzzing engine reports as a finding.
+// the stepped machine must keep the invariants of the display engine on the way and draw
+// what the reference drawing (tests/drawing/reference_drawing.hpp) draws, instruction by
+// instruction. Any difference or broken invariant aborts, which the fuzzing engine reports
+// as a finding.
 #include "app/pacing.hpp"
 #include "core/execute_batch.hpp"
 #include "core/fonts.hpp"
@@ -11,6 +13,7 @@
 #include "display/display_modes.hpp"
 #include "display/frame_image.hpp"
 #include "display/recording_presenter.hpp"
+#include "tests/drawing/reference_drawing.hpp"
 #include "tests/fuzz/fuzz_input.hpp"
 
 #include <algorithm>
@@ -199,7 +202,17 @@ struct SteppedRun {
     std::uint32_t highestIndex = programStart;
 };
 
-SteppedRun runStepped(Machine& machine, const CoreRunInput& input) {
+void checkDrawing(const std::string& difference) {
+    if (!difference.empty()) {
+        std::fprintf(stderr, "%s\n", difference.c_str());
+        fail("the display engine and the reference drawing disagree");
+    }
+}
+
+SteppedRun runStepped(FuzzMachine& fuzzMachine, const CoreRunInput& input) {
+    Machine& machine = *fuzzMachine.machine;
+    const RecordingPresenter& presenter = *fuzzMachine.presenter;
+    const auto reference = std::make_unique<reference::DrawingChecker>(machine, presenter);
     SteppedRun run;
     run.lowestIndex = run.highestIndex = machine.I;
     std::uint64_t work = 0;
@@ -212,7 +225,9 @@ SteppedRun runStepped(Machine& machine, const CoreRunInput& input) {
         if (run.executed % input.timerPassInterval == 0) {
             countTimersDown(machine);
         }
+        reference->beforeInstruction(machine, presenter);
         executeInstruction(machine);
+        checkDrawing(reference->afterInstruction(machine, presenter, false));
         ++run.executed;
         run.lowestIndex = std::min(run.lowestIndex, machine.I);
         run.highestIndex = std::max(run.highestIndex, machine.I);
@@ -222,6 +237,8 @@ SteppedRun runStepped(Machine& machine, const CoreRunInput& input) {
         }
     }
     checkInvariants(machine);
+    checkDrawing(reference->compareDisplay(machine));
+    checkDrawing(reference->compareImage(machine.frame->image, "texel at the end"));
     return run;
 }
 
@@ -350,7 +367,7 @@ void runOneInput(std::span<const std::uint8_t> data) {
                       programStart + input.image.size()) == 0,
           "loadProgram placed the image differently from a plain copy");
 
-    const SteppedRun stepped = runStepped(*h.stepped.machine, input);
+    const SteppedRun stepped = runStepped(h.stepped, input);
     runBatched(*h.batched.machine, input, stepped.executed);
 
     const std::uint32_t writtenEnd = std::min<std::uint32_t>(stepped.highestIndex + 16, memorySize);
