@@ -1,7 +1,7 @@
 #include "app/pacing.hpp"
 
 #include "core/machine.hpp"
-#include "display/presenter.hpp"
+#include "display/image_upkeep.hpp"
 
 namespace tinkerloom {
 
@@ -47,7 +47,7 @@ bool runFrameClock(Machine& machine, std::int64_t nowTick, bool smoothAtStepStar
     // Tested again after the instruction: one that has just entered mega mode with Mega
     // Smooth on leaves presentation to the clear-screen instructions.
     if (!isSmoothStep(machine)) {
-        machine.presenter->presentFrame(machine.vsync);
+        presentFrame(machine, machine.vsync);
     }
     machine.lastFrameTick = nowTick;
     return true;

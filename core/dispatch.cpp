@@ -1,5 +1,6 @@
 #include "core/instructions.hpp"
 #include "display/display_modes.hpp"
+#include "display/mega_sprites.hpp"
 #include "display/scrolling.hpp"
 #include "display/sprites.hpp"
 

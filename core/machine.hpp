@@ -24,8 +24,20 @@ inline constexpr int displayWidth = 256;
 inline constexpr int displayHeight = 192;
 inline constexpr int displaySize = displayWidth * displayHeight;
 
+// Rows of the grid of 2 x 3 display pixels (the 128 x 64 mode's pixels, the smallest blocks).
+inline constexpr unsigned cellRowCount = displayHeight / 3;
+
 inline constexpr std::uint16_t standardFontAddress = 0;
 inline constexpr std::uint16_t bigFontAddress = 80;
+
+// Block grids of the display, from the finest to the coarsest: every block of a grid is made
+// of whole blocks of each grid before it.
+enum class BlockGrid : std::uint8_t {
+    pixel, // 1 x 1 display pixels (256 x 192)
+    cell,  // 2 x 3 (128 x 64)
+    hires, // 4 x 3 (64 x 64)
+    lores, // 4 x 6 (64 x 32)
+};
 
 // Returns the calendar time in whole seconds; reset reseeds the random generator from it.
 using CalendarClock = std::int64_t (*)();
@@ -41,6 +53,10 @@ struct Machine {
     std::array<std::uint8_t, memorySize> memory{};
     // Column-major: the byte of column x, row y is at x * 192 + y.
     std::array<std::uint8_t, displaySize> display{};
+    // Texels of the frame image that lag behind `display`: bit k of entry r stands for texels
+    // 8k to 8k + 7 of display rows 3r to 3r + 2. Drawing sets them, and updateFrameImage
+    // (display/image_upkeep.hpp) catches those texels up.
+    std::array<std::uint32_t, cellRowCount> staleImageGroups{};
     std::array<std::uint32_t, 256> machinePalette{};
     std::array<std::uint8_t, 8> rplFlags{};
     std::array<std::uint8_t, 16> V{};
@@ -62,6 +78,10 @@ struct Machine {
     std::uint8_t hiresMode = 0;
     std::uint8_t extendedMode = 0;
     std::uint8_t megaMode = 0;
+    // The coarsest grid each of whose blocks holds one value throughout `display` (every grid
+    // after a clear). Drawing on this grid, or a finer one, need not rewrite a block whose
+    // value stays.
+    BlockGrid uniformGrid = BlockGrid::lores;
     std::uint16_t opcode = 0;
 
     // Clock fields, in counter ticks (see pacing).

@@ -1,12 +1,13 @@
 #include "core/instructions.hpp"
 #include "core/machine.hpp"
 #include "display/frame_image.hpp"
-#include "display/presenter.hpp"
+#include "display/image_upkeep.hpp"
 
 namespace tinkerloom {
 
 void reset(Machine& machine) {
     machine.display.fill(0);
+    machine.uniformGrid = BlockGrid::lores;
     machine.V.fill(0);
     machine.rplFlags.fill(0);
     machine.keys.fill(0);
@@ -26,7 +27,7 @@ void reset(Machine& machine) {
     clearFrame(machine);
     // Mega mode is off by now, so the frame clock's rule always presents here.
     if (!(machine.megaMode && machine.megaSmooth)) {
-        machine.presenter->presentFrame(machine.vsync);
+        presentFrame(machine, machine.vsync);
     }
 }
 

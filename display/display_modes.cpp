@@ -2,6 +2,7 @@
 
 #include "core/machine.hpp"
 #include "display/frame_image.hpp"
+#include "display/image_upkeep.hpp"
 
 namespace tinkerloom {
 
@@ -21,63 +22,42 @@ void selectScale(Machine& machine) {
     }
 }
 
-namespace {
-
-// Display columns are contiguous runs of rows; image rows are contiguous runs of columns.
-template <unsigned ScaleX, unsigned ScaleY>
-void writeBlock(Machine& machine, unsigned x, unsigned y, std::uint8_t value) {
-    std::uint8_t* column = machine.display.data() + x * displayHeight + y;
-    for (unsigned i = 0; i < ScaleX; ++i, column += displayHeight) {
-        for (unsigned j = 0; j < ScaleY; ++j) {
-            column[j] = value;
-        }
-    }
-    const std::uint32_t texel = greyTexel(value);
-    std::uint32_t* row = machine.frame->image.data() + y * imageWidth + x;
-    for (unsigned j = 0; j < ScaleY; ++j, row += imageWidth) {
-        for (unsigned i = 0; i < ScaleX; ++i) {
-            row[i] = texel;
-        }
-    }
-}
-
-void writeBlockOfAnySize(Machine& machine, unsigned x, unsigned y, std::uint8_t value) {
-    for (unsigned i = 0; i < machine.scaleX; ++i) {
-        for (unsigned j = 0; j < machine.scaleY; ++j) {
-            displayByte(machine, x + i, y + j) = value;
-            putImagePixel(*machine.frame, static_cast<std::uint16_t>(x + i),
-                          static_cast<std::uint16_t>(y + j), value);
-        }
-    }
-}
-
-} // namespace
-
 void putBlock(Machine& machine, std::uint16_t x, std::uint16_t y, std::uint8_t value) {
     if (machine.megaMode) {
-        // In mega mode the caller has written the display byte itself.
+        // In mega mode the caller has written the display byte itself; the texel takes the
+        // same value at once.
         putImagePixel(*machine.frame, x, y, value);
+        machine.uniformGrid = BlockGrid::pixel;
         return;
     }
     switch ((machine.scaleX << 8) | machine.scaleY) {
     case (4 << 8) | 6:
-        writeBlock<4, 6>(machine, x, y, value);
+        fillBlock<4, 6>(&displayByte(machine, x, y), value);
         break;
     case (4 << 8) | 3:
-        writeBlock<4, 3>(machine, x, y, value);
+        fillBlock<4, 3>(&displayByte(machine, x, y), value);
         break;
     case (2 << 8) | 3:
-        writeBlock<2, 3>(machine, x, y, value);
+        fillBlock<2, 3>(&displayByte(machine, x, y), value);
         break;
     default:
-        writeBlockOfAnySize(machine, x, y, value);
+        for (unsigned i = 0; i < machine.scaleX; ++i) {
+            for (unsigned j = 0; j < machine.scaleY; ++j) {
+                displayByte(machine, x + i, y + j) = value;
+            }
+        }
         break;
     }
+    markImageStale(machine, x, machine.scaleX, y, machine.scaleY);
+    noteBlocksWritten(machine, blockGridOf(machine.scaleX, machine.scaleY));
 }
 
+// clearFrame may present the picture drawn so far, which the frame image takes from display
+// memory: so it runs first, and the display is zeroed right after it.
 void clearDisplay(Machine& machine) {
-    machine.display.fill(0);
     clearFrame(machine);
+    machine.display.fill(0);
+    machine.uniformGrid = BlockGrid::lores;
 }
 
 void enterExtendedMode(Machine& machine) {

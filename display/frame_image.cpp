@@ -1,6 +1,7 @@
 #include "display/frame_image.hpp"
 
 #include "core/machine.hpp"
+#include "display/image_upkeep.hpp"
 #include "display/presenter.hpp"
 
 namespace tinkerloom {
@@ -26,9 +27,11 @@ void applyMachinePalette(Machine& machine) {
 
 void clearFrame(Machine& machine) {
     if (machine.megaMode && machine.megaSmooth) {
-        machine.presenter->presentFrame(2);
+        presentFrame(machine, 2);
     }
     fillImage(*machine.frame);
+    // The callers zero the display memory as well, so no texel lags behind it any more.
+    machine.staleImageGroups.fill(0);
     if (!machine.megaMode) {
         setDefaultPalette(*machine.frame);
         machine.presenter->uploadPalette();

@@ -67,7 +67,8 @@ inline void putImagePixel(FrameImage& frame, std::uint16_t x, std::uint16_t y, s
 void applyMachinePalette(Machine& machine);
 
 // Presents first when mega mode and Mega Smooth are both on, fills the image, and outside
-// mega mode restores and transfers the default palette.
+// mega mode restores and transfers the default palette. The caller zeroes the display memory
+// too (reset before, clearDisplay right after).
 void clearFrame(Machine& machine);
 
 } // namespace tinkerloom

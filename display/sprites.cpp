@@ -2,20 +2,62 @@
 
 #include "core/machine.hpp"
 #include "display/display_modes.hpp"
-#include "display/frame_image.hpp"
+#include "display/image_upkeep.hpp"
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <type_traits>
+#include <utility>
 
 namespace tinkerloom {
 
-// Exclusive-or sprite of one-bit pixels on the logical screen of the block mode in force.
-// Sprites wrap around both edges. Only the top-left display byte of a block is tested and
-// combined; the whole block is then rewritten with the result, set bit or not.
-void drawSprite(Machine& machine) {
-    const unsigned x0 = machine.V[opcodeX(machine)];
-    const unsigned y0 = machine.V[opcodeY(machine)];
+namespace {
+
+// What a DXYN outside mega mode draws.
+struct BlockSprite {
+    unsigned x0 = 0; // VX and VY, read before anything changes
+    unsigned y0 = 0;
+    unsigned rows = 0;
+    unsigned rowWidth = 8; // 16 for the 32-byte sprites of 128 x 64
+    bool wideRows = false;
+};
+
+BlockSprite blockSpriteOf(const Machine& machine) {
+    BlockSprite sprite;
+    sprite.x0 = machine.V[opcodeX(machine)];
+    sprite.y0 = machine.V[opcodeY(machine)];
     const unsigned n = opcodeN(machine);
-    const unsigned rows = n == 0 ? 16 : n;
-    const bool wideRows = machine.extendedMode && n == 0;
-    const unsigned rowWidth = wideRows ? 16 : 8;
+    sprite.rows = n == 0 ? 16 : n;
+    sprite.wideRows = machine.extendedMode && n == 0;
+    sprite.rowWidth = sprite.wideRows ? 16 : 8;
+    return sprite;
+}
+
+// Row i of the sprite, its leftmost pixel in the highest of rowWidth bits.
+unsigned spriteRow(const Machine& machine, const BlockSprite& sprite, unsigned i) {
+    if (sprite.wideRows) {
+        const std::uint32_t address = machine.I + 2 * i;
+        return (machine.memory[address] << 8) | machine.memory[address + 1];
+    }
+    return machine.memory[machine.I + i];
+}
+
+// The same for rows known to be RowWidth wide, from the sprite's bytes.
+template <unsigned RowWidth>
+unsigned spriteRow(const std::uint8_t* bytes, unsigned i) {
+    if constexpr (RowWidth == 16) {
+        return (bytes[2 * i] << 8) | bytes[2 * i + 1];
+    } else {
+        return bytes[i];
+    }
+}
+
+// Every pixel of the sprite, set or clear, rewrites its whole block through putBlock. This is
+// what the rules do; it is needed where a block of this mode may hold several values (after
+// drawing in a finer mode, in mega mode, or after an odd scroll in 64 x 32), since there a
+// clear bit still spreads the block's top-left value over the block.
+void drawEveryPixel(Machine& machine, const BlockSprite& sprite) {
     const unsigned scaleX = machine.scaleX;
     const unsigned scaleY = machine.scaleY;
     const unsigned columnMask = displayWidth / scaleX - 1;
@@ -23,18 +65,12 @@ void drawSprite(Machine& machine) {
     std::uint8_t& flag = machine.V[0xF];
     flag = 0;
 
-    for (unsigned i = 0; i < rows; ++i) {
-        unsigned rowBits;
-        if (wideRows) {
-            const std::uint32_t address = machine.I + 2 * i;
-            rowBits = (machine.memory[address] << 8) | machine.memory[address + 1];
-        } else {
-            rowBits = machine.memory[machine.I + i];
-        }
-        const unsigned displayRow = ((y0 + i) & rowMask) * scaleY;
-        for (unsigned j = 0; j < rowWidth; ++j) {
-            const unsigned displayColumn = ((x0 + j) & columnMask) * scaleX;
-            const unsigned bit = (rowBits >> (rowWidth - 1 - j)) & 1;
+    for (unsigned i = 0; i < sprite.rows; ++i) {
+        const unsigned rowBits = spriteRow(machine, sprite, i);
+        const unsigned displayRow = ((sprite.y0 + i) & rowMask) * scaleY;
+        for (unsigned j = 0; j < sprite.rowWidth; ++j) {
+            const unsigned displayColumn = ((sprite.x0 + j) & columnMask) * scaleX;
+            const unsigned bit = (rowBits >> (sprite.rowWidth - 1 - j)) & 1;
             std::uint8_t& topLeft = displayByte(machine, displayColumn, displayRow);
             if (flag == 0 && bit != 0 && topLeft != 0) {
                 flag = 1;
@@ -47,57 +83,92 @@ void drawSprite(Machine& machine) {
     }
 }
 
-// A rectangle of palette indices copied over the screen; byte b selects index b - 1
-// (byte 0 selects 255). No exclusive or, no transparency, no collisions.
-void drawMegaSprite(Machine& machine) {
-    const unsigned x0 = machine.V[opcodeX(machine)];
-    const unsigned y0 = machine.V[opcodeY(machine)];
-    machine.V[0xF] = 0;
-    const unsigned width = machine.spriteWidth;
-    const unsigned height = machine.spriteHeight;
-    const std::uint8_t* source = machine.memory.data() + machine.I;
-    std::uint8_t* display = machine.display.data();
-    std::uint32_t* image = machine.frame->image.data();
+// Turns a block whose bytes all hold one value v into v ^ 1, and returns some of its old bytes
+// (0 only where v is 0). The first bytes of a block column, read as one word, are v repeated;
+// that word with each byte flipped is what every run of the block's columns becomes.
+template <unsigned ScaleX, unsigned ScaleY>
+unsigned flipUniformBlock(std::uint8_t* topLeft) {
+    using Word = std::conditional_t<(ScaleY >= 4), std::uint32_t, std::uint16_t>;
+    Word old;
+    std::memcpy(&old, topLeft, sizeof old);
+    const auto flipped = static_cast<Word>(old ^ 0x01010101u);
+    [&]<std::size_t... column>(std::index_sequence<column...>) {
+        ((std::memcpy(topLeft + column * displayHeight, &flipped, sizeof flipped),
+          std::memcpy(topLeft + column * displayHeight + sizeof flipped, &flipped,
+                      ScaleY - sizeof flipped)),
+         ...);
+    }
+    (std::make_index_sequence<ScaleX>());
+    return old;
+}
 
-    for (unsigned r = 0; r < height; ++r) {
-        const unsigned y = (y0 + r) % displayHeight;
-        std::uint32_t* imageRow = image + y * imageWidth;
-        for (unsigned c = 0; c < width; ++c) {
-            const unsigned x = (x0 + c) & (displayWidth - 1);
-            const auto value = static_cast<std::uint8_t>(*source++ - 1);
-            display[x * displayHeight + y] = value;
-            imageRow[x] = greyTexel(value);
+// Where every block of the mode holds one value, a clear bit leaves its block as it is, so
+// only the lit bits are drawn: each flips its block, a column of ScaleY display bytes at a
+// time. A lit bit collides where its block is not 0. The texels follow at the next
+// presentation.
+template <unsigned ScaleX, unsigned ScaleY, unsigned RowWidth>
+void drawLitPixels(Machine& machine, const BlockSprite& sprite) {
+    constexpr unsigned columnMask = displayWidth / ScaleX - 1;
+    constexpr unsigned rowMask = displayHeight / ScaleY - 1;
+    // Where each bit's block starts in display memory, less its row: bit b of a row is pixel
+    // RowWidth - 1 - b from the left.
+    std::array<unsigned, RowWidth> columnOfBit{};
+    for (unsigned b = 0; b < RowWidth; ++b) {
+        columnOfBit[b] = ((sprite.x0 + RowWidth - 1 - b) & columnMask) * ScaleX * displayHeight;
+    }
+    const std::uint32_t staleGroups =
+        staleColumnGroups((sprite.x0 & columnMask) * ScaleX, RowWidth * ScaleX);
+    unsigned oldValues = 0; // of the blocks flipped, ORed together
+    // Display bytes may alias anything, so nothing is read from the machine inside the loop.
+    const std::uint8_t* spriteBytes = machine.memory.data() + machine.I;
+    std::uint8_t* display = machine.display.data();
+    std::uint32_t* staleImageGroups = machine.staleImageGroups.data();
+
+    for (unsigned i = 0; i < sprite.rows; ++i) {
+        unsigned bits = spriteRow<RowWidth>(spriteBytes, i);
+        const unsigned logicalRow = (sprite.y0 + i) & rowMask;
+        std::uint8_t* row = display + logicalRow * ScaleY;
+        for (; bits != 0; bits &= bits - 1) {
+            const auto b = static_cast<unsigned>(std::countr_zero(bits));
+            oldValues |= flipUniformBlock<ScaleX, ScaleY>(row + columnOfBit[b]);
+        }
+        constexpr unsigned cellRowsPerBlock = ScaleY / staleGroupHeight;
+        for (unsigned r = 0; r < cellRowsPerBlock; ++r) {
+            staleImageGroups[logicalRow * cellRowsPerBlock + r] |= staleGroups;
         }
     }
+    machine.V[0xF] = oldValues != 0 ? 1 : 0;
+    noteBlocksWritten(machine, blockGridOf(ScaleX, ScaleY));
 }
 
-// NN + 1 colours of four bytes each (alpha, red, green, blue) from I.
-void loadPalette(Machine& machine) {
-    if (!machine.megaMode) {
-        return;
-    }
-    const unsigned last = opcodeNN(machine);
-    for (unsigned k = 0; k <= last; ++k) {
-        const std::uint8_t* colour = machine.memory.data() + machine.I + 4 * k;
-        machine.machinePalette[k] = (static_cast<std::uint32_t>(colour[0]) << 24) |
-                                    (static_cast<std::uint32_t>(colour[1]) << 16) |
-                                    (static_cast<std::uint32_t>(colour[2]) << 8) |
-                                    static_cast<std::uint32_t>(colour[3]);
-    }
-    applyMachinePalette(machine);
-}
+} // namespace
 
-void setSpriteWidth(Machine& machine) {
-    if (machine.megaMode) {
-        const unsigned width = opcodeNN(machine);
-        machine.spriteWidth = static_cast<std::uint16_t>(width == 0 ? 256 : width);
+// Exclusive-or sprite of one-bit pixels on the logical screen of the block mode in force.
+// Sprites wrap around both edges. Only the top-left display byte of a block is tested and
+// combined; the whole block then holds the result, set bit or not.
+void drawSprite(Machine& machine) {
+    const BlockSprite sprite = blockSpriteOf(machine);
+    const BlockGrid grid = blockGridOf(machine.scaleX, machine.scaleY);
+    if (machine.uniformGrid >= grid) {
+        switch (grid) {
+        case BlockGrid::lores:
+            drawLitPixels<4, 6, 8>(machine, sprite);
+            return;
+        case BlockGrid::hires:
+            drawLitPixels<4, 3, 8>(machine, sprite);
+            return;
+        case BlockGrid::cell:
+            if (sprite.wideRows) {
+                drawLitPixels<2, 3, 16>(machine, sprite);
+            } else {
+                drawLitPixels<2, 3, 8>(machine, sprite);
+            }
+            return;
+        case BlockGrid::pixel:
+            break;
+        }
     }
-}
-
-void setSpriteHeight(Machine& machine) {
-    if (machine.megaMode) {
-        machine.spriteHeight = static_cast<std::uint16_t>(opcodeNN(machine));
-    }
+    drawEveryPixel(machine, sprite);
 }
 
 } // namespace tinkerloom

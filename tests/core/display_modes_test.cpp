@@ -1,6 +1,7 @@
 // The four resolution modes, the block primitive and the clear-screen instructions.
 #include "display/display_modes.hpp"
 #include "display/frame_image.hpp"
+#include "display/image_upkeep.hpp"
 #include "machine_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -55,11 +56,13 @@ TEST(DisplayModes, NoModeInstructionChangesTheDisplay) {
     MachineOnRecorder rig;
     Machine& machine = *rig.machine;
     putBlock(machine, 4, 6, 1); // lores pixel (1, 1)
+    updateFrameImage(machine);
     const auto display = machine.display;
     const auto image = machine.frame->image;
     rig.placeWords(0x200, {0x00FF, 0x0011, 0x00FE, 0x0010});
     for (int step = 0; step < 4; ++step) {
         rig.run(1);
+        updateFrameImage(machine);
         EXPECT_EQ(machine.display, display) << step;
         EXPECT_EQ(machine.frame->image, image) << step;
     }
@@ -80,6 +83,7 @@ TEST(PutBlock, WritesAWholeBlockOutsideMegaModeAndOneTexelInIt) {
         machine.scaleY = testCase.scaleY;
         machine.megaMode = testCase.mega;
         putBlock(machine, 8, 12, 7);
+        updateFrameImage(machine);
         EXPECT_EQ(std::count(machine.display.begin(), machine.display.end(), 7),
                   testCase.displayBytes);
         EXPECT_EQ(

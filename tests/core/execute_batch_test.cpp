@@ -1,6 +1,7 @@
 // Running instructions in batches gives exactly the state of running them one at a time.
 #include "core/execute_batch.hpp"
 #include "core/load_program.hpp"
+#include "display/image_upkeep.hpp"
 #include "machine_fixture.hpp"
 
 #include <filesystem>
@@ -11,7 +12,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void expectSameMachine(const Machine& one, const Machine& other, const std::string& context) {
+// Brings both frame images up to date first.
+void expectSameMachine(Machine& one, Machine& other, const std::string& context) {
+    updateFrameImage(one);
+    updateFrameImage(other);
     EXPECT_EQ(one.PC, other.PC) << context;
     EXPECT_EQ(one.I, other.I) << context;
     EXPECT_EQ(one.SP, other.SP) << context;

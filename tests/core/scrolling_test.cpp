@@ -1,6 +1,7 @@
 // Scrolling on the 128 x 64 cell grid in every mode.
 #include "display/display_modes.hpp"
 #include "display/frame_image.hpp"
+#include "display/image_upkeep.hpp"
 #include "machine_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,9 @@ protected:
     }
     void scroll(std::uint16_t word) { enter({word}); }
 
-    // Display bytes equal the frame image everywhere.
+    // Brought up to date, the frame image equals the display everywhere.
     void expectImageMatchesDisplay() {
+        updateFrameImage(machine);
         for (int x = 0; x < 256; ++x)
             for (int y = 0; y < 192; ++y)
                 ASSERT_EQ(machine.frame->image[y * 256 + x], greyTexel(displayByte(machine, x, y)))

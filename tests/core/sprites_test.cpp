@@ -1,6 +1,7 @@
 // Block-mode sprites (exclusive or, wrapping, collisions) and the MEGA-CHIP colour sprites.
 #include "display/display_modes.hpp"
 #include "display/frame_image.hpp"
+#include "display/image_upkeep.hpp"
 #include "machine_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,7 @@ TEST_F(Sprites, DrawingTwiceErasesAndReportsTheCollision) {
     draw(0xD001);
     EXPECT_EQ(machine.V[0xF], 1);
     EXPECT_TRUE(litPixels(machine).empty());
+    updateFrameImage(machine);
     EXPECT_EQ(std::count(machine.frame->image.begin(), machine.frame->image.end(), greyTexel(0)),
               imageTexelCount);
 }
@@ -95,23 +97,35 @@ TEST_F(Sprites, XEqualToFUsesVFAsItWasBeforeTheInstruction) {
 }
 
 TEST_F(Sprites, ABlockIsReadAtItsTopLeftAndRewrittenWhole) {
-    // A mega pixel value 5 under a set bit becomes 4, collides, and fills its block.
-    displayByte(machine, 0, 0) = 5;
-    displayByte(machine, 3, 5) = 9; // elsewhere in the same 4 x 6 block
+    // MEGA-CHIP leaves a 4 x 6 block holding 5 at its top left and 9 at its bottom right (a
+    // sprite byte is its index plus one), and, in the next block, 1 below its top-left 0.
+    std::uint8_t block[24];
+    std::fill(std::begin(block), std::end(block), std::uint8_t{1});
+    block[0] = 6;
+    block[5 * 4 + 3] = 10;
+    std::copy(std::begin(block), std::end(block), machine.memory.begin() + 0x400);
+    const std::uint8_t nextBlock[] = {1, 1, 1, 2};
+    std::copy(std::begin(nextBlock), std::end(nextBlock), machine.memory.begin() + 0x420);
+    rig.placeWords(machine.PC, {0x0011, 0x0304, 0x0406, 0xA400, 0xD000, 0x0302, 0x0402, 0xA420,
+                                0x6104, 0xD100, 0x0010});
+    rig.run(11);
+    ASSERT_EQ(displayByte(machine, 3, 5), 9);
+    ASSERT_EQ(displayByte(machine, 5, 1), 1);
+
+    // Under a set bit the 5 becomes 4, collides, and fills its block.
     machine.I = 0x300;
     machine.memory[0x300] = 0x80;
     draw(0xD001);
     EXPECT_EQ(machine.V[0xF], 1);
+    updateFrameImage(machine);
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 6; ++j) {
             EXPECT_EQ(displayByte(machine, i, j), 4);
             EXPECT_EQ(machine.frame->image[j * 256 + i], greyTexel(4));
         }
     // A clear bit rewrites its block with the top-left value too.
-    displayByte(machine, 4, 0) = 0;
-    displayByte(machine, 5, 1) = 1;
-    draw(0xD001);
     EXPECT_EQ(displayByte(machine, 5, 1), 0);
+    EXPECT_EQ(displayByte(machine, 3, 5), 4);
 }
 
 TEST_F(Sprites, MegaSpritesCopyIndicesWithoutCollisions) {
@@ -131,6 +145,7 @@ TEST_F(Sprites, MegaSpritesCopyIndicesWithoutCollisions) {
     EXPECT_EQ(displayByte(machine, 11, 20), 255);
     EXPECT_EQ(displayByte(machine, 12, 20), 254);
     EXPECT_EQ(displayByte(machine, 12, 21), 3);
+    updateFrameImage(machine);
     EXPECT_EQ(machine.frame->image[21 * 256 + 12], greyTexel(3));
     draw(0xD120);
     EXPECT_EQ(machine.V[0xF], 0) << "drawing over itself still reports nothing";

@@ -5,6 +5,7 @@
 #include "core/machine.hpp"
 #include "demo_pictures.hpp"
 #include "display/frame_image.hpp"
+#include "display/image_upkeep.hpp"
 #include "display/recording_presenter.hpp"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ protected:
         if (instructions % 10 == 0) {
             countTimersDown(*machine);
             if (!isSmoothStep(*machine)) {
-                presenter.presentFrame(0);
+                presentFrame(*machine, 0);
             }
         }
     }

@@ -13,7 +13,7 @@
 #include "core/machine.hpp"
 #include "display/display_modes.hpp"
 #include "display/frame_image.hpp"
-#include "display/presenter.hpp"
+#include "display/image_upkeep.hpp"
 #include "display/recording_presenter.hpp"
 #include "tests/drawing/reference_drawing.hpp"
 #include "tests/fuzz/fuzz_input.hpp"
@@ -134,7 +134,7 @@ std::vector<std::uint8_t> randomDrawingProgram(std::mt19937& random) {
         } else if (choice < 93) {
             word(0x0300 | (below(4) == 0 ? 0 : below(40))); // widths, 256 among them
         } else if (choice < 97) {
-            word(0x0400 | below(40)); // heights, 0 among them
+            word(0x0400 | (below(4) == 0 ? below(256) : below(40))); // heights, 0 and past 192
         } else if (choice < 98) {
             word(0x3000 | x << 8 | below(256)); // skips
         } else if (choice < 99) {
@@ -269,7 +269,7 @@ std::string runChecked(Rig& rig, const Input& input, std::uint64_t frameInterval
             countTimersDown(*machine);
         }
         if (executed % frameInterval == 0 && !isSmoothStep(*machine)) {
-            machine->presenter->presentFrame(machine->vsync);
+            presentFrame(*machine, machine->vsync);
             if (std::string difference =
                     checker->compareImage(presenter->presentedImage, "presented texel");
                 !difference.empty()) {
@@ -286,12 +286,14 @@ std::string runChecked(Rig& rig, const Input& input, std::uint64_t frameInterval
         work += workOf(word, *machine);
         drawingInstructions += drawsOrClears(word) ? 1 : 0;
         if (drawsOrClears(word) && (executed < everyImageUntil || ++drawings % 16 == 0)) {
+            updateFrameImage(*machine);
             if (std::string difference = checker->compareImage(machine->frame->image, "texel");
                 !difference.empty()) {
                 return difference + where();
             }
         }
     }
+    updateFrameImage(*machine);
     if (std::string difference = checker->compareImage(machine->frame->image, "texel at the end");
         !difference.empty()) {
         return difference;

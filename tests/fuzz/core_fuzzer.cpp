@@ -12,6 +12,7 @@
 #include "core/machine.hpp"
 #include "display/display_modes.hpp"
 #include "display/frame_image.hpp"
+#include "display/image_upkeep.hpp"
 #include "display/recording_presenter.hpp"
 #include "tests/drawing/reference_drawing.hpp"
 #include "tests/fuzz/fuzz_input.hpp"
@@ -161,7 +162,7 @@ std::uint64_t workOfLastInstruction(const Machine& machine) {
 }
 
 // Not instrumented for the search: its comparisons say nothing about the program.
-__attribute__((no_sanitize("coverage"))) void checkInvariants(const Machine& machine) {
+__attribute__((no_sanitize("coverage"))) void checkInvariants(Machine& machine) {
     check(machine.I <= 0xFFFFFF, "I exceeds 24 bits");
     check(machine.hiresMode <= 1 && machine.extendedMode <= 1 && machine.megaMode <= 1,
           "a mode flag is neither 0 nor 1");
@@ -179,6 +180,8 @@ __attribute__((no_sanitize("coverage"))) void checkInvariants(const Machine& mac
           "the scale does not match the mode flags");
     check(machine.spriteWidth <= 256, "sprite width above 256");
     check(machine.spriteHeight <= 255, "sprite height above 255");
+    // Brought up to date, every texel is the grey of its display byte.
+    updateFrameImage(machine);
     for (int x = 0; x < displayWidth; ++x) {
         for (int y = 0; y < displayHeight; ++y) {
             const std::uint8_t value = machine.display[static_cast<std::size_t>(x) * 192 + y];
@@ -372,6 +375,8 @@ void runOneInput(std::span<const std::uint8_t> data) {
 
     const std::uint32_t writtenEnd = std::min<std::uint32_t>(stepped.highestIndex + 16, memorySize);
     h.dirtyRanges.push_back({stepped.lowestIndex, writtenEnd});
+    updateFrameImage(*h.stepped.machine);
+    updateFrameImage(*h.batched.machine);
     compareMachines(h.stepped, h.batched, h.dirtyRanges);
 }
 

@@ -1,6 +1,7 @@
 // Machine time: where the timer passes and the frame clock fall between the instructions,
 // what a frame shows, and how Mega Smooth takes over presentation.
 #include "core/machine.hpp"
+#include "display/image_upkeep.hpp"
 #include "runner_test_support.hpp"
 #include "tools/runner/instruction_clock.hpp"
 
@@ -154,6 +155,7 @@ TEST(MachineTime, AFrameShowsTheImageAsItWasWhenTheClockFellDue) {
     runInMachineTime(*before.machine, runOptions(600, 21));
     EXPECT_EQ(before.presenter->presentCount, 3u);
     EXPECT_EQ(before.presenter->presentedImage, blank.image);
+    updateFrameImage(*before.machine);
     EXPECT_NE(before.presenter->frame.image, blank.image);
 
     HeadlessMachine after = machineWithProgram(program, runOptions(600, 22));

@@ -1,6 +1,7 @@
 // The four MEGA-CHIP probes (file names with blanks, brackets and '&', passed through as they
 // are). With Mega Smooth on, a frame reaches the screen in mega mode only at a clear (00E0 or
 // 0230), or once mega mode has been left; the palette reaches it at every 02NN.
+#include "display/image_upkeep.hpp"
 #include "runner_test_support.hpp"
 #include "tools/runner/instruction_trace.hpp"
 
@@ -233,6 +234,7 @@ TEST(Runner, FontProbePresentsAtEveryClearWhatWasDrawnBeforeIt) {
     runInMachineTime(*after.machine, options);
 
     EXPECT_EQ(after.presenter->presentCount, before.presenter->presentCount + 1);
+    updateFrameImage(*before.machine);
     EXPECT_EQ(after.presenter->presentedImage, before.presenter->frame.image);
     FrameImage blank;
     fillImage(blank);

@@ -1,5 +1,6 @@
 #include "tools/runner/runner_program.hpp"
 
+#include "display/image_upkeep.hpp"
 #include "tools/runner/instruction_clock.hpp"
 #include "tools/runner/instruction_trace.hpp"
 #include "tools/runner/machine_state_json.hpp"
@@ -94,6 +95,8 @@ int runTinkerloomRun(const std::vector<std::string>& arguments, std::ostream& ou
     }
 
     const RunResult run = runInMachineTime(*headless.machine, options, tracing ? &trace : nullptr);
+    // The state reports the frame image as drawing has left it, presented or not.
+    updateFrameImage(*headless.machine);
 
     int status = exitSuccess;
     if (tracing && !closeInstructionTrace(trace, reason)) {

@@ -3,6 +3,7 @@
 #include "core/load_program.hpp"
 #include "core/machine.hpp"
 #include "desktop_harness.hpp"
+#include "display/image_upkeep.hpp"
 #include "display/recording_presenter.hpp"
 
 #include <algorithm>
@@ -171,6 +172,7 @@ TEST_F(DesktopProgram, ShowsTheCommandLineProgramInItsColoursWithTheClearColourA
     for (int instruction = 0; instruction < 500; ++instruction) {
         executeInstruction(*machine);
     }
+    updateFrameImage(*machine);
 
     ShownProgram shown = startShown({ibmLogo().string()});
     StartedProcess& program = *shown.process;
