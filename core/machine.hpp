@@ -24,8 +24,8 @@ inline constexpr int displayWidth = 256;
 inline constexpr int displayHeight = 192;
 inline constexpr int displaySize = displayWidth * displayHeight;
 
-// Rows of the grid of 2 x 3 display pixels (the 128 x 64 mode's pixels, the smallest blocks).
-inline constexpr unsigned cellRowCount = displayHeight / 3;
+// Bands of eight display rows, by which Machine::staleImageGroups notes what lags behind.
+inline constexpr unsigned imageBandCount = displayHeight / 8;
 
 inline constexpr std::uint16_t standardFontAddress = 0;
 inline constexpr std::uint16_t bigFontAddress = 80;
@@ -53,10 +53,10 @@ struct Machine {
     std::array<std::uint8_t, memorySize> memory{};
     // Column-major: the byte of column x, row y is at x * 192 + y.
     std::array<std::uint8_t, displaySize> display{};
-    // Texels of the frame image that lag behind `display`: bit k of entry r stands for texels
-    // 8k to 8k + 7 of display rows 3r to 3r + 2. Drawing sets them, and updateFrameImage
-    // (display/image_upkeep.hpp) catches those texels up.
-    std::array<std::uint32_t, cellRowCount> staleImageGroups{};
+    // Texels of the frame image that lag behind `display`: bit k of entry b stands for the
+    // 8 x 8 texels of columns 8k to 8k + 7 and rows 8b to 8b + 7. Drawing sets them, and
+    // updateFrameImage (display/image_upkeep.hpp) catches those texels up.
+    std::array<std::uint32_t, imageBandCount> staleImageGroups{};
     std::array<std::uint32_t, 256> machinePalette{};
     std::array<std::uint8_t, 8> rplFlags{};
     std::array<std::uint8_t, 16> V{};

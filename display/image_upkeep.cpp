@@ -6,11 +6,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace tinkerloom {
 
 static_assert(imageWidth == 32 * staleGroupWidth && imageHeight == displayHeight &&
-              displayHeight == cellRowCount * staleGroupHeight);
+              displayHeight == imageBandCount * staleGroupHeight);
 
 void markImageStale(Machine& machine, unsigned x, unsigned width, unsigned y, unsigned height) {
     if (width == 0 || height == 0) {
@@ -19,9 +20,9 @@ void markImageStale(Machine& machine, unsigned x, unsigned width, unsigned y, un
     const std::uint32_t groups = staleColumnGroups(x, width);
     const unsigned first = y % displayHeight / staleGroupHeight;
     const unsigned last = (y % displayHeight + height - 1) / staleGroupHeight; // may wrap
-    const unsigned count = std::min(last - first + 1, cellRowCount);
+    const unsigned count = std::min(last - first + 1, imageBandCount);
     for (unsigned k = 0; k < count; ++k) {
-        machine.staleImageGroups[(first + k) % cellRowCount] |= groups;
+        machine.staleImageGroups[(first + k) % imageBandCount] |= groups;
     }
 }
 
@@ -32,16 +33,18 @@ void markWholeImageStale(Machine& machine) {
 void updateFrameImage(Machine& machine) {
     std::uint32_t* image = machine.frame->image.data();
     const std::uint8_t* display = machine.display.data();
-    for (unsigned cellRow = 0; cellRow < cellRowCount; ++cellRow) {
-        std::uint32_t groups = machine.staleImageGroups[cellRow];
-        machine.staleImageGroups[cellRow] = 0;
+    for (unsigned band = 0; band < imageBandCount; ++band) {
+        const unsigned top = band * staleGroupHeight;
+        std::uint32_t groups = machine.staleImageGroups[band];
+        machine.staleImageGroups[band] = 0;
         for (; groups != 0; groups &= groups - 1) {
-            const unsigned firstX =
-                static_cast<unsigned>(std::countr_zero(groups)) * staleGroupWidth;
-            for (unsigned y = cellRow * staleGroupHeight; y < (cellRow + 1) * staleGroupHeight;
-                 ++y) {
-                for (unsigned x = firstX; x < firstX + staleGroupWidth; ++x) {
-                    image[y * imageWidth + x] = greyTexel(display[x * displayHeight + y]);
+            const unsigned left = static_cast<unsigned>(std::countr_zero(groups)) * staleGroupWidth;
+            for (unsigned x = left; x < left + staleGroupWidth; ++x) {
+                std::uint64_t column; // display rows top to top + 7, top first
+                std::memcpy(&column, display + x * displayHeight + top, sizeof column);
+                for (unsigned r = 0; r < staleGroupHeight; ++r) {
+                    image[(top + r) * imageWidth + x] =
+                        greyTexel(static_cast<std::uint8_t>(column >> (8 * r)));
                 }
             }
         }

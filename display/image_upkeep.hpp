@@ -5,9 +5,9 @@
 // costs no texel at all until a frame is shown (at most at the frame rate, or at each clear
 // with Mega Smooth on).
 //
-// What lags behind is noted by cell rows (three display rows, the height of the smallest
-// block) and groups of eight columns: bit k of Machine::staleImageGroups[r] stands for texels
-// 8k to 8k + 7 of display rows 3r to 3r + 2.
+// What lags behind is noted by squares of 8 x 8 texels: bit k of Machine::staleImageGroups[b]
+// stands for columns 8k to 8k + 7 of rows 8b to 8b + 7. A display column holds eight rows in
+// one 64-bit word, so a square is caught up eight texels of a column at a time.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,7 @@ namespace tinkerloom {
 struct Machine;
 
 inline constexpr unsigned staleGroupWidth = 8;  // display columns per bit
-inline constexpr unsigned staleGroupHeight = 3; // display rows per entry
+inline constexpr unsigned staleGroupHeight = 8; // display rows per entry
 
 // The bits that stand for display columns x to x + width - 1, wrapping at the right edge.
 constexpr std::uint32_t staleColumnGroups(unsigned x, unsigned width) {

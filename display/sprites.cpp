@@ -132,9 +132,10 @@ void drawLitPixels(Machine& machine, const BlockSprite& sprite) {
             const auto b = static_cast<unsigned>(std::countr_zero(bits));
             oldValues |= flipUniformBlock<ScaleX, ScaleY>(row + columnOfBit[b]);
         }
-        constexpr unsigned cellRowsPerBlock = ScaleY / staleGroupHeight;
-        for (unsigned r = 0; r < cellRowsPerBlock; ++r) {
-            staleImageGroups[logicalRow * cellRowsPerBlock + r] |= staleGroups;
+        const unsigned firstBand = logicalRow * ScaleY / staleGroupHeight;
+        const unsigned lastBand = (logicalRow * ScaleY + ScaleY - 1) / staleGroupHeight;
+        for (unsigned band = firstBand; band <= lastBand; ++band) {
+            staleImageGroups[band] |= staleGroups;
         }
     }
     machine.V[0xF] = oldValues != 0 ? 1 : 0;
