@@ -34,9 +34,12 @@ void updateFrameImage(Machine& machine) {
     std::uint32_t* image = machine.frame->image.data();
     const std::uint8_t* display = machine.display.data();
     for (unsigned band = 0; band < imageBandCount; ++band) {
-        const unsigned top = band * staleGroupHeight;
         std::uint32_t groups = machine.staleImageGroups[band];
+        if (groups == 0) {
+            continue;
+        }
         machine.staleImageGroups[band] = 0;
+        const unsigned top = band * staleGroupHeight;
         for (; groups != 0; groups &= groups - 1) {
             const unsigned left = static_cast<unsigned>(std::countr_zero(groups)) * staleGroupWidth;
             for (unsigned x = left; x < left + staleGroupWidth; ++x) {
