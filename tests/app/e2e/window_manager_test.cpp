@@ -3,6 +3,7 @@
 // its own X server and window manager.
 #include "core/load_program.hpp"
 #include "core/machine.hpp"
+#include "display/image_upkeep.hpp"
 #include "display/recording_presenter.hpp"
 #include "tests/support/x_session.hpp"
 
@@ -308,6 +309,8 @@ FrameImage machinePicture(bool withLogo) {
             executeInstruction(*machine);
         }
     }
+    // Drawing leaves the image behind the display memory until a frame is presented.
+    updateFrameImage(*machine);
     return expected.frame;
 }
 
