@@ -4,7 +4,9 @@
 // it but trailing newlines, so that names with line breaks travel too; one source serves a
 // whole session). Paths are taken as raw bytes and sent as percent-encoded
 // "text/uri-list" entries, so that names which are not UTF-8 travel unchanged. After each drag
-// it prints "dropped <action>" on standard output.
+// it prints "dropped <action>" on standard output. While a drag goes on, it prints
+// "accepted <action>" on standard error whenever the target under the pointer starts to accept
+// the drop (a slow target answers late, and a release before that drops nothing).
 #include <QtCore/QByteArray>
 #include <QtCore/QFile>
 #include <QtCore/QList>
@@ -36,6 +38,12 @@ protected:
         files->setData(QStringLiteral("text/uri-list"), uriList);
         auto* drag = new QDrag(this);
         drag->setMimeData(files);
+        QObject::connect(drag, &QDrag::actionChanged, [](Qt::DropAction action) {
+            if (action != Qt::IgnoreAction) {
+                std::fprintf(stderr, "accepted %d\n", static_cast<int>(action));
+                std::fflush(stderr);
+            }
+        });
         const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::LinkAction);
         std::printf("dropped %d\n", static_cast<int>(action));
         std::fflush(stdout);

@@ -101,7 +101,10 @@ public:
     bool started() const { return started_; }
     const fs::path& path() const { return path_; }
     std::vector<std::string> environment() const {
-        return {"WINEPREFIX=" + path_.string(), "WINEDEBUG=-all",
+        // TINKERLOOM_WINEDEBUG turns Wine's traces on when a test is looked into
+        // (+xdnd, say); its lines then follow the program's own on standard error.
+        const std::string debug = environmentValue("TINKERLOOM_WINEDEBUG");
+        return {"WINEPREFIX=" + path_.string(), "WINEDEBUG=" + (debug.empty() ? "-all" : debug),
                 "WINEDLLOVERRIDES=mscoree,mshtml="};
     }
 
@@ -200,12 +203,26 @@ protected:
                                                 prefix->environment());
     }
 
+    // Starts the program and waits until its window shows a picture: until then it is still
+    // starting (making the device objects and compiling the shaders takes seconds on a busy
+    // machine) and takes no window messages, so X events sent to it wait.
     static ShownProgram startShown(const std::vector<std::string>& arguments) {
         ShownProgram shown{start(arguments), ""};
         const std::vector<std::string> windows =
             waitForWindows(shown.process->id(), mainWindowTitle, 60s);
         if (windows.empty()) {
             ADD_FAILURE() << "no main window within 60 s; standard error: "
+                          << shown.process->standardError();
+            return shown;
+        }
+        if (!eventually(
+                [&] {
+                    const Screenshot shot = captureWindow(windows.front());
+                    return shot.count(pixelOffScreenColour) + shot.count(clearScreenColour) >
+                           10000;
+                },
+                60s)) {
+            ADD_FAILURE() << "the window showed no picture within 60 s; standard error: "
                           << shown.process->standardError();
             return shown;
         }
@@ -226,6 +243,15 @@ protected:
         return lit;
     }
     static constexpr int captionHeight = 24;
+
+    // What the window shows, for a failure's message.
+    static std::string pictureSummary(const std::string& window) {
+        const Screenshot shot = captureWindow(window);
+        return std::to_string(shot.width) + " x " + std::to_string(shot.height) + ": " +
+               std::to_string(shot.count(pixelOnScreenColour)) + " in pixelOn, " +
+               std::to_string(shot.count(pixelOffScreenColour)) + " in pixelOff, " +
+               std::to_string(shot.count(clearScreenColour)) + " in the clear colour";
+    }
 
     // Waits until the lit pixels have stood still for half a second; their count then.
     static int settledLitPixels(const std::string& window, std::chrono::milliseconds timeout = 20s) {
@@ -331,25 +357,55 @@ TEST_F(WineProgram, F4OpensConfigWhoseCpuSliderSetsTheRate) {
     quitWithEscape(*shown.process, shown.window);
 }
 
-// Disabled until it passes here: the same drag made by hand with xdotool loads the file under
-// Wine, but in this test the drop ends ("dropped" from the source) and no WM_DROPFILES arrives.
-TEST_F(WineProgram, DISABLED_AFileDraggedFromAnotherClientIsLoadedAndABadOneIsReported) {
-    if (!fs::exists(ibmLogo())) {
-        GTEST_SKIP() << "conformance programs not found in " << romsFolder;
+// Moves the pointer from one point to another in ten steps, with the button as it is.
+void movePointer(int fromX, int fromY, int toX, int toY) {
+    for (int step = 1; step <= 10; ++step) {
+        runCommand("xdotool mousemove " + std::to_string(fromX + (toX - fromX) * step / 10) + " " +
+                   std::to_string(fromY + (toY - fromY) * step / 10) + " 2>/dev/null");
+        std::this_thread::sleep_for(50ms);
     }
-    ScratchFolder folder;
-    ShownProgram shown = startShown({});
-    ASSERT_FALSE(shown.window.empty());
-    EXPECT_EQ(litPixels(shown.window), 0);
+}
 
-    const auto dragOnto = [&](const fs::path& file) {
-        StartedProcess source({dragSourcePath, file.string()});
-        const std::vector<std::string> sources =
-            waitForWindows(source.id(), "^Tinkerloom test drag source$", 20s);
-        ASSERT_EQ(sources.size(), 1u);
-        std::this_thread::sleep_for(300ms);
-        const WindowGeometry from = windowGeometry(sources.front());
-        const WindowGeometry to = windowGeometry(shown.window);
+std::size_t occurrences(const std::string& text, const std::string& word) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Another X client that drags files, as a file manager does: one for a whole test, kept running
+// until the test ends (Wine may take the dropped data's last steps from it after the release).
+class DragSource {
+public:
+    explicit DragSource(const fs::path& folder)
+        : request_(folder / "drag-request"),
+          process_({dragSourcePath, "--request", request_.string()}) {
+        const std::vector<std::string> windows =
+            waitForWindows(process_.id(), "^Tinkerloom test drag source$", 20s);
+        if (windows.size() == 1) {
+            window_ = windows.front();
+            std::this_thread::sleep_for(300ms);
+        }
+    }
+
+    bool started() const { return !window_.empty(); }
+
+    // Drags the file onto the middle of the window as a user does: presses the button on the
+    // source, moves over the window, holds the button until the pointer shows that the window
+    // takes the drop, and releases it there. Wine answers a drag only once it has read the
+    // dragged file names, which it does when the pointer enters its window, and gives up on
+    // after half a second; a release before its answer drops nothing. So the button is held,
+    // and on a busy machine the pointer taken out and brought in again, until the window takes
+    // the drop. Returns the drop's outcome as the source saw it ("dropped 1" for a copy).
+    std::string dragOnto(const std::string& window, const fs::path& file) {
+        {
+            std::ofstream request(request_, std::ios::binary | std::ios::trunc);
+            request << file.string();
+        }
+        const std::size_t acceptedBefore = occurrences(process_.standardError(), "accepted ");
+        const WindowGeometry from = windowGeometry(window_);
+        const WindowGeometry to = windowGeometry(window);
         const int fromX = from.x + from.width / 2;
         const int fromY = from.y + from.height / 2;
         const int toX = to.x + to.width / 2;
@@ -357,23 +413,64 @@ TEST_F(WineProgram, DISABLED_AFileDraggedFromAnotherClientIsLoadedAndABadOneIsRe
         runCommand("xdotool mousemove " + std::to_string(fromX) + " " + std::to_string(fromY) +
                    " mousedown 1 2>/dev/null");
         std::this_thread::sleep_for(200ms);
-        for (int step = 1; step <= 10; ++step) {
-            runCommand("xdotool mousemove " + std::to_string(fromX + (toX - fromX) * step / 10) +
-                       " " + std::to_string(fromY + (toY - fromY) * step / 10) + " 2>/dev/null");
-            std::this_thread::sleep_for(60ms);
+        const auto accepted = [&] {
+            return occurrences(process_.standardError(), "accepted ") > acceptedBefore;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        bool taken = false;
+        while (!taken && std::chrono::steady_clock::now() < deadline) {
+            movePointer(fromX, fromY, toX, toY);
+            taken = eventually(accepted, 10s);
+            if (!taken) {
+                movePointer(toX, toY, fromX, fromY);
+            }
         }
         runCommand("xdotool mouseup 1 2>/dev/null");
+        ++drags_;
+        EXPECT_TRUE(taken) << "the window did not take the drop within 60 s";
+        std::string outcome;
         EXPECT_TRUE(eventually(
-            [&] { return source.standardOutput().find("dropped") != std::string::npos; }, 20s))
-            << "the drag source saw its drop end";
-    };
+            [&] {
+                const std::string output = process_.standardOutput();
+                if (occurrences(output, "dropped ") < drags_) {
+                    return false;
+                }
+                const std::size_t last = output.rfind("dropped ");
+                outcome = output.substr(last, output.find('\n', last) - last);
+                return true;
+            },
+            20s))
+            << "the drag source saw no end of its drag";
+        return outcome;
+    }
 
-    dragOnto(ibmLogo());
+private:
+    fs::path request_;
+    StartedProcess process_;
+    std::string window_;
+    std::size_t drags_ = 0;
+};
+
+TEST_F(WineProgram, AFileDraggedFromAnotherClientIsLoadedAndABadOneIsReported) {
+    if (!fs::exists(ibmLogo())) {
+        GTEST_SKIP() << "conformance programs not found in " << romsFolder;
+    }
+    ScratchFolder folder;
+    ShownProgram shown = startShown({});
+    ASSERT_FALSE(shown.window.empty());
+    EXPECT_EQ(litPixels(shown.window), 0);
+    DragSource source(folder.path());
+    ASSERT_TRUE(source.started()) << "the drag source's window did not come up";
+
+    EXPECT_EQ(source.dragOnto(shown.window, ibmLogo()), "dropped 1") << "a copy";
     ASSERT_TRUE(eventually([&] { return litPixels(shown.window) > 500; }, 20s))
-        << "the dropped program runs; standard error: " << shown.process->standardError();
+        << "the dropped program runs; the window shows " << pictureSummary(shown.window)
+        << "; standard error: " << shown.process->standardError();
     const int logo = settledLitPixels(shown.window);
 
-    dragOnto(folder.path());
+    const fs::path subfolder = folder.path() / "a folder";
+    fs::create_directory(subfolder);
+    EXPECT_EQ(source.dragOnto(shown.window, subfolder), "dropped 1");
     EXPECT_TRUE(eventually(
         [&] {
             return programText(shown.process->standardError()).find("not a regular file") !=
