@@ -289,7 +289,10 @@ private:
         windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
         windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
         windowClass.lpszClassName = mainWindowClassName;
-        classRegistered_ = RegisterClassExW(&windowClass) != 0;
+        // A window system made earlier in this process registered it already; the class
+        // lives as long as the process.
+        classRegistered_ = RegisterClassExW(&windowClass) != 0 ||
+                           GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
         return classRegistered_;
     }
 
