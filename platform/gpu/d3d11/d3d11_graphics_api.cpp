@@ -10,6 +10,7 @@
 #include <dxgi.h>
 #include <timeapi.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -39,12 +40,31 @@ public:
     Interface* pointer;
 };
 
+double refreshRateOf(HWND window);
+
 // The swap chain, the window it shows in and the pacing of its presentations.
 class SwapChainObject final : public ComObject<IDXGISwapChain> {
 public:
     SwapChainObject(IDXGISwapChain* chain, HWND shownIn) : ComObject(chain), window(shownIn) {}
     HWND window;
     PresentPacer pacer;
+
+    // The refresh rate of the window's monitor, asked again once a second at most: asking the
+    // system costs far more than a presentation may, and the window may move to another one.
+    double currentRefreshRate() {
+        const auto now = PresentPacer::Clock::now();
+        if (!refreshRateRead_ || now - refreshRateReadAt_ > std::chrono::seconds(1)) {
+            refreshRate_ = refreshRateOf(window);
+            refreshRateReadAt_ = now;
+            refreshRateRead_ = true;
+        }
+        return refreshRate_;
+    }
+
+private:
+    double refreshRate_ = 0.0;
+    PresentPacer::Clock::time_point refreshRateReadAt_{};
+    bool refreshRateRead_ = false;
 };
 
 template <class Kind, class Interface>
@@ -273,7 +293,7 @@ public:
         // not (Wine); where it does, the driver's own queue holds the caller first.
         if (ownPacing) {
             const PresentPacer::Presentation paced = chain->pacer.present(
-                PresentPacer::Clock::now(), syncInterval, refreshRateOf(chain->window));
+                PresentPacer::Clock::now(), syncInterval, chain->currentRefreshRate());
             std::this_thread::sleep_until(paced.callerResumes);
         }
         const HRESULT result = chain->pointer->Present(syncInterval, 0);
