@@ -270,8 +270,6 @@ public:
 
     std::intptr_t send(const Message& message) { return callProcedure(windows_, message); }
 
-    HINSTANCE instance() const { return instance_; }
-
 private:
     bool registerClass() {
         if (classRegistered_) {
