@@ -231,7 +231,8 @@ TEST_F(Win32WindowSystemTest, DialogControlsAnswerTheLayerAndTellTheProcedure) {
 
     windows->setCheckBox(dialog, 13, true);
     EXPECT_TRUE(windows->isCheckBoxChecked(dialog, 13));
-    windows->setControlText(dialog, 12, "1.0 KHz \u00B7");
+    // The UTF-8 bytes written out: Microsoft's compiler does not make narrow literals UTF-8.
+    windows->setControlText(dialog, 12, "1.0 KHz \xC2\xB7");
     wchar_t text[32] = {};
     GetDlgItemTextW(native, 12, text, 32);
     EXPECT_EQ(std::wstring(text), L"1.0 KHz \u00B7");
