@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The Wine stage of the test command: cross-builds tinkerloom.exe, its tests and its packages
 # with MinGW-w64 into build-windows/, then runs under Wine, in the X display that DISPLAY names:
-#   - the unit tests of the core, display, presentation and front end, and the Direct3D 11
-#     renderer tests (ctest, with Wine as the emulator of each Windows test program);
+#   - the unit tests of the core, display, presentation and front end, and the tests of the
+#     Windows backends (ctest, with Wine as the emulator of each Windows test program);
 #   - tinkerloom.exe end to end, the zip's contents and the silent install (the Linux program
 #     tinkerloom_wine_tests of LINUX_BUILD, built here if needed).
 #   tools/test_windows.sh LINUX_BUILD
-# Every test runs in a copy of one ready Wine prefix, made once per run.
+# One ready Wine prefix is made per run and started once for all the tests (starting one takes
+# seconds); only the installer gets a fresh copy of it.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -20,34 +21,44 @@ if [ -z "${DISPLAY:-}" ]; then
     exit 1
 fi
 started=$(date +%s)
+elapsed() { echo "[Wine stage: $(( $(date +%s) - started )) s] $*"; }
 
 wine_work="$(mktemp -d "${TMPDIR:-/tmp}/tinkerloom-wine-XXXXXX")"
 cleanup() {
-    stop_wine_prefix "$wine_work/unit"
+    stop_wine_prefix "$wine_work/tests"
     rm -rf "$wine_work"
 }
 trap cleanup EXIT
 
-echo "Making a ready Wine prefix"
-make_wine_prefix "$wine_work/template"
+# The prefix is made while the build runs: wineboot mostly waits.
+make_wine_prefix "$wine_work/template" &
+prefix_maker=$!
 
+# Only what the stage tests: the program, the Windows test programs and the packages (which
+# then need not build everything first).
 cmake -S "$root" -B "$windows_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DTINKERLOOM_WERROR=ON
-cmake --build "$windows_build" -j "$jobs"
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DTINKERLOOM_WERROR=ON \
+    -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+cmake --build "$windows_build" -j "$jobs" --target tinkerloom tinkerloom_core_tests \
+    tinkerloom_render_tests tinkerloom_app_tests tinkerloom_windows_tests
 cmake --build "$windows_build" --target package
 cmake --build "$linux_build" -j "$jobs" --target tinkerloom_wine_tests
+elapsed "built"
 
-# The unit tests share one started prefix: its services were started with their output in a
-# file, so that ctest's pipes close when each test ends.
-copy_wine_prefix "$wine_work/template" "$wine_work/unit"
-start_wine_prefix "$wine_work/unit"
-export WINEPREFIX="$wine_work/unit" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wait "$prefix_maker" || { echo "the Wine prefix could not be made:" >&2; cat "$wine_work/template.log" >&2; exit 1; }
+# Its services were started with their output in a file, so that ctest's pipes close when each
+# test ends.
+copy_wine_prefix "$wine_work/template" "$wine_work/tests"
+start_wine_prefix "$wine_work/tests"
+elapsed "prefix started"
+
+export WINEPREFIX="$wine_work/tests" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 ctest --test-dir "$windows_build" --output-on-failure --timeout 600 -j "$jobs" -LE gui
 ctest --test-dir "$windows_build" --output-on-failure --timeout 600 -L gui
-stop_wine_prefix "$wine_work/unit"
 unset WINEPREFIX
+elapsed "Windows test programs"
 
 TINKERLOOM_WINDOWS_BUILD="$windows_build" TINKERLOOM_WINE_TEMPLATE="$wine_work/template" \
+    TINKERLOOM_WINE_PREFIX="$wine_work/tests" \
     ctest --test-dir "$linux_build" --output-on-failure --timeout 600 -L wine
-
-echo "The Wine stage took $(( $(date +%s) - started )) s"
+elapsed "tinkerloom.exe end to end and its packages"

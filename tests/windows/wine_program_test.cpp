@@ -3,8 +3,10 @@
 // picture read back from the screen. Then the portable zip's contents and the installer, run
 // silently, whose installed program shows the demo.
 //
-// The Wine test stage names the Windows build (TINKERLOOM_WINDOWS_BUILD) and a ready Wine
-// prefix to copy (TINKERLOOM_WINE_TEMPLATE); without them every test skips, saying so.
+// The Wine test stage names the Windows build (TINKERLOOM_WINDOWS_BUILD), a ready Wine prefix
+// to copy (TINKERLOOM_WINE_TEMPLATE) and one it started for the program's tests
+// (TINKERLOOM_WINE_PREFIX, else each test program copies and starts its own); without the
+// first two every test skips, saying so.
 #include "tests/support/x_session.hpp"
 
 #include <cstdlib>
@@ -77,7 +79,8 @@ std::string bash(const std::string& script) {
 }
 
 // A copy of the ready prefix with its server and background services started (their output
-// goes to the prefix's log, never to a pipe), ended with everything of that prefix.
+// goes to the prefix's log, never to a pipe), ended with everything of that prefix. Or one that
+// the Wine stage started for all these tests (borrowed): used as it is and left running.
 class WinePrefix {
 public:
     explicit WinePrefix(const std::string& name)
@@ -89,7 +92,13 @@ public:
                                    quoted + " && start_wine_prefix " + quoted))
                        .exitCode == 0;
     }
+    static std::unique_ptr<WinePrefix> borrow(const fs::path& started) {
+        return std::unique_ptr<WinePrefix>(new WinePrefix(started, Borrowed{}));
+    }
     ~WinePrefix() {
+        if (borrowed_) {
+            return;
+        }
         runCommand(bash("stop_wine_prefix " + shellQuoted(path_.string())));
         std::error_code ignored;
         fs::remove_all(path_, ignored);
@@ -109,8 +118,13 @@ public:
     }
 
 private:
+    struct Borrowed {};
+    WinePrefix(const fs::path& started, Borrowed)
+        : path_(started), started_(fs::exists(started / "system.reg")), borrowed_(true) {}
+
     fs::path path_;
     bool started_ = false;
+    bool borrowed_ = false;
 };
 
 class ScratchFolder {
@@ -172,8 +186,14 @@ fs::path ibmLogo() {
 class WineProgram : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (!environmentValue("TINKERLOOM_WINDOWS_BUILD").empty() &&
-            !environmentValue("TINKERLOOM_WINE_TEMPLATE").empty() && fs::exists(program())) {
+        if (environmentValue("TINKERLOOM_WINDOWS_BUILD").empty() || !fs::exists(program())) {
+            return;
+        }
+        // The stage starts one prefix for all the program's tests: starting one takes seconds.
+        if (const std::string shared = environmentValue("TINKERLOOM_WINE_PREFIX");
+            !shared.empty()) {
+            prefix = WinePrefix::borrow(shared);
+        } else if (!environmentValue("TINKERLOOM_WINE_TEMPLATE").empty()) {
             prefix = std::make_unique<WinePrefix>("program");
         }
     }
