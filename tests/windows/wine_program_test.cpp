@@ -170,12 +170,13 @@ std::string programText(const std::string& text) {
 }
 
 // Wine leaves unmanaged windows to itself: a click makes one the active window, which takes
-// the keys. The click lands in the middle of the client area, where it means nothing.
+// the keys. The click lands low in the client area, where it means nothing and where the
+// Config dialog, which opens over the upper part of the window, does not reach.
 void activate(const std::string& window) {
     const WindowGeometry geometry = windowGeometry(window);
     focusWindow(window);
     runCommand("xdotool mousemove " + std::to_string(geometry.x + geometry.width / 2) + " " +
-               std::to_string(geometry.y + geometry.height / 2) + " click 1 2>/dev/null");
+               std::to_string(geometry.y + geometry.height * 7 / 8) + " click 1 2>/dev/null");
     std::this_thread::sleep_for(200ms);
 }
 
@@ -349,26 +350,41 @@ TEST_F(WineProgram, F4OpensConfigWhoseCpuSliderSetsTheRate) {
     ShownProgram shown = startShown({windowsPath(fill)});
     ASSERT_FALSE(shown.window.empty());
 
-    // At the start rate (600 per second) the fill lights 150 pixels a second.
-    ASSERT_TRUE(eventually([&] { return litPixels(shown.window) > 0; }, 20s)) << "the fill runs";
-    pressKey("F3");
-    std::this_thread::sleep_for(1500ms);
-    const int fast = litPixels(shown.window);
-    ASSERT_GT(fast, 0);
+    // The fill lights one of its pixels per four instructions, left to right and row by row; a
+    // pixel of the 64 x 32 picture covers about 120 of the window's. At the start rate (600 per
+    // second) it lights 150 a second, at 25 per second 6.
+    constexpr int manyLit = 4000; // about 33 of the fill's pixels
+    constexpr int fewLit = 1000;  // about 8
+    ASSERT_TRUE(eventually([&] { return litPixels(shown.window) > manyLit; }, 20s))
+        << "the fill runs at the start rate; the window shows " << pictureSummary(shown.window);
 
     pressKey("F4");
     const std::vector<std::string> dialogs = waitForWindows(shown.process->id(), "^Config$", 20s);
     ASSERT_EQ(dialogs.size(), 1u) << "F4 opens Config";
-    // The CPU slider has the keyboard focus: Home moves it to its bottom, 25 per second.
-    pressKey("Home");
-    activate(shown.window);
-    pressKey("F3");
-    std::this_thread::sleep_for(1500ms);
+    // The CPU slider has the keyboard focus in the active dialog: Home moves it to its bottom,
+    // 25 per second. F3 in the main window then starts the fill again from a clear screen, and
+    // fewer than 8 of its pixels are lit for more than a second (at the start rate for a
+    // twentieth, too short to be seen). A click that Wine took late may have left a key with
+    // the other window: then both keys are given again.
+    bool cleared = false;
+    for (int attempt = 0; attempt < 3 && !cleared; ++attempt) {
+        activate(dialogs.front());
+        pressKey("Home");
+        activate(shown.window);
+        pressKey("F3");
+        cleared = eventually([&] { return litPixels(shown.window) < fewLit; }, 10s);
+    }
+    ASSERT_TRUE(cleared) << "Home in Config and F3 in the main window start a slow fill from a "
+                            "clear screen; the window shows "
+                         << pictureSummary(shown.window);
+    // A busy machine may hold the program back, never move it faster: a second and a half
+    // after fewer than 8 pixels were seen lit, at most about 20 can be.
+    const auto clearedAt = std::chrono::steady_clock::now();
+    EXPECT_TRUE(eventually([&] { return litPixels(shown.window) > 0; }, 20s))
+        << "the fill goes on at the slider's bottom";
+    std::this_thread::sleep_until(clearedAt + 1500ms);
     const int slow = litPixels(shown.window);
-    EXPECT_LT(slow * 5, fast) << "at 25 instructions per second the fill lights 6 pixels a "
-                                 "second; it lit "
-                              << fast << " area pixels at the start rate and " << slow
-                              << " at the slider's bottom";
+    EXPECT_LT(slow, manyLit) << "at 25 instructions per second the fill lights 6 pixels a second";
 
     // Esc in the main window closes the dialog; the next one quits.
     pressKey("Escape");
