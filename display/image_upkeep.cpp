@@ -2,11 +2,11 @@
 
 #include "core/machine.hpp"
 #include "display/frame_image.hpp"
+#include "display/grey_square.hpp"
 #include "display/presenter.hpp"
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 namespace tinkerloom {
 
@@ -31,6 +31,15 @@ void markWholeImageStale(Machine& machine) {
 }
 
 void updateFrameImage(Machine& machine) {
+    // Most presentations find nothing to do (at 600 instructions a second a frame falls every
+    // ten), so that is settled first, by one pass over the notes with no branch in it.
+    std::uint32_t anyStale = 0;
+    for (const std::uint32_t groups : machine.staleImageGroups) {
+        anyStale |= groups;
+    }
+    if (anyStale == 0) {
+        return;
+    }
     std::uint32_t* image = machine.frame->image.data();
     const std::uint8_t* display = machine.display.data();
     for (unsigned band = 0; band < imageBandCount; ++band) {
@@ -42,14 +51,7 @@ void updateFrameImage(Machine& machine) {
         const unsigned top = band * staleGroupHeight;
         for (; groups != 0; groups &= groups - 1) {
             const unsigned left = static_cast<unsigned>(std::countr_zero(groups)) * staleGroupWidth;
-            for (unsigned x = left; x < left + staleGroupWidth; ++x) {
-                std::uint64_t column; // display rows top to top + 7, top first
-                std::memcpy(&column, display + x * displayHeight + top, sizeof column);
-                for (unsigned r = 0; r < staleGroupHeight; ++r) {
-                    image[(top + r) * imageWidth + x] =
-                        greyTexel(static_cast<std::uint8_t>(column >> (8 * r)));
-                }
-            }
+            greySquare(display + left * displayHeight + top, image + top * imageWidth + left);
         }
     }
 }
