@@ -21,8 +21,9 @@ using namespace tinkerloom;
 
 // frameHz as the program starts (60), or 1 to see the loop without the cost of presenting. The
 // counting program never draws, so after its first frame the window shows what it should and
-// further frames are not drawn again; present_ms says what a frame that changed costs, and
-// the frame_interval figures how evenly frames come when each is drawn anew. The drawing
+// further frames are not drawn again; present_ms says what the presenter spends on a frame
+// that changed, whole_image_catch_up_ms what bringing the frame image up to date before it
+// costs at most, and the frame_interval figures how evenly frames come when each is drawn anew. The drawing
 // program changes every frame, so at 60 frames per second its loop pays for 60 presentations
 // a second as well as for its drawing.
 void BM_MainLoopAtMaxAgainstBareLoop(benchmark::State& state) {
@@ -60,6 +61,7 @@ void BM_MainLoopAtMaxAgainstBareLoop(benchmark::State& state) {
     state.counters["message_delay_max_us"] = figures.messageDelayMaxMicroseconds;
     state.counters["present_ms"] = figures.presentMilliseconds;
     state.counters["unchanged_present_ms"] = figures.unchangedPresentMilliseconds;
+    state.counters["whole_image_catch_up_ms"] = figures.wholeImageCatchUpMilliseconds;
     state.counters["frame_interval_mean_ms"] = figures.frameIntervalMeanMilliseconds;
     state.counters["frame_interval_p99_ms"] = figures.frameIntervalP99Milliseconds;
     state.counters["frame_interval_max_ms"] = figures.frameIntervalMaxMilliseconds;

@@ -5,6 +5,7 @@
 #include "core/machine.hpp"
 #include "core/utf8_path.hpp"
 #include "display/frame_image.hpp"
+#include "display/image_upkeep.hpp"
 #include "display/presenter.hpp"
 #include "platform/system/clock.hpp"
 #include "platform/system/sleep.hpp"
@@ -117,6 +118,19 @@ double measurePresentation(Application& app, bool changeEachFrame) {
     return seconds(platform::readClockTicks() - start) * 1000.0 / presentations;
 }
 
+// Milliseconds one catch-up of the whole frame image takes (every square stale): the most that
+// a changed frame costs the program before it reaches the presenter, as a frame of the drawing
+// program does after some 1600 sprites.
+double measureWholeImageCatchUp(Application& app) {
+    constexpr int catchUps = 600;
+    const std::int64_t start = platform::readClockTicks();
+    for (int catchUp = 0; catchUp < catchUps; ++catchUp) {
+        markWholeImageStale(*app.machine);
+        updateFrameImage(*app.machine);
+    }
+    return seconds(platform::readClockTicks() - start) * 1000.0 / catchUps;
+}
+
 // Stands between the machine and the real presenter: changes a texel before each frame, so
 // that every frame is drawn, and notes when each presentation began.
 class TimedPresenter final : public Presenter {
@@ -199,6 +213,7 @@ MainLoopFigures measureMainLoop(Application& app, std::uint32_t frameHz) {
     measureMessageDelays(app, figures);
     figures.presentMilliseconds = measurePresentation(app, true);
     figures.unchangedPresentMilliseconds = measurePresentation(app, false);
+    figures.wholeImageCatchUpMilliseconds = measureWholeImageCatchUp(app);
     measureFrameClock(app, figures);
     return figures;
 }

@@ -24,6 +24,9 @@ struct MainLoopFigures {
     double messageDelayMaxMicroseconds = 0;
     double presentMilliseconds = 0;          // a frame whose image changed
     double unchangedPresentMilliseconds = 0; // a frame that shows what the window shows
+    // Bringing the frame image up to date when every square of it changed: the program's own
+    // share of a changed frame before the presenter's.
+    double wholeImageCatchUpMilliseconds = 0;
     // The frame clock at frameHz while the loop runs at MAX, every frame drawn anew: the time
     // between two presentations (mean, 99th percentile, longest) and frames per second.
     double frameIntervalMeanMilliseconds = 0;

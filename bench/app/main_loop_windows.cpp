@@ -38,6 +38,7 @@ int main() {
         std::printf("  message_delay_max_us    %12.1f\n", figures.messageDelayMaxMicroseconds);
         std::printf("  present_ms              %12.3f\n", figures.presentMilliseconds);
         std::printf("  unchanged_present_ms    %12.3f\n", figures.unchangedPresentMilliseconds);
+        std::printf("  whole_image_catch_up_ms %12.4f\n", figures.wholeImageCatchUpMilliseconds);
         std::printf("  frame_interval_mean_ms  %12.3f\n", figures.frameIntervalMeanMilliseconds);
         std::printf("  frame_interval_p99_ms   %12.3f\n", figures.frameIntervalP99Milliseconds);
         std::printf("  frame_interval_max_ms   %12.3f\n", figures.frameIntervalMaxMilliseconds);
