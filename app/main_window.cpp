@@ -76,7 +76,7 @@ void handleKeyDown(Application& app, platform::KeyCode key) {
         sendCommand(app, commandConfig);
         return;
     default:
-        setKeyState(*app.machine, 1, static_cast<std::uint8_t>(key & 0xFF));
+        setKeyState(*app.machine, 1, key);
         return;
     }
 }
@@ -148,7 +148,7 @@ std::intptr_t mainWindowProc(Application& app, const Message& message) {
         handleKeyDown(app, message.key);
         break;
     case MessageKind::keyUp:
-        setKeyState(*app.machine, 0, static_cast<std::uint8_t>(message.key & 0xFF));
+        setKeyState(*app.machine, 0, message.key);
         break;
     case MessageKind::command:
         handleCommand(app, message.id);
@@ -171,16 +171,16 @@ std::intptr_t mainWindowProc(Application& app, const Message& message) {
     return 0;
 }
 
-std::optional<std::uint8_t> keypadKeyFor(std::uint8_t key) {
+std::optional<std::uint8_t> keypadKeyFor(platform::KeyCode key) {
     for (const KeypadMapping& mapping : keypadMap) {
-        if (static_cast<std::uint8_t>(mapping.pcKey) == key) {
+        if (platform::keyForLetter(mapping.pcKey) == key) {
             return mapping.keypadKey;
         }
     }
     return std::nullopt;
 }
 
-void setKeyState(Machine& machine, std::uint8_t pressed, std::uint8_t key) {
+void setKeyState(Machine& machine, std::uint8_t pressed, platform::KeyCode key) {
     if (const auto keypadKey = keypadKeyFor(key)) {
         machine.keys[*keypadKey] = pressed;
     }

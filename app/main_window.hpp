@@ -24,11 +24,11 @@ platform::MainWindowDescription mainWindowDescription();
 std::intptr_t mainWindowProc(Application& app, const platform::Message& message);
 
 // The keypad key (0 to 15) that a PC key stands for: 1 2 3 4 / Q W E R / A S D F / Z X C V
-// give 1 2 3 C / 4 5 6 D / 7 8 9 E / A 0 B F. Empty for every other key.
-std::optional<std::uint8_t> keypadKeyFor(std::uint8_t key);
+// give 1 2 3 C / 4 5 6 D / 7 8 9 E / A 0 B F. Empty for every other key, whatever its low byte.
+std::optional<std::uint8_t> keypadKeyFor(platform::KeyCode key);
 
 // Sets the keypad key that `key` stands for to `pressed` (1 or 0); other keys are ignored.
-void setKeyState(Machine& machine, std::uint8_t pressed, std::uint8_t key);
+void setKeyState(Machine& machine, std::uint8_t pressed, platform::KeyCode key);
 
 // Enables Start/Stop and Reset; nothing grays them again.
 void enableRunMenu(Application& app);

@@ -6,20 +6,11 @@ namespace tinkerloom {
 
 namespace {
 
-inline std::uint16_t fetchWord(const Machine& machine, std::uint16_t address) {
-    if (address != 0xFFFF) [[likely]] {
-        std::uint16_t word;
-        std::memcpy(&word, machine.memory.data() + address, sizeof word);
-        return static_cast<std::uint16_t>((word >> 8) | (word << 8));
-    }
-    return static_cast<std::uint16_t>((machine.memory[0xFFFF] << 8) | machine.memory[0]);
-}
-
 template <bool StopWhenIdle>
 BatchResult run(Machine& machine, std::uint64_t count) {
     std::uint16_t pc = machine.PC;
     for (std::uint64_t done = 0; done < count; ++done) {
-        const std::uint16_t word = fetchWord(machine, pc);
+        const std::uint16_t word = fetchInstructionWord(machine, pc);
         machine.opcode = word;
         // Plain jumps stay in registers; 1260 may be the hires entry and takes the table.
         if ((word >> 12) == 0x1 && word != 0x1260) {

@@ -6,10 +6,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <vector>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace tinkerloom {
 
@@ -28,6 +33,100 @@ LoadOutcome outcomeOfOpenError(int error) {
     default:
         return LoadOutcome::cannotOpen;
     }
+}
+
+// The C library's file calls on this system: a descriptor opened for reading only, never
+// inherited by a child process, and (where opening can wait, as for a FIFO with no writer)
+// without waiting.
+#if defined(_WIN32)
+using FileStatus = struct _stat64;
+int openForReading(const std::string& path) {
+    return _wopen(pathFromUtf8(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+int statusOf(int descriptor, FileStatus& status) {
+    return _fstat64(descriptor, &status);
+}
+bool isRegularFile(const FileStatus& status) {
+    return (status.st_mode & _S_IFMT) == _S_IFREG;
+}
+long long readSome(int descriptor, char* data, std::size_t size) {
+    return _read(descriptor, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+}
+void closeFile(int descriptor) {
+    _close(descriptor);
+}
+#else
+using FileStatus = struct stat;
+int openForReading(const std::string& path) {
+    return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+}
+int statusOf(int descriptor, FileStatus& status) {
+    return ::fstat(descriptor, &status);
+}
+bool isRegularFile(const FileStatus& status) {
+    return S_ISREG(status.st_mode);
+}
+long long readSome(int descriptor, char* data, std::size_t size) {
+    return ::read(descriptor, data, size);
+}
+void closeFile(int descriptor) {
+    ::close(descriptor);
+}
+#endif
+
+class OpenFile {
+public:
+    explicit OpenFile(int descriptor) : descriptor_(descriptor) {}
+    ~OpenFile() { closeFile(descriptor_); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int descriptor() const { return descriptor_; }
+
+private:
+    int descriptor_;
+};
+
+// Reads exactly `size` bytes; false when the file ends sooner or a read fails.
+bool readExactly(int descriptor, char* data, std::size_t size) {
+    while (size > 0) {
+        const long long got = readSome(descriptor, data, size);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        data += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// The whole program image at `path`, or why it cannot be had. The file is opened once, and
+// everything is judged from that descriptor: what the path names cannot change between the
+// look and the read, and nothing is read from anything but a regular file.
+LoadOutcome readProgramImage(const std::string& path, std::vector<char>& image) {
+    const int descriptor = openForReading(path);
+    if (descriptor < 0) {
+        return outcomeOfOpenError(errno);
+    }
+    const OpenFile file(descriptor);
+    FileStatus status{};
+    if (statusOf(descriptor, status) != 0) {
+        return LoadOutcome::sizeUnknown;
+    }
+    if (!isRegularFile(status)) {
+        return LoadOutcome::notRegularFile;
+    }
+    if (status.st_size < 0) {
+        return LoadOutcome::sizeUnknown;
+    }
+    if (static_cast<unsigned long long>(status.st_size) > maxProgramSize) {
+        return LoadOutcome::tooLarge;
+    }
+    image.resize(static_cast<std::size_t>(status.st_size));
+    return readExactly(descriptor, image.data(), image.size()) ? LoadOutcome::loaded
+                                                                : LoadOutcome::readError;
 }
 
 LoadResult failure(LoadOutcome outcome, std::string path) {
@@ -53,48 +152,12 @@ LoadResult loadProgram(Machine& machine, std::string_view commandLinePath) {
     if (path.empty()) {
         return failure(LoadOutcome::emptyPath, std::move(path));
     }
-
-    // Refuse what is not a regular file (directories, pipes, devices) before opening it, so
-    // that nothing is read from a FIFO or from /dev/zero.
-    std::error_code statusError;
-    const std::filesystem::path fileSystemPath = pathFromUtf8(path);
-    const std::filesystem::file_status status =
-        std::filesystem::status(fileSystemPath, statusError);
-    if (status.type() == std::filesystem::file_type::not_found) {
-        return failure(LoadOutcome::notFound, std::move(path));
-    }
-    if (statusError) {
-        return failure(outcomeOfOpenError(statusError.value()), std::move(path));
-    }
-    if (status.type() != std::filesystem::file_type::regular) {
-        return failure(LoadOutcome::notRegularFile, std::move(path));
-    }
-
-    errno = 0;
-    std::ifstream file(fileSystemPath, std::ios::binary | std::ios::in);
-    if (!file.is_open()) {
-        return failure(outcomeOfOpenError(errno), std::move(path));
-    }
-
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    if (!file || size < 0) {
-        return failure(LoadOutcome::sizeUnknown, std::move(path));
-    }
-    if (size > static_cast<std::streamoff>(maxProgramSize)) {
-        return failure(LoadOutcome::tooLarge, std::move(path));
-    }
-
     // Read the whole image aside first: memory changes only once the file has been read.
-    std::vector<char> image(static_cast<std::size_t>(size));
-    file.seekg(0, std::ios::beg);
-    if (size > 0) {
-        file.read(image.data(), size);
-        if (file.gcount() != size) {
-            return failure(LoadOutcome::readError, std::move(path));
-        }
+    std::vector<char> image;
+    const LoadOutcome read = readProgramImage(path, image);
+    if (read != LoadOutcome::loaded) {
+        return failure(read, std::move(path));
     }
-
     machine.memory.fill(0);
     placeFonts(machine);
     std::copy(image.begin(), image.end(),
@@ -102,7 +165,7 @@ LoadResult loadProgram(Machine& machine, std::string_view commandLinePath) {
     return LoadResult{LoadOutcome::loaded, std::move(path)};
 }
 
-const char* describeLoadOutcome(LoadOutcome outcome) {
+std::string describeLoadOutcome(LoadOutcome outcome) {
     switch (outcome) {
     case LoadOutcome::loaded:
         return "loaded";
@@ -119,7 +182,7 @@ const char* describeLoadOutcome(LoadOutcome outcome) {
     case LoadOutcome::sizeUnknown:
         return "its size cannot be measured";
     case LoadOutcome::tooLarge:
-        return "larger than 33553920 bytes";
+        return "larger than " + std::to_string(maxProgramSize) + " bytes";
     case LoadOutcome::readError:
         return "read error";
     }

@@ -15,7 +15,7 @@ enum class LoadOutcome : std::uint8_t {
     notFound,         // nothing at the path
     permissionDenied, // it exists but may not be opened for reading
     cannotOpen,       // opening failed for another reason
-    notRegularFile,   // a directory, pipe, device or socket
+    notRegularFile,   // a directory, pipe, device or socket: opened, nothing read
     sizeUnknown,      // the size of the opened file cannot be measured
     tooLarge,         // larger than maxProgramSize
     readError,        // the file could not be read whole
@@ -39,7 +39,7 @@ std::string stripPathQuotes(std::string_view path);
 LoadResult loadProgram(Machine& machine, std::string_view path);
 
 // A short English reason for a failed load, such as "no such file".
-const char* describeLoadOutcome(LoadOutcome outcome);
+std::string describeLoadOutcome(LoadOutcome outcome);
 
 // The path with its control characters written as escapes (\n, \t, \r, \x1b), so that a
 // file name with a line break or a terminal escape in it still prints as one plain line.

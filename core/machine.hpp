@@ -5,7 +5,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 
 namespace tinkerloom {
 
@@ -108,19 +107,23 @@ struct Machine {
     Presenter* presenter;
 };
 
-// Executes exactly one instruction: fetches the big-endian word at PC, advances PC by 2
-// (wrapping at 0x10000) and calls the handler of its first nibble.
+// The instruction word at `address`: big-endian, and a word at 0xFFFF takes its low byte from
+// address 0. Written from the two bytes, so it means the same on any host; the compiler turns
+// the common case into one 16-bit load and a byte swap.
+inline std::uint16_t fetchInstructionWord(const Machine& machine, std::uint16_t address) {
+    if (address != 0xFFFF) [[likely]] {
+        const std::uint8_t* bytes = machine.memory.data() + address;
+        return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
+    }
+    return static_cast<std::uint16_t>((machine.memory[0xFFFF] << 8) | machine.memory[0]);
+}
+
+// Executes exactly one instruction: fetches the word at PC, advances PC by 2 (wrapping at
+// 0x10000) and calls the handler of its first nibble. A plain jump is taken here; 1260 goes
+// through the table, where it may be the entry to the 64 x 64 mode.
 inline void executeInstruction(Machine& machine) {
     const std::uint16_t address = machine.PC;
-    std::uint16_t word;
-    if (address != 0xFFFF) [[likely]] {
-        // One unaligned load; memory extends far beyond 64 KiB, so address + 1 is inside it.
-        std::memcpy(&word, machine.memory.data() + address, sizeof word);
-        word = static_cast<std::uint16_t>((word >> 8) | (word << 8));
-    } else {
-        // The low byte of a word fetched at 0xFFFF comes from address 0.
-        word = static_cast<std::uint16_t>((machine.memory[0xFFFF] << 8) | machine.memory[0]);
-    }
+    const std::uint16_t word = fetchInstructionWord(machine, address);
     machine.opcode = word;
     if ((word >> 12) == 0x1 && word != 0x1260) {
         machine.PC = static_cast<std::uint16_t>(word & 0xFFF);

@@ -16,8 +16,14 @@ bool canDraw(const Renderer& renderer) {
            renderer.imageView && renderer.paletteView && renderer.samplerState;
 }
 
-// Clears, transfers `image`, draws and presents. Returns whether the image reached the texture.
-bool drawAndPresent(Renderer& renderer, const std::uint32_t* image, std::uint8_t syncInterval) {
+struct DrawOutcome {
+    bool imageTransferred = false; // the image reached the texture
+    bool presented = false;        // and the presentation succeeded (not failed nor occluded)
+};
+
+// Clears, transfers `image`, draws and presents.
+DrawOutcome drawAndPresent(Renderer& renderer, const std::uint32_t* image,
+                           std::uint8_t syncInterval) {
     platform::GraphicsApi& api = renderer.api;
     if (renderer.context && renderer.renderTarget) {
         api.clearRenderTarget(renderer.context, renderer.renderTarget, clearColor);
@@ -40,10 +46,9 @@ bool drawAndPresent(Renderer& renderer, const std::uint32_t* image, std::uint8_t
     if (canDraw(renderer)) {
         api.draw(renderer.context, static_cast<std::uint32_t>(quadVertices.size()), 0);
     }
-    if (renderer.swapChain) {
-        api.present(renderer.swapChain, syncInterval);
-    }
-    return imageTransferred;
+    const bool presented = renderer.swapChain &&
+                           api.present(renderer.swapChain, syncInterval) == platform::gpuOk;
+    return {imageTransferred, presented};
 }
 
 // Puts `palette` into the palette texture; the status of the map.
@@ -58,9 +63,12 @@ platform::GpuStatus transferPalette(Renderer& renderer,
     if (status != platform::gpuOk) {
         return status;
     }
-    if (mapping.data != nullptr) {
-        std::memcpy(mapping.data, palette.data(), paletteBytes);
+    if (mapping.data == nullptr) {
+        // A mapping without memory transfers nothing: the previous palette stays in use.
+        renderer.api.unmap(renderer.context, renderer.paletteTexture);
+        return platform::gpuNotMappable;
     }
+    std::memcpy(mapping.data, palette.data(), paletteBytes);
     renderer.api.unmap(renderer.context, renderer.paletteTexture);
     return platform::gpuOk;
 }
@@ -78,14 +86,16 @@ void Renderer::presentFrame(std::uint8_t syncInterval) {
         std::memcmp(shownImage.data(), frame.image.data(), sizeof frame.image) == 0) {
         return;
     }
-    const bool imageTransferred = drawAndPresent(*this, frame.image.data(), syncInterval);
-    if (imageTransferred) {
+    const DrawOutcome drawn = drawAndPresent(*this, frame.image.data(), syncInterval);
+    if (drawn.imageTransferred) {
         shownImage.assign(frame.image.begin(), frame.image.end());
     }
     if (canDraw(*this)) {
         shownPalette = transferredPalette;
     }
-    windowShowsFrame = imageTransferred && swapChain && canDraw(*this);
+    // Only a presentation that succeeded shows the frame; after a failed (or occluded) one the
+    // next frame must be drawn even when its image is the same.
+    windowShowsFrame = drawn.imageTransferred && drawn.presented && canDraw(*this);
 }
 
 void forgetShownFrame(Renderer& renderer) {
@@ -99,12 +109,12 @@ void showPresentedFrameAgain(Renderer& renderer) {
     // The palette of the picture, if another has been transferred since.
     const bool otherPalette = renderer.shownPalette != renderer.transferredPalette &&
                               transferPalette(renderer, renderer.shownPalette) == platform::gpuOk;
-    const bool imageTransferred = drawAndPresent(renderer, renderer.shownImage.data(), 0);
+    const DrawOutcome drawn = drawAndPresent(renderer, renderer.shownImage.data(), 0);
     if (otherPalette && transferPalette(renderer, renderer.transferredPalette) != platform::gpuOk) {
         renderer.transferredPalette = renderer.shownPalette;
     }
     renderer.windowShowsFrame =
-        imageTransferred && !otherPalette && renderer.swapChain && canDraw(renderer);
+        drawn.imageTransferred && drawn.presented && !otherPalette && canDraw(renderer);
 }
 
 std::int32_t Renderer::uploadPalette() {

@@ -565,10 +565,10 @@ GpuStatus FakeGraphicsApi::mapDiscard(const ContextRef& context, const TextureRe
     }
     const std::uint32_t rowPitch =
         object->texture.width * bytesPerTexel(object->texture.format) + rowPadding;
-    object->mapping.assign(static_cast<std::size_t>(rowPitch) * object->texture.height,
+    object->mapping.assign(mapsWithoutMemory ? 0 : std::size_t{rowPitch} * object->texture.height,
                            std::byte{0xCD});
     object->mapped = true;
-    mapping.data = object->mapping.data();
+    mapping.data = mapsWithoutMemory ? nullptr : object->mapping.data();
     mapping.rowPitch = rowPitch;
     return gpuOk;
 }
@@ -577,6 +577,10 @@ void FakeGraphicsApi::unmap(const ContextRef& context, const TextureRef& texture
     Object* object = own(texture.get());
     if (enter(Call::unmap, labelOf(texture.get())) != gpuOk || own(context.get()) == nullptr ||
         object == nullptr || !object->mapped) {
+        return;
+    }
+    if (object->mapping.empty()) { // handed out without memory: nothing was written
+        object->mapped = false;
         return;
     }
     const std::size_t rowBytes =

@@ -75,6 +75,9 @@ public:
     // A window handle the fake accepts.
     WindowHandle window() const;
 
+    // mapDiscard succeeds but hands out no memory (a null mapping), as a faulty driver might.
+    bool mapsWithoutMemory = false;
+
     // What getClientRect reports, or that it fails.
     ClientRect clientRect{0, 0, 640, 480};
     bool clientRectFails = false;

@@ -25,7 +25,7 @@ TEST(KeypadMap, EveryPcKeyStandsForItsKeypadKey) {
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.pcKey);
-        EXPECT_EQ(keypadKeyFor(static_cast<std::uint8_t>(entry.pcKey)), entry.keypadKey);
+        EXPECT_EQ(keypadKeyFor(platform::keyForLetter(entry.pcKey)), entry.keypadKey);
     }
 }
 
@@ -33,9 +33,11 @@ TEST(KeypadMap, OtherKeysStandForNothing) {
     for (const platform::KeyCode key :
          {platform::keyUnknown, platform::keyEscape, platform::keyF1, platform::keyF2,
           platform::keyF3, platform::keyF4, platform::KeyCode{'0'}, platform::KeyCode{'5'},
-          platform::KeyCode{'G'}, platform::KeyCode{'q'}, platform::KeyCode{' '}}) {
+          platform::KeyCode{'G'}, platform::KeyCode{'q'}, platform::KeyCode{' '},
+          // Codes whose low byte is a keypad key's: the whole code counts.
+          platform::KeyCode{0x100 + '1'}, platform::KeyCode{0x1000 + 'W'}}) {
         SCOPED_TRACE(key);
-        EXPECT_FALSE(keypadKeyFor(static_cast<std::uint8_t>(key)).has_value());
+        EXPECT_FALSE(keypadKeyFor(key).has_value());
     }
 }
 
@@ -57,8 +59,10 @@ TEST(MainWindowKeys, FunctionKeysEscapeAndUnmappedKeysChangeNoKeyState) {
     fake.windows.fileToChoose.reset();
     for (const platform::KeyCode key :
          {platform::keyF1, platform::keyF2, platform::keyF3, platform::keyF4,
-          platform::KeyCode{'G'}, platform::keyUnknown}) {
+          platform::KeyCode{'G'}, platform::keyUnknown, platform::KeyCode{0x100 + 'W'},
+          platform::KeyCode{0x10000 + 'V'}}) {
         fake.keyDown(key);
+        EXPECT_EQ(fake.machine->keys, (std::array<std::uint8_t, 16>{})) << "key code " << key;
         fake.keyUp(key);
     }
     fake.keyUp(platform::keyEscape);

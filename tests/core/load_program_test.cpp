@@ -3,13 +3,17 @@
 #include "core/load_program.hpp"
 #include "machine_fixture.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
 #ifdef _WIN32
 #include <process.h>
 #define getpid _getpid
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -183,12 +187,70 @@ TEST_F(LoadProgram, FailuresSayWhyAndLeaveTheMachineAsItWas) {
     }
 }
 
+#ifndef _WIN32
+// While another thread keeps replacing the file at the path with a FIFO and back, every load
+// ends: loaded, or refused as not a regular file. A load that looked at the path and then
+// opened it would, once the FIFO slipped in between, wait for a writer for ever.
+TEST_F(LoadProgram, APathThatTurnsIntoAFifoNeverHoldsTheLoad) {
+    const fs::path path = folder / "swapped.ch8";
+    // One FIFO, linked in again and again, so that it stays reachable for a writer.
+    const fs::path fifo = folder / "fifo";
+    const fs::path fifoAside = folder / "fifo-aside";
+    const fs::path fileAside = folder / "file-aside";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    writeFile("swapped.ch8", "AB");
+    std::atomic<bool> stopSwapping{false};
+    std::thread swapper([&] {
+        while (!stopSwapping.load()) {
+            ::link(fifo.c_str(), fifoAside.c_str());
+            ::rename(fifoAside.c_str(), path.c_str());
+            writeFile("file-aside", "CD");
+            ::rename(fileAside.c_str(), path.c_str());
+        }
+    });
+    constexpr int loads = 3000;
+    std::atomic<int> finished{0};
+    std::atomic<int> loaded{0};
+    std::thread loader([&] {
+        for (int k = 0; k < loads; ++k) {
+            const LoadResult result = loadProgram(*rig.machine, path.string());
+            EXPECT_TRUE(result || result.outcome == LoadOutcome::notRegularFile)
+                << formatLoadFailure(result);
+            loaded += result ? 1 : 0;
+            ++finished;
+        }
+    });
+    // Long enough for a loaded machine under sanitizers; a held load never finishes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (finished.load() < loads && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const int finishedInTime = finished.load();
+    stopSwapping = true;
+    swapper.join();
+    // A load held on the FIFO is let go by a writer that opens it and leaves at once.
+    while (finished.load() < loads) {
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) {
+            ::close(writer);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    loader.join();
+    EXPECT_EQ(finishedInTime, loads) << "a load was still waiting for a writer to the FIFO after "
+                                        "120 s, with "
+                                     << finishedInTime << " of " << loads << " loads done";
+    EXPECT_GT(loaded.load(), 0) << "no load found the regular file";
+}
+
+#endif
+
 TEST_F(LoadProgram, TheFailureLineNamesTheFileAndTheReason) {
     const LoadResult result = loadProgram(*rig.machine, (folder / "nope.ch8").string());
     EXPECT_EQ(formatLoadFailure(result),
               "cannot load program image \"" + (folder / "nope.ch8").string() + "\": no such file");
-    EXPECT_STREQ(describeLoadOutcome(LoadOutcome::tooLarge), "larger than 33553920 bytes");
-    EXPECT_STREQ(describeLoadOutcome(LoadOutcome::notRegularFile), "not a regular file");
+    EXPECT_EQ(describeLoadOutcome(LoadOutcome::tooLarge), "larger than 33553920 bytes");
+    EXPECT_EQ(describeLoadOutcome(LoadOutcome::notRegularFile), "not a regular file");
 }
 
 // A file name may hold any byte but '/' and NUL; the report stays one plain line.

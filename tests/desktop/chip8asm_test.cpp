@@ -195,6 +195,10 @@ TEST(Chip8Assembler, ReportsEachFaultWithItsLine) {
         {"ld v0, (1", 1, "'(' is not closed"},
         {"ld v0, 0x1G", 1, "'G' is not a digit"},
         {"ld v0, 4 / 0", 1, "division by zero"},
+        // 2^40 * 2^40 is 2^80, beyond int64: refused before it is multiplied (it used to
+        // wrap to 0 and assemble).
+        {"ld v0, 0x10000000000 * 0x10000000000", 1, "too large"},
+        {"ld v0, -0x10000000000 * 0x10000000000", 1, "too large"},
         {".bits \"#.#.#.#.", 1, "string is not closed"},
         {"123", 1, "expected an instruction"},
     };

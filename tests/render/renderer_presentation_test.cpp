@@ -92,6 +92,21 @@ TEST_F(PresentationTest, AFrameWhoseImageWasNotTransferredIsDrawnAgain) {
     EXPECT_EQ(lastPresent().image, bytesOf(renderer->frame.image));
 }
 
+TEST_F(PresentationTest, AFrameWhosePresentationFailedIsDrawnAgain) {
+    // A hidden window (occluded) shows nothing either.
+    for (const platform::GpuStatus failure : {platform::gpuDeviceLost, platform::gpuOccluded}) {
+        SCOPED_TRACE(failure);
+        putImagePixel(renderer->frame, 4, 4, static_cast<std::uint8_t>(failure & 0xFF));
+        api.failCall(Call::present, failure);
+        const std::size_t before = api.presents.size();
+        renderer->presentFrame(0); // not shown
+        renderer->presentFrame(0); // the same frame: drawn and presented
+        ASSERT_EQ(api.presents.size(), before + 1);
+        EXPECT_TRUE(lastPresent().drawn);
+        EXPECT_EQ(lastPresent().image, bytesOf(renderer->frame.image));
+    }
+}
+
 TEST_F(PresentationTest, TheWholeImageAsItIsAtTheCallIsShown) {
     for (int y = 0; y < imageHeight; y += 7) {
         for (int x = 0; x < imageWidth; x += 5) {
@@ -163,6 +178,15 @@ TEST_F(PresentationTest, AFailedPaletteTransferReturnsItsStatusAndKeepsTheOldPal
     EXPECT_EQ(renderer->uploadPalette(), 0); // the next transfer succeeds
     renderer->presentFrame(0);
     EXPECT_EQ(lastPresent().palette, bytesOf(renderer->frame.palette));
+}
+
+TEST_F(PresentationTest, APaletteMappingWithoutMemoryIsAFailedTransfer) {
+    const std::vector<std::byte> original = bytesOf(renderer->frame.palette);
+    renderer->frame.palette[1] = 0xFF00FF00u;
+    api.mapsWithoutMemory = true;
+    EXPECT_NE(renderer->uploadPalette(), 0);
+    api.mapsWithoutMemory = false;
+    EXPECT_EQ(api.textureContents(renderer->paletteTexture), original);
 }
 
 TEST_F(PresentationTest, AfterAReleaseNothingIsTouched) {

@@ -58,6 +58,23 @@ private:
         return value;
     }
 
+    // A product of two values can exceed what int64 holds, so the bound is checked by
+    // division before anything is multiplied.
+    std::int64_t checkedProduct(std::int64_t left, std::int64_t right) {
+        if (left == 0 || right == 0) {
+            return 0;
+        }
+        if (left > largestValue || left < -largestValue) {
+            return checked(left);
+        }
+        const std::int64_t limit = largestValue / (left < 0 ? -left : left);
+        if (right > limit || right < -limit) {
+            fail("the value is too large");
+            return 0;
+        }
+        return left * right;
+    }
+
     std::int64_t parseSum() {
         std::int64_t value = parseProduct();
         while (error_.empty()) {
@@ -76,7 +93,7 @@ private:
         std::int64_t value = parseUnary();
         while (error_.empty()) {
             if (take('*')) {
-                value = checked(value * parseUnary());
+                value = checkedProduct(value, parseUnary());
             } else if (take('/')) {
                 const std::int64_t divisor = parseUnary();
                 if (divisor == 0) {

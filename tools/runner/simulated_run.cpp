@@ -64,8 +64,7 @@ BatchEnd runTracedBatch(Machine& machine, std::uint64_t count, bool checkIdle, b
                         InstructionTrace& trace) {
     for (std::uint64_t done = 1; done <= count; ++done) {
         const std::uint16_t address = machine.PC;
-        const std::uint16_t word = static_cast<std::uint16_t>(
-            (machine.memory[address] << 8) | machine.memory[(address + 1) & 0xFFFF]);
+        const std::uint16_t word = fetchInstructionWord(machine, address);
         executeInstruction(machine);
         traceInstruction(trace, address, word, machine);
         if (checkIdle && machine.PC == address) {
