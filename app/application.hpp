@@ -3,7 +3,6 @@
 // run-state flags and the settings dialog that Config made last.
 #pragma once
 
-#include "app/timer_thread.hpp"
 #include "platform/window/window_system.hpp"
 
 #include <cstdint>
@@ -46,7 +45,6 @@ struct Application {
     // working directory while this is empty.
     std::string lastProgramFolder;
 
-    TimerThread timerThread;
     std::uint64_t loopIterations = 0;
 
     // Where a program image that fails to load is reported, one line each.

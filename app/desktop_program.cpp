@@ -5,6 +5,7 @@
 #include "app/renderer_device_resources.hpp"
 #include "app/run_loop.hpp"
 #include "app/startup.hpp"
+#include "app/timer_thread.hpp"
 #include "core/machine.hpp"
 #include "platform/desktop_backend.hpp"
 #include "platform/system/affinity.hpp"
@@ -100,9 +101,11 @@ int runDesktopProgram(const char* programName, const std::string& commandLine,
     }
     app.machine = machine.get();
 
+    // Stopped and joined on every way out, before the machine it counts is freed.
+    const TimerThread timerThread(*machine);
     PlatformTickCounter counter;
     app.counter = &counter;
-    startPacing(*machine, app.timerThread, counter);
+    initialisePacing(*machine, counter);
 
     loadCommandLineProgram(app, commandLine);
     if (hooks.beforeMainLoop) {

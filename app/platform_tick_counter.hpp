@@ -1,7 +1,7 @@
 // The platform's monotonic clock as the counter the pacing reads.
 #pragma once
 
-#include "app/pacing.hpp"
+#include "core/pacing.hpp"
 
 namespace tinkerloom {
 

@@ -1,6 +1,6 @@
 #include "app/run_loop.hpp"
 
-#include "app/pacing.hpp"
+#include "core/pacing.hpp"
 #include "platform/system/sleep.hpp"
 
 namespace tinkerloom {

@@ -1,6 +1,6 @@
 #include "app/settings_dialog.hpp"
 
-#include "app/pacing.hpp"
+#include "core/pacing.hpp"
 #include "core/machine.hpp"
 
 #include <array>

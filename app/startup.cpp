@@ -48,7 +48,6 @@ void shutDownApplication(Application& app) {
     if (app.deviceResources != nullptr) {
         app.deviceResources->release();
     }
-    stopTimerThread(app.timerThread);
 }
 
 } // namespace tinkerloom

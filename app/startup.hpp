@@ -22,7 +22,8 @@ std::vector<std::string> applicationIconCandidates(const std::string& executable
 // nothing and reports nothing; a failed load reports one line and leaves No program.
 void loadCommandLineProgram(Application& app, std::string_view commandLine);
 
-// Releases the device objects and stops the timer thread.
+// Releases the device objects. (The timer thread ends with its TimerThread object, which the
+// program declares after the Machine.)
 void shutDownApplication(Application& app);
 
 } // namespace tinkerloom

@@ -1,36 +1,19 @@
 #include "app/timer_thread.hpp"
 
-#include "app/pacing.hpp"
-#include "platform/system/sleep.hpp"
+#include "core/pacing.hpp"
 
 namespace tinkerloom {
 
-void timerThreadMain(Machine* machine, std::atomic<bool>& stopRequested, SleepFunction sleep) {
-    if (machine == nullptr) {
-        return;
-    }
-    while (!stopRequested.load(std::memory_order_acquire)) {
-        countTimersDown(*machine);
-        sleep(timerPassMilliseconds);
-    }
-}
+TimerThread::TimerThread(Machine& machine, std::chrono::milliseconds period)
+    : machine_(machine), period_(period),
+      thread_([this](std::stop_token stop) { run(std::move(stop)); }) {}
 
-void startPacing(Machine& machine, TimerThread& timerThread, TickCounter& counter,
-                 SleepFunction sleep) {
-    timerThread.stopRequested.store(false, std::memory_order_release);
-    timerThread.thread =
-        std::thread(timerThreadMain, &machine, std::ref(timerThread.stopRequested), sleep);
-    initialisePacing(machine, counter);
-}
-
-void startPacing(Machine& machine, TimerThread& timerThread, TickCounter& counter) {
-    startPacing(machine, timerThread, counter, &platform::sleepMilliseconds);
-}
-
-void stopTimerThread(TimerThread& timerThread) {
-    timerThread.stopRequested.store(true, std::memory_order_release);
-    if (timerThread.thread.joinable()) {
-        timerThread.thread.join();
+void TimerThread::run(std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    while (!stop.stop_requested()) {
+        countTimersDown(machine_);
+        // Nothing notifies but the stop request: this is the sleep between two passes.
+        wake_.wait_for(lock, stop, period_, [] { return false; });
     }
 }
 

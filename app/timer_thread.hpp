@@ -1,36 +1,39 @@
-// The timer thread: counts the delay and sound timers down every 16 ms until it is asked to
-// stop, whatever the run state, and startPacing, which starts it and sets the clocks.
+// The timer thread: counts the machine's delay and sound timers down every 16 ms, whatever the
+// run state, for as long as the TimerThread object lives. Declare it after the Machine it
+// counts: on every way out of that scope, an early return or an exception included, it is
+// stopped and joined before the Machine is freed.
 #pragma once
 
-#include <atomic>
+#include "core/pacing.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace tinkerloom {
 
 struct Machine;
-class TickCounter;
 
-// Suspends the calling thread for the given milliseconds.
-using SleepFunction = void (*)(int milliseconds);
+class TimerThread {
+public:
+    // Starts the thread: one pass of the timers at once, then one every `period`.
+    explicit TimerThread(Machine& machine, std::chrono::milliseconds period = timerPassPeriod);
+    // Asks the thread to stop and joins it. The thread waits for its next pass on a condition
+    // that the stop request wakes, so this returns at once rather than after the period.
+    ~TimerThread() = default;
+    TimerThread(const TimerThread&) = delete;
+    TimerThread& operator=(const TimerThread&) = delete;
 
-inline constexpr int timerPassMilliseconds = 16;
+private:
+    void run(std::stop_token stop);
 
-struct TimerThread {
-    std::thread thread;
-    std::atomic<bool> stopRequested{false};
+    Machine& machine_;
+    const std::chrono::milliseconds period_;
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    // Last, so that it starts after (and is stopped and joined before) what it uses.
+    std::jthread thread_;
 };
-
-// The thread's body: with no machine it ends at once; otherwise, until a stop is requested,
-// one pass of the timers (each non-zero timer down by one) followed by a 16 ms sleep.
-void timerThreadMain(Machine* machine, std::atomic<bool>& stopRequested, SleepFunction sleep);
-
-// Starts the timer thread on the machine's timers, then reads the counter into both clocks,
-// sets the default settings and resets the machine.
-void startPacing(Machine& machine, TimerThread& timerThread, TickCounter& counter,
-                 SleepFunction sleep);
-void startPacing(Machine& machine, TimerThread& timerThread, TickCounter& counter);
-
-// Asks the thread to stop and waits until it has; a thread never started is left alone.
-void stopTimerThread(TimerThread& timerThread);
 
 } // namespace tinkerloom

@@ -3,9 +3,8 @@
 #pragma once
 
 #include "app/application.hpp"
-#include "app/pacing.hpp"
+#include "core/pacing.hpp"
 #include "app/startup.hpp"
-#include "app/timer_thread.hpp"
 #include "core/machine.hpp"
 #include "display/recording_presenter.hpp"
 #include "platform/window/fake_window_system.hpp"
@@ -101,10 +100,6 @@ struct FakeApplication {
         // The clocks and settings as start-up leaves them, without the timer thread.
         initialisePacing(*machine, counter);
     }
-
-    // A test that started the timer thread and stopped early leaves it to be stopped here,
-    // before the machine goes.
-    ~FakeApplication() { stopTimerThread(app.timerThread); }
 
     platform::FakeWindowSystem windows;
     FakeTickCounter counter;

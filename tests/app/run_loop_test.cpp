@@ -20,125 +20,20 @@ struct RunningProgram : FakeApplication {
     }
     int instructionsRun() const { return (machine->PC - 0x200) / 2; }
     std::uint64_t framesPresented() const { return presenter.presentCount - presentsAtStart; }
-    void placeAt(std::uint16_t address, std::uint8_t high, std::uint8_t low) {
-        machine->memory[address] = high;
-        machine->memory[address + 1] = low;
-    }
     std::uint64_t presentsAtStart = 0;
 };
 
-TEST(RunLoopPacing, TheInstructionClockComparesStrictlyAndSigned) {
-    const struct {
-        const char* name;
-        std::int64_t elapsed; // ticks since the last instruction, relative to the period
-        int instructions;
-    } cases[] = {
-        {"equal to the period", 0, 0},
-        {"one tick more", 1, 1},
-        {"one tick less", -1, 0},
-        {"far below (counter went back)", -2'000'000, 0},
-    };
-    for (const auto& entry : cases) {
-        SCOPED_TRACE(entry.name);
-        RunningProgram fake;
-        fake.counter.now = fake.machine->lastCpuTick + fake.machine->cpuPeriod + entry.elapsed;
-        runLoopIteration(fake.app);
-        EXPECT_EQ(fake.instructionsRun(), entry.instructions);
-    }
-}
-
-TEST(RunLoopPacing, TheFrameClockComparesStrictly) {
-    for (const std::int64_t extra : {std::int64_t{0}, std::int64_t{1}}) {
-        RunningProgram fake;
-        fake.counter.now = fake.machine->lastFrameTick + fake.machine->framePeriod + extra;
-        runLoopIteration(fake.app);
-        EXPECT_EQ(fake.framesPresented(), static_cast<std::uint64_t>(extra));
-    }
-}
-
-TEST(RunLoopPacing, UnlimitedRatesServeEveryStep) {
+// The pacing rules themselves are tested in tests/core/pacing_test.cpp; here, only that each
+// iteration steps them at the counter's reading.
+TEST(RunLoopStates, EachIterationStepsThePacingAtTheCounterReading) {
     RunningProgram fake;
-    setCpuRate(*fake.machine, 0);
-    setFrameRate(*fake.machine, 0);
-    for (int step = 0; step < 5; ++step) {
-        runLoopIteration(fake.app); // the counter stands still
-    }
-    EXPECT_EQ(fake.instructionsRun(), 5);
-    EXPECT_EQ(fake.framesPresented(), 5u);
-}
-
-TEST(RunLoopPacing, NoCatchUpAfterALongPause) {
-    RunningProgram fake;
-    fake.counter.now += 100 * fake.machine->cpuPeriod;
+    fake.counter.now = fake.machine->lastCpuTick + fake.machine->cpuPeriod;
     runLoopIteration(fake.app);
+    EXPECT_EQ(fake.instructionsRun(), 0) << "not due yet";
+    ++fake.counter.now;
     runLoopIteration(fake.app);
     EXPECT_EQ(fake.instructionsRun(), 1);
     EXPECT_EQ(fake.machine->lastCpuTick, fake.counter.now);
-}
-
-TEST(RunLoopPacing, SmoothMegaStepsRunEveryStepAndLeaveTheFrameClockStill) {
-    RunningProgram fake;
-    fake.placeAt(0x200, 0x00, 0x11); // enter mega mode
-    fake.counter.now += fake.machine->cpuPeriod + 1;
-    runLoopIteration(fake.app);
-    ASSERT_EQ(fake.machine->megaMode, 1);
-    const std::int64_t frameTick = fake.machine->lastFrameTick;
-    const auto presents = fake.presenter.presentCount;
-    for (int step = 0; step < 4; ++step) {
-        fake.counter.now += fake.machine->framePeriod + 1; // both clocks long due
-        runLoopIteration(fake.app);
-    }
-    EXPECT_EQ(fake.instructionsRun(), 5);
-    EXPECT_EQ(fake.presenter.presentCount, presents);
-    EXPECT_EQ(fake.machine->lastFrameTick, frameTick);
-
-    // A smooth step runs even when the instruction clock is not due.
-    runLoopIteration(fake.app);
-    EXPECT_EQ(fake.instructionsRun(), 6);
-}
-
-TEST(RunLoopPacing, EnteringMegaModeInADueFrameStepPresentsNothingButMovesTheFrameClock) {
-    RunningProgram fake;
-    fake.placeAt(0x200, 0x00, 0x11);
-    fake.counter.now += fake.machine->framePeriod + 1;
-    runLoopIteration(fake.app);
-    EXPECT_EQ(fake.framesPresented(), 0u);
-    EXPECT_EQ(fake.machine->lastFrameTick, fake.counter.now);
-}
-
-TEST(RunLoopPacing, LeavingMegaModeInASmoothStepSkipsItsFrameThenTheClockResumes) {
-    RunningProgram fake;
-    fake.placeAt(0x200, 0x00, 0x11); // enter mega mode
-    fake.placeAt(0x202, 0x00, 0x10); // leave it
-    runLoopIteration(fake.app);      // not due: nothing
-    fake.counter.now += fake.machine->cpuPeriod + 1;
-    runLoopIteration(fake.app); // 0011
-    const std::int64_t frameTickBeforeMega = fake.machine->lastFrameTick;
-    fake.counter.now += fake.machine->framePeriod + 1;
-    const auto presents = fake.presenter.presentCount;
-    runLoopIteration(fake.app); // smooth step running 0010
-    EXPECT_EQ(fake.machine->megaMode, 0);
-    EXPECT_EQ(fake.presenter.presentCount, presents) << "frame part skipped";
-    EXPECT_EQ(fake.machine->lastFrameTick, frameTickBeforeMega);
-    runLoopIteration(fake.app); // the frame clock again, long due
-    EXPECT_EQ(fake.presenter.presentCount, presents + 1);
-    EXPECT_EQ(fake.machine->lastFrameTick, fake.counter.now);
-}
-
-TEST(RunLoopPacing, WithoutMegaSmoothMegaModeUsesBothClocks) {
-    RunningProgram fake;
-    fake.machine->megaSmooth = 0;
-    fake.placeAt(0x200, 0x00, 0x11);
-    fake.counter.now += fake.machine->cpuPeriod + 1;
-    runLoopIteration(fake.app);
-    ASSERT_EQ(fake.machine->megaMode, 1);
-    runLoopIteration(fake.app); // instruction clock not due
-    EXPECT_EQ(fake.instructionsRun(), 1);
-    fake.counter.now += fake.machine->framePeriod + 1;
-    const auto presents = fake.presenter.presentCount;
-    runLoopIteration(fake.app);
-    EXPECT_EQ(fake.presenter.presentCount, presents + 1);
-    EXPECT_EQ(fake.presenter.lastSyncInterval, 0);
 }
 
 TEST(RunLoopStates, NoStepsWithoutAProgramOrWhilePaused) {

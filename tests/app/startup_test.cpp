@@ -126,12 +126,10 @@ TEST(Startup, TheCommandLineProgramLoadsOrLeavesNoProgram) {
     }
 }
 
-TEST(Startup, ShutdownReleasesTheDeviceObjectsAndJoinsTheTimerThread) {
+TEST(Startup, ShutdownReleasesTheDeviceObjects) {
     FakeApplication fake;
-    startPacing(*fake.machine, fake.app.timerThread, fake.counter);
     shutDownApplication(fake.app);
     EXPECT_EQ(fake.device.releaseCount, 1);
-    EXPECT_FALSE(fake.app.timerThread.thread.joinable());
 }
 
 } // namespace

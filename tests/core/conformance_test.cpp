@@ -1,5 +1,5 @@
 // Real programs for the machine, run headless and compared as text screens.
-#include "app/pacing.hpp"
+#include "core/pacing.hpp"
 #include "core/load_program.hpp"
 #include "machine_fixture.hpp"
 

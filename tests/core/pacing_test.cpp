@@ -1,5 +1,5 @@
 // The instruction and frame clocks on a counter the test sets by hand.
-#include "app/pacing.hpp"
+#include "core/pacing.hpp"
 #include "machine_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -131,18 +131,30 @@ TEST_F(Pacing, AStepThatLeavesMegaModeSkipsItsFramePart) {
     EXPECT_EQ(presents(), before + 1) << "the frame clock, measured from before mega mode";
 }
 
-TEST(Timers, CountDownToZeroAndStopThere) {
-    MachineOnRecorder rig;
-    Machine& machine = *rig.machine;
-    machine.delayTimer = 2;
-    machine.soundTimer = 1;
-    countTimersDown(machine);
-    EXPECT_EQ(machine.delayTimer.load(), 1);
-    EXPECT_EQ(machine.soundTimer.load(), 0);
-    countTimersDown(machine);
-    countTimersDown(machine);
-    EXPECT_EQ(machine.delayTimer.load(), 0);
-    EXPECT_EQ(machine.soundTimer.load(), 0);
+TEST(Timers, EachPassCountsEachTimerDownOnceAndStopsAtZero) {
+    const struct {
+        std::uint8_t delay;
+        std::uint8_t sound;
+        int passes;
+        std::uint8_t delayAfter;
+        std::uint8_t soundAfter;
+    } cases[] = {
+        {3, 1, 1, 2, 0},
+        {3, 1, 5, 0, 0},
+        {0, 0, 2, 0, 0},
+        {255, 200, 10, 245, 190},
+    };
+    for (const auto& entry : cases) {
+        MachineOnRecorder rig;
+        Machine& machine = *rig.machine;
+        machine.delayTimer = entry.delay;
+        machine.soundTimer = entry.sound;
+        for (int pass = 0; pass < entry.passes; ++pass) {
+            countTimersDown(machine);
+        }
+        EXPECT_EQ(machine.delayTimer.load(), entry.delayAfter) << int(entry.delay);
+        EXPECT_EQ(machine.soundTimer.load(), entry.soundAfter) << int(entry.sound);
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The demo program on the interpreter core: it passes through its three screens in order and
 // each shows what its source draws.
-#include "app/pacing.hpp"
+#include "core/pacing.hpp"
 #include "core/load_program.hpp"
 #include "core/machine.hpp"
 #include "demo_pictures.hpp"

@@ -5,7 +5,7 @@
 // what the reference drawing (tests/drawing/reference_drawing.hpp) draws, instruction by
 // instruction. Any difference or broken invariant aborts, which the fuzzing engine reports
 // as a finding.
-#include "app/pacing.hpp"
+#include "core/pacing.hpp"
 #include "core/execute_batch.hpp"
 #include "core/fonts.hpp"
 #include "core/load_program.hpp"

@@ -12,7 +12,7 @@
 #include "app/command_line.hpp"
 #include "app/main_menu.hpp"
 #include "app/main_window.hpp"
-#include "app/pacing.hpp"
+#include "core/pacing.hpp"
 #include "app/startup.hpp"
 #include "core/fonts.hpp"
 #include "core/load_program.hpp"

@@ -2,13 +2,18 @@
 // instruction k runs at k / rate seconds, so that a run does the same on every machine.
 #pragma once
 
+#include "core/pacing.hpp"
+
+#include <chrono>
 #include <cstdint>
 
 namespace tinkerloom::runner {
 
 inline constexpr std::int64_t machineTicksPerSecond = 1'000'000'000;
-// The timer thread counts both timers down once every 16 ms.
-inline constexpr std::int64_t timerPassTicks = 16'000'000;
+// The timers' passes in counter ticks.
+inline constexpr std::int64_t timerPassTicks =
+    std::chrono::duration_cast<std::chrono::nanoseconds>(timerPassPeriod).count();
+static_assert(machineTicksPerSecond == std::nano::den);
 
 // All arithmetic stays within 64 bits for runs below 2^32 seconds of machine time: ticks are
 // split into whole seconds and the rest, so that no product passes 64 bits.

@@ -1,6 +1,6 @@
 #include "tools/runner/simulated_run.hpp"
 
-#include "app/pacing.hpp"
+#include "core/pacing.hpp"
 #include "core/execute_batch.hpp"
 #include "tools/runner/instruction_clock.hpp"
 #include "tools/runner/instruction_trace.hpp"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 namespace tinkerloom {
@@ -21,9 +22,12 @@ public:
 inline constexpr std::uint32_t defaultCpuHz = 600;
 inline constexpr std::uint32_t defaultFrameHz = 60;
 
-// Everything startPacing does after the timer thread has been started: reads the counter
-// into lastCpuTick and lastFrameTick, stores the frequency, sets the default settings and
-// resets the machine (which presents one blank frame).
+// The timers are counted down once per pass, one pass every 16 ms.
+inline constexpr std::chrono::milliseconds timerPassPeriod{16};
+
+// The pacing as the program starts: reads the counter into lastCpuTick and lastFrameTick,
+// stores its frequency, sets the default settings and resets the machine (which presents one
+// blank frame).
 void initialisePacing(Machine& machine, std::int64_t nowTick, std::int64_t counterFrequency);
 void initialisePacing(Machine& machine, TickCounter& counter);
 
@@ -37,8 +41,8 @@ void stepPaced(Machine& machine, TickCounter& counter);
 // frames come from the clear-screen instructions.
 bool isSmoothStep(const Machine& machine);
 
-// The frame half of a step (its steps 6 to 10): given whether the step began smooth,
-// presents when the frame clock is due and moves lastFrameTick. Returns true when the frame
+// The frame half of a step: given whether the step began smooth, presents when the frame
+// clock is due and moves lastFrameTick. Returns true when the frame
 // clock fell due.
 bool runFrameClock(Machine& machine, std::int64_t nowTick, bool smoothAtStepStart);
 
@@ -49,7 +53,7 @@ void setFrameRate(Machine& machine, std::uint32_t rate);
 // Decrements a non-zero timer by one with a compare-and-exchange, so that a value stored by
 // the main thread meanwhile is never overwritten by a decrement of the older value.
 void decrementTimer(std::atomic<std::uint8_t>& timer);
-// One pass of the timer thread: both timers, each only when not zero.
+// One pass of the timers: both, each only when not zero.
 void countTimersDown(Machine& machine);
 
 } // namespace tinkerloom

@@ -1,4 +1,4 @@
-#include "app/pacing.hpp"
+#include "core/pacing.hpp"
 
 #include "core/machine.hpp"
 #include "display/image_upkeep.hpp"
