@@ -1,6 +1,7 @@
 #include "app/startup.hpp"
 
 #include "app/main_window.hpp"
+#include "platform/system/program_files.hpp"
 
 #include <filesystem>
 
@@ -25,10 +26,9 @@ bool openMainWindow(Application& app, const std::vector<std::string>& iconCandid
 }
 
 std::vector<std::string> applicationIconCandidates(const std::string& executableFolder) {
-    const std::filesystem::path data =
-        std::filesystem::path(executableFolder) / ".." / "share" / "tinkerloom";
-    const std::filesystem::path theme =
-        std::filesystem::path(executableFolder) / ".." / "share" / "icons" / "hicolor";
+    const std::filesystem::path data = platform::dataFolderFor(executableFolder);
+    // The icon theme's folder is share/icons, beside the data folder share/tinkerloom.
+    const std::filesystem::path theme = data.parent_path() / "icons" / "hicolor";
     return {
         (data / "tinkerloom.svg").lexically_normal().string(),
         (data / "tinkerloom.png").lexically_normal().string(),

@@ -1,6 +1,7 @@
 #include "render/shader_file.hpp"
 
 #include "platform/system/executable_path.hpp"
+#include "platform/system/program_files.hpp"
 
 #include <system_error>
 
@@ -27,8 +28,7 @@ ShaderFileLocation locateShaderFile(const std::filesystem::path& workingDirector
     location.workingDirectoryCandidate = workingDirectory / shaderFileName;
     if (!executable.empty()) {
         location.installedCandidate =
-            (executable.parent_path() / TINKERLOOM_DATA_FROM_EXECUTABLE / shaderFileName)
-                .lexically_normal();
+            platform::dataFolderFor(executable.parent_path()) / shaderFileName;
     }
     if (isReadableFileCandidate(location.workingDirectoryCandidate)) {
         location.path = location.workingDirectoryCandidate;

@@ -1,5 +1,5 @@
 // Where shaders.fx is read from: the working directory first, so that a user's own copy wins,
-// then the copy installed with the program, <directory of the executable>/../share/tinkerloom.
+// then the copy installed with the program, in its data folder (platform/system/program_files).
 #pragma once
 
 #include <filesystem>

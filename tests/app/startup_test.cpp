@@ -93,8 +93,12 @@ TEST(Startup, TheIconIsTheFirstCandidateThatExists) {
 TEST(Startup, IconCandidatesLookBesideTheProgramFirst) {
     const std::vector<std::string> candidates = applicationIconCandidates("/opt/tl/bin");
     ASSERT_FALSE(candidates.empty());
-    EXPECT_EQ(std::filesystem::path(candidates.front()),
-              std::filesystem::path("/opt/tl/share/tinkerloom/tinkerloom.svg").lexically_normal());
+#ifdef _WIN32
+    const std::filesystem::path expected = "/opt/tl/bin/tinkerloom.svg"; // the program's folder
+#else
+    const std::filesystem::path expected = "/opt/tl/share/tinkerloom/tinkerloom.svg";
+#endif
+    EXPECT_EQ(std::filesystem::path(candidates.front()), expected.lexically_normal());
 }
 
 TEST(Startup, TheCommandLineProgramLoadsOrLeavesNoProgram) {

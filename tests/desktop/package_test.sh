@@ -57,6 +57,7 @@ dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
 for path in \
     /usr/bin/tinkerloom \
     /usr/bin/tinkerloom-run \
+    /usr/libexec/tinkerloom/tinkerloom-shader-compiler \
     /usr/share/man/man1/tinkerloom.1.gz \
     /usr/share/man/man1/tinkerloom-run.1.gz \
     /usr/share/doc/tinkerloom/copyright \

@@ -3,10 +3,12 @@
 #include "platform/gpu/shader_compiler/spirv_to_glsl.hpp"
 #include "scoped_working_directory.hpp"
 
+#include <atomic>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <thread>
 
 namespace tinkerloom::platform {
 namespace {
@@ -236,6 +238,39 @@ TEST(BoundedShaderCompile, StopsACompileThatWouldRunForEver) {
         compileHlslFileBounded(TINKERLOOM_SHIPPED_SHADER_FILE, viewMacros, "vs_main", "vs_4_0",
                                std::chrono::milliseconds(10000));
     EXPECT_TRUE(next.succeeded) << next.firstError;
+}
+
+// The program runs threads of its own (Qt's, the driver's, the timer's). A compiler process
+// that began as a copy of the program (fork without exec) would inherit whatever lock another
+// thread held at that moment, and wait on it for ever: here another thread compiles in this
+// process all along, taking the compiler's own locks, while new compiler processes start.
+TEST(BoundedShaderCompile, WorksWhileAnotherThreadCompilesInTheProgram) {
+    std::string source = "#define A0 x\n";
+    for (int level = 1; level <= 40; ++level) {
+        source += "#define A" + std::to_string(level) + " (A" + std::to_string(level - 1) + "+A" +
+                  std::to_string(level - 1) + ")\n";
+    }
+    source += "float4 ps_main() : SV_Target { float x = 1; return A40; }\n";
+    ScopedWorkingDirectory directory;
+    directory.write("endless.fx", source);
+
+    std::atomic<bool> stop{false};
+    std::thread otherThread([&stop] {
+        while (!stop.load()) {
+            compile("float4 ps_main() : SV_Target { return 1; }", "ps_main", "ps_4_0");
+        }
+    });
+    for (int round = 0; round < 20; ++round) {
+        // A compile stopped at its limit ends the compiler process; the next starts another.
+        compileHlslFileBounded(directory.path() / "endless.fx", viewMacros, "ps_main", "ps_4_0",
+                               std::chrono::milliseconds(1));
+        const ShaderCompileResult next =
+            compileHlslFileBounded(TINKERLOOM_SHIPPED_SHADER_FILE, viewMacros, "ps_main",
+                                   "ps_4_0", std::chrono::milliseconds(10000));
+        EXPECT_TRUE(next.succeeded) << "round " << round << ": " << next.firstError;
+    }
+    stop = true;
+    otherThread.join();
 }
 
 TEST(BoundedShaderCompile, ACrashOfTheCompilerIsAMessageAndTheNextCompileWorks) {

@@ -138,4 +138,22 @@ std::optional<CompiledShader> parseCompiledShader(std::span<const std::byte> cod
     return std::nullopt;
 }
 
+std::string printableMessageLine(std::string text) {
+    constexpr std::size_t longest = 400;
+    for (char& c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            c = '?';
+        }
+    }
+    if (text.size() > longest) {
+        text.resize(longest - 3);
+        text += "...";
+    }
+    if (text.empty()) {
+        text = "the shader did not compile";
+    }
+    return text;
+}
+
 } // namespace tinkerloom::platform

@@ -42,4 +42,8 @@ struct CompiledShader {
 std::vector<std::byte> serialiseCompiledShader(const CompiledShader& shader);
 std::optional<CompiledShader> parseCompiledShader(std::span<const std::byte> code);
 
+// A message made fit for one line on a terminal: control characters (which a file's own bytes
+// can bring into a message) become '?', and a very long message is cut short.
+std::string printableMessageLine(std::string text);
+
 } // namespace tinkerloom::platform

@@ -221,24 +221,6 @@ ShaderCompileResult compileFile(const std::filesystem::path& file,
 
 } // namespace
 
-std::string printableMessageLine(std::string text) {
-    constexpr std::size_t longest = 400;
-    for (char& c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            c = '?';
-        }
-    }
-    if (text.size() > longest) {
-        text.resize(longest - 3);
-        text += "...";
-    }
-    if (text.empty()) {
-        text = "the shader did not compile";
-    }
-    return text;
-}
-
 ShaderCompileResult compileHlslSource(std::string_view source, std::string_view sourceName,
                                       std::span<const ShaderMacro> macros,
                                       std::string_view entryPoint, std::string_view profile) {

@@ -13,6 +13,8 @@
 
 namespace tinkerloom::platform {
 
+inline constexpr const char* shaderCompilerProgramName = "tinkerloom-shader-compiler";
+
 struct ShaderCompileResult {
     bool succeeded = false;
     CompiledShader shader;  // when succeeded
@@ -25,18 +27,14 @@ ShaderCompileResult compileHlslSource(std::string_view source, std::string_view 
                                       std::span<const ShaderMacro> macros,
                                       std::string_view entryPoint, std::string_view profile);
 
-// A message made fit for one line on a terminal: control characters (which a file's own bytes
-// can bring into a message) become '?', and a very long message is cut short.
-std::string printableMessageLine(std::string text);
-
 // Reads the file and compiles it; a file that cannot be read is a failure with its reason.
 ShaderCompileResult compileHlslFile(const std::filesystem::path& file,
                                     std::span<const ShaderMacro> macros,
                                     std::string_view entryPoint, std::string_view profile);
 
-// As compileHlslFile, in a child process that is stopped when it takes longer than
-// `timeLimit` (the compiler can be made to run for ever, for instance by macros that double
-// on every expansion) or needs more memory than a shader reasonably can.
+// As compileHlslFile, in the helper program tinkerloom-shader-compiler (installed with the
+// running program, platform/system/program_files), which is stopped when a compile takes longer than `timeLimit` (the compiler can be made to run for ever, for instance
+// by macros that double on every expansion) or needs more memory than a shader reasonably can.
 ShaderCompileResult compileHlslFileBounded(const std::filesystem::path& file,
                                            std::span<const ShaderMacro> macros,
                                            std::string_view entryPoint, std::string_view profile,
