@@ -113,20 +113,18 @@ TEST(RunnerOutputs, StateReportsRegistersModesAndCounts) {
     const RunResult run = runInMachineTime(*headless.machine, options);
     const std::string json = machineStateJson(*headless.machine, *headless.presenter, run);
 
-    const std::vector<std::string> expectedParts = {
-        "{\"pc\":530,\"i\":837,\"sp\":1,",
-        "\"v\":[1,2,3,0,0,0,0,0,0,0,0,0,0,0,0,0],\"delay\":3,\"sound\":0,",
-        "\"stack\":[0,522,0,0,0,0,0,0,0,0,0,0,0,0,0,0],\"rpl\":[1,2,3,0,0,0,0,0],",
+    // Byte for byte: field order, no blanks, one line (recorded outputs rely on it).
+    const std::string expected =
+        "{\"pc\":530,\"i\":837,\"sp\":1,"
+        "\"v\":[1,2,3,0,0,0,0,0,0,0,0,0,0,0,0,0],\"delay\":3,\"sound\":0,"
+        "\"stack\":[0,522,0,0,0,0,0,0,0,0,0,0,0,0,0,0],\"rpl\":[1,2,3,0,0,0,0,0],"
         "\"hires\":0,\"extended\":1,\"mega\":0,\"scale\":[2,3],\"spriteWidth\":0,"
-        "\"spriteHeight\":0,\"opcode\":4626,",
-        "\"instructions\":9,\"stop\":\"self-jump\",\"frames\":2,",
-        "\"displayHash\":\"" + hashText(displayHash(*headless.machine)) + "\",",
-        "\"imageHash\":\"" + hashText(imageHash(headless.presenter->frame)) + "\"}\n",
-    };
-    for (const std::string& part : expectedParts) {
-        EXPECT_NE(json.find(part), std::string::npos) << part << "\n in " << json;
-    }
-    EXPECT_EQ(json.find('\n'), json.size() - 1) << "one line";
+        "\"spriteHeight\":0,\"opcode\":4626,\"keys\":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0],"
+        "\"instructions\":9,\"stop\":\"self-jump\",\"frames\":2,"
+        "\"displayHash\":\"" +
+        hashText(displayHash(*headless.machine)) + "\",\"imageHash\":\"" +
+        hashText(imageHash(headless.presenter->frame)) + "\"}\n";
+    EXPECT_EQ(json, expected);
 }
 
 TEST(RunnerOutputs, TraceHasOneLinePerInstructionWithTheRegistersAfterIt) {

@@ -5,77 +5,38 @@
 #include "tools/runner/simulated_run.hpp"
 #include "tools/runner/software_presenter.hpp"
 
-#include <string_view>
+#include <array>
+#include <nlohmann/json.hpp>
 
 namespace tinkerloom::runner {
 
-namespace {
-
-// Builds {"name":value,...} in the order the fields are added.
-struct JsonObject {
-    std::string text = "{";
-
-    void key(std::string_view name) {
-        if (text.size() > 1) {
-            text += ',';
-        }
-        text += '"';
-        text += name;
-        text += "\":";
-    }
-    void number(std::string_view name, std::uint64_t value) {
-        key(name);
-        text += std::to_string(value);
-    }
-    void string(std::string_view name, std::string_view value) {
-        key(name);
-        text += '"';
-        text += value; // only our own words and hex digits: nothing to escape
-        text += '"';
-    }
-    template <typename Values>
-    void numbers(std::string_view name, const Values& values) {
-        key(name);
-        text += '[';
-        bool first = true;
-        for (const auto value : values) {
-            if (!first) {
-                text += ',';
-            }
-            first = false;
-            text += std::to_string(static_cast<std::uint64_t>(value));
-        }
-        text += ']';
-    }
-};
-
-} // namespace
-
 std::string machineStateJson(const Machine& machine, const SoftwarePresenter& presenter,
                              const RunResult& run) {
-    JsonObject json;
-    json.number("pc", machine.PC);
-    json.number("i", machine.I);
-    json.number("sp", machine.SP);
-    json.numbers("v", machine.V);
-    json.number("delay", machine.delayTimer.load(std::memory_order_relaxed));
-    json.number("sound", machine.soundTimer.load(std::memory_order_relaxed));
-    json.numbers("stack", machine.stack);
-    json.numbers("rpl", machine.rplFlags);
-    json.number("hires", machine.hiresMode);
-    json.number("extended", machine.extendedMode);
-    json.number("mega", machine.megaMode);
-    json.numbers("scale", std::array<std::uint8_t, 2>{machine.scaleX, machine.scaleY});
-    json.number("spriteWidth", machine.spriteWidth);
-    json.number("spriteHeight", machine.spriteHeight);
-    json.number("opcode", machine.opcode);
-    json.numbers("keys", machine.keys);
-    json.number("instructions", run.instructions);
-    json.string("stop", stopReasonName(run.stop));
-    json.number("frames", presenter.presentCount);
-    json.string("displayHash", hashText(displayHash(machine)));
-    json.string("imageHash", hashText(imageHash(presenter.frame)));
-    return json.text + "}\n";
+    // Ordered: the fields keep the order they are written in, which readers and recorded
+    // outputs rely on.
+    nlohmann::ordered_json json;
+    json["pc"] = machine.PC;
+    json["i"] = machine.I;
+    json["sp"] = machine.SP;
+    json["v"] = machine.V;
+    json["delay"] = machine.delayTimer.load(std::memory_order_relaxed);
+    json["sound"] = machine.soundTimer.load(std::memory_order_relaxed);
+    json["stack"] = machine.stack;
+    json["rpl"] = machine.rplFlags;
+    json["hires"] = machine.hiresMode;
+    json["extended"] = machine.extendedMode;
+    json["mega"] = machine.megaMode;
+    json["scale"] = std::array<std::uint8_t, 2>{machine.scaleX, machine.scaleY};
+    json["spriteWidth"] = machine.spriteWidth;
+    json["spriteHeight"] = machine.spriteHeight;
+    json["opcode"] = machine.opcode;
+    json["keys"] = machine.keys;
+    json["instructions"] = run.instructions;
+    json["stop"] = stopReasonName(run.stop);
+    json["frames"] = presenter.presentCount;
+    json["displayHash"] = hashText(displayHash(machine));
+    json["imageHash"] = hashText(imageHash(presenter.frame));
+    return json.dump() + "\n";
 }
 
 } // namespace tinkerloom::runner

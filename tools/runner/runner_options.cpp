@@ -2,11 +2,11 @@
 
 #include "core/machine.hpp"
 
+#include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <map>
 
 namespace tinkerloom::runner {
 
@@ -34,10 +34,6 @@ std::optional<double> parseSeconds(const std::string& text) {
     }
     return seconds;
 }
-
-struct Failure {
-    std::string message;
-};
 
 // "K@FROM-TO"
 std::optional<KeyHold> parseKeyHold(const std::string& text) {
@@ -69,121 +65,93 @@ std::optional<Poke> parsePoke(const std::string& text) {
     return Poke{static_cast<std::uint32_t>(*address), static_cast<std::uint8_t>(*value)};
 }
 
-using ValueHandler = std::function<std::optional<Failure>(RunnerOptions&, const std::string&)>;
-using FlagHandler = std::function<void(RunnerOptions&)>;
+// A value that is not what its option takes; `message` names the option and says why.
+struct BadValue {
+    std::string message;
+};
 
-std::optional<Failure> failWith(const std::string& message) {
-    return Failure{message};
+// Throws BadValue with `message` when `accepted` is false.
+void require(bool accepted, const std::string& message) {
+    if (!accepted) {
+        throw BadValue{message};
+    }
 }
 
-const std::map<std::string, ValueHandler>& valueOptions() {
-    static const std::map<std::string, ValueHandler> handlers = {
-        {"--rate",
-         [](RunnerOptions& options, const std::string& value) -> std::optional<Failure> {
-             const auto rate = parseNumber(value, std::numeric_limits<std::uint32_t>::max());
-             if (!rate || *rate == 0) {
-                 return failWith("--rate takes a whole number of instructions per second from 1 "
-                                 "to 4294967295, not \"" +
-                                 value + "\"");
-             }
-             options.rate = static_cast<std::uint32_t>(*rate);
-             return std::nullopt;
-         }},
-        {"--fps",
-         [](RunnerOptions& options, const std::string& value) -> std::optional<Failure> {
-             const auto fps = parseNumber(value, 1'000'000'000);
-             if (!fps || *fps == 0) {
-                 return failWith("--fps takes a whole number of frames per second from 1 to "
-                                 "1000000000, not \"" +
-                                 value + "\"");
-             }
-             options.fps = static_cast<std::uint32_t>(*fps);
-             return std::nullopt;
-         }},
-        {"--instructions",
-         [](RunnerOptions& options, const std::string& value) -> std::optional<Failure> {
-             const auto limit = parseNumber(value, std::numeric_limits<std::uint64_t>::max());
-             if (!limit) {
-                 return failWith("--instructions takes a whole number, not \"" + value + "\"");
-             }
-             options.instructionLimit = *limit;
-             return std::nullopt;
-         }},
-        {"--poke",
-         [](RunnerOptions& options, const std::string& value) -> std::optional<Failure> {
-             const auto poke = parsePoke(value);
-             if (!poke) {
-                 return failWith("--poke takes ADDR=BYTE with ADDR below 0x2000000 and BYTE "
-                                 "at most 255 (hex after 0x, else decimal), not \"" +
-                                 value + "\"");
-             }
-             options.pokes.push_back(*poke);
-             return std::nullopt;
-         }},
-        {"--key",
-         [](RunnerOptions& options, const std::string& value) -> std::optional<Failure> {
-             const auto hold = parseKeyHold(value);
-             if (!hold) {
-                 return failWith("--key takes K@FROM-TO with K one hex digit and FROM and TO "
-                                 "instruction counts, not \"" +
-                                 value + "\"");
-             }
-             if (hold->to <= hold->from) {
-                 return failWith("--key " + value + ": TO must be after FROM");
-             }
-             options.keyHolds.push_back(*hold);
-             return std::nullopt;
-         }},
-        {"--screenshot",
-         [](RunnerOptions& options, const std::string& value) -> std::optional<Failure> {
-             if (value.empty()) {
-                 return failWith("--screenshot takes a file name");
-             }
-             options.screenshotPath = value;
-             return std::nullopt;
-         }},
-        {"--scale",
-         [](RunnerOptions& options, const std::string& value) -> std::optional<Failure> {
-             const auto scale = parseNumber(value, largestScreenshotScale);
-             if (!scale || *scale == 0) {
-                 return failWith("--scale takes a whole number from 1 to " +
-                                 std::to_string(largestScreenshotScale) + ", not \"" + value +
-                                 "\"");
-             }
-             options.screenshotScale = static_cast<std::uint32_t>(*scale);
-             return std::nullopt;
-         }},
-        {"--trace",
-         [](RunnerOptions& options, const std::string& value) -> std::optional<Failure> {
-             if (value.empty()) {
-                 return failWith("--trace takes a file name");
-             }
-             options.tracePath = value;
-             return std::nullopt;
-         }},
-        {"--bench",
-         [](RunnerOptions& options, const std::string& value) -> std::optional<Failure> {
-             const auto seconds = parseSeconds(value);
-             if (!seconds || *seconds <= 0 || *seconds > longestBenchSeconds) {
-                 return failWith("--bench takes a number of seconds above 0 and at most 86400, "
-                                 "not \"" +
-                                 value + "\"");
-             }
-             options.benchSeconds = *seconds;
-             return std::nullopt;
-         }},
+// Each option with a value: how it is parsed and checked, and where it goes. The checks are
+// ours so that each message says what the option takes.
+void addValueOptions(CLI::App& app, RunnerOptions& options) {
+    const auto option = [&app](const char* name, std::function<void(const std::string&)> take) {
+        app.add_option_function<std::string>(name, std::move(take))->trigger_on_parse();
     };
-    return handlers;
+    option("--rate", [&options](const std::string& value) {
+        const auto rate = parseNumber(value, std::numeric_limits<std::uint32_t>::max());
+        require(rate && *rate != 0, "--rate takes a whole number of instructions per second from "
+                                    "1 to 4294967295, not \"" +
+                                        value + "\"");
+        options.rate = static_cast<std::uint32_t>(*rate);
+    });
+    option("--fps", [&options](const std::string& value) {
+        const auto fps = parseNumber(value, 1'000'000'000);
+        require(fps && *fps != 0, "--fps takes a whole number of frames per second from 1 to "
+                                  "1000000000, not \"" +
+                                      value + "\"");
+        options.fps = static_cast<std::uint32_t>(*fps);
+    });
+    option("--instructions", [&options](const std::string& value) {
+        const auto limit = parseNumber(value, std::numeric_limits<std::uint64_t>::max());
+        require(limit.has_value(), "--instructions takes a whole number, not \"" + value + "\"");
+        options.instructionLimit = *limit;
+    });
+    option("--poke", [&options](const std::string& value) {
+        const auto poke = parsePoke(value);
+        require(poke.has_value(), "--poke takes ADDR=BYTE with ADDR below 0x2000000 and BYTE at "
+                                  "most 255 (hex after 0x, else decimal), not \"" +
+                                      value + "\"");
+        options.pokes.push_back(*poke);
+    });
+    option("--key", [&options](const std::string& value) {
+        const auto hold = parseKeyHold(value);
+        require(hold.has_value(), "--key takes K@FROM-TO with K one hex digit and FROM and TO "
+                                  "instruction counts, not \"" +
+                                      value + "\"");
+        require(hold->to > hold->from, "--key " + value + ": TO must be after FROM");
+        options.keyHolds.push_back(*hold);
+    });
+    option("--screenshot", [&options](const std::string& value) {
+        require(!value.empty(), "--screenshot takes a file name");
+        options.screenshotPath = value;
+    });
+    option("--scale", [&options](const std::string& value) {
+        const auto scale = parseNumber(value, largestScreenshotScale);
+        require(scale && *scale != 0, "--scale takes a whole number from 1 to " +
+                                          std::to_string(largestScreenshotScale) + ", not \"" +
+                                          value + "\"");
+        options.screenshotScale = static_cast<std::uint32_t>(*scale);
+    });
+    option("--trace", [&options](const std::string& value) {
+        require(!value.empty(), "--trace takes a file name");
+        options.tracePath = value;
+    });
+    option("--bench", [&options](const std::string& value) {
+        const auto seconds = parseSeconds(value);
+        require(seconds && *seconds > 0 && *seconds <= longestBenchSeconds,
+                "--bench takes a number of seconds above 0 and at most 86400, not \"" + value +
+                    "\"");
+        options.benchSeconds = *seconds;
+    });
 }
 
-const std::map<std::string, FlagHandler>& flagOptions() {
-    static const std::map<std::string, FlagHandler> handlers = {
-        {"--no-mega-smooth", [](RunnerOptions& options) { options.megaSmooth = false; }},
-        {"--no-idle-stop", [](RunnerOptions& options) { options.idleStop = false; }},
-        {"--ascii", [](RunnerOptions& options) { options.ascii = true; }},
-        {"--state", [](RunnerOptions& options) { options.state = true; }},
+void addFlags(CLI::App& app, RunnerOptions& options) {
+    const auto flag = [&app](const char* name, std::function<void()> set) {
+        app.add_flag_callback(name, std::move(set))->disable_flag_override();
     };
-    return handlers;
+    flag("--no-mega-smooth", [&options] { options.megaSmooth = false; });
+    flag("--no-idle-stop", [&options] { options.idleStop = false; });
+    flag("--ascii", [&options] { options.ascii = true; });
+    flag("--state", [&options] { options.state = true; });
+    // Taken where they stand: an option that is wrong before them is reported instead.
+    app.add_flag_callback("-h,--help", [] { throw CLI::CallForHelp(); })->trigger_on_parse();
+    app.add_flag_callback("--version", [] { throw CLI::CallForVersion(); })->trigger_on_parse();
 }
 
 ParsedCommandLine invalid(const std::string& message) {
@@ -232,50 +200,30 @@ ParsedCommandLine parseRunnerCommandLine(const std::vector<std::string>& argumen
     ParsedCommandLine parsed;
     parsed.request = CommandLineRequest::run;
     std::vector<std::string> programs;
-    bool optionsEnded = false;
 
-    for (std::size_t k = 0; k < arguments.size(); ++k) {
-        const std::string& argument = arguments[k];
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-            programs.push_back(argument);
-            continue;
-        }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (argument == "--help" || argument == "-h") {
-            parsed.request = CommandLineRequest::help;
-            return parsed;
-        }
-        if (argument == "--version") {
-            parsed.request = CommandLineRequest::version;
-            return parsed;
-        }
-
-        const std::size_t equals = argument.find('=');
-        const std::string name = argument.substr(0, equals);
-        if (const auto flag = flagOptions().find(name); flag != flagOptions().end()) {
-            if (equals != std::string::npos) {
-                return invalid(name + " takes no value");
-            }
-            flag->second(parsed.options);
-            continue;
-        }
-        const auto option = valueOptions().find(name);
-        if (option == valueOptions().end()) {
-            return invalid("unknown option " + name);
-        }
-        std::string value;
-        if (equals != std::string::npos) {
-            value = argument.substr(equals + 1);
-        } else if (k + 1 < arguments.size()) {
-            value = arguments[++k];
-        } else {
-            return invalid(name + " needs a value");
-        }
-        if (const auto failure = option->second(parsed.options, value)) {
-            return invalid(failure->message);
+    CLI::App app;
+    app.set_help_flag(); // ours, in addFlags, with our own usage text
+    app.allow_extras();  // unknown options are reported below, by name
+    addValueOptions(app, parsed.options);
+    addFlags(app, parsed.options);
+    app.add_option("ROM", programs);
+    try {
+        // CLI11 takes the arguments last first.
+        app.parse(std::vector<std::string>(arguments.rbegin(), arguments.rend()));
+    } catch (const CLI::CallForHelp&) {
+        parsed.request = CommandLineRequest::help;
+        return parsed;
+    } catch (const CLI::CallForVersion&) {
+        parsed.request = CommandLineRequest::version;
+        return parsed;
+    } catch (const BadValue& bad) {
+        return invalid(bad.message);
+    } catch (const CLI::ParseError& error) {
+        return invalid(error.what());
+    }
+    for (const std::string& extra : app.remaining()) {
+        if (extra != "--") { // "--" ends the options; CLI11 leaves it among the extras
+            return invalid("unknown option " + extra.substr(0, extra.find('=')));
         }
     }
 
