@@ -4,7 +4,7 @@
 #include "core/execute_batch.hpp"
 #include "core/machine.hpp"
 #include "display/display_modes.hpp"
-#include "display/recording_presenter.hpp"
+#include "testing/recording_presenter.hpp"
 
 #include <atomic>
 #include <benchmark/benchmark.h>

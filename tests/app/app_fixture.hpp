@@ -6,12 +6,11 @@
 #include "core/pacing.hpp"
 #include "app/startup.hpp"
 #include "core/machine.hpp"
-#include "display/recording_presenter.hpp"
-#include "platform/window/fake_window_system.hpp"
+#include "testing/recording_presenter.hpp"
+#include "tests/support/temporary_folder.hpp"
+#include "testing/fake_window_system.hpp"
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
@@ -56,36 +55,6 @@ public:
     std::string calls; // each call's name and a blank, in order
     platform::WindowHandle lastWindow;
     std::int32_t createStatus = 0;
-};
-
-// A folder of its own for each test, removed afterwards.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = std::filesystem::temp_directory_path() /
-                ("tinkerloom-app-" + std::string(test->test_suite_name()) + "-" +
-                 std::string(test->name()) + "-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-    std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-        const std::filesystem::path file = path_ / name;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream out(file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        return file.string();
-    }
-
-private:
-    std::filesystem::path path_;
 };
 
 struct FakeApplication {

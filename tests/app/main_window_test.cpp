@@ -186,7 +186,7 @@ TEST(MainWindowQuit, EscapeClosesOnlyTheSecondOfTwoDialogs) {
 }
 
 TEST(MainWindowMenu, RunItemsAreGrayedUntilALoadAndStayEnabled) {
-    ScratchFolder folder;
+    support::TemporaryFolder folder;
     FakeApplication fake;
     const platform::WindowId window = fake.app.mainWindow;
     EXPECT_TRUE(fake.windows.isMenuItemEnabled(window, commandOpenRom));
@@ -260,7 +260,7 @@ void loadFrom(FakeApplication& fake, LoadSource source, const std::string& path)
 TEST(MainWindowLoad, ASuccessfulLoadRunsTheProgramFromAResetMachine) {
     for (const LoadSource source : {LoadSource::openRomDialog, LoadSource::drop}) {
         for (const std::uint8_t romLoaded : {std::uint8_t{0}, std::uint8_t{1}}) {
-            ScratchFolder folder;
+            support::TemporaryFolder folder;
             FakeApplication fake;
             fake.app.romLoaded = romLoaded;
             fake.app.paused = 1;
@@ -281,7 +281,7 @@ TEST(MainWindowLoad, ASuccessfulLoadRunsTheProgramFromAResetMachine) {
 TEST(MainWindowLoad, AFailedLoadReportsOneLineAndChangesNothing) {
     for (const LoadSource source : {LoadSource::openRomDialog, LoadSource::drop}) {
         for (const std::uint8_t paused : {std::uint8_t{0}, std::uint8_t{1}}) {
-            ScratchFolder folder;
+            support::TemporaryFolder folder;
             FakeApplication fake;
             loadFrom(fake, source, folder.write("first.ch8", programBytes(0x61, 0x02)));
             fake.app.paused = paused;
@@ -312,7 +312,7 @@ TEST(MainWindowLoad, CancellingTheOpenDialogChangesNothing) {
 }
 
 TEST(MainWindowLoad, OnlyTheFirstOfSeveralDroppedFilesIsLoaded) {
-    ScratchFolder folder;
+    support::TemporaryFolder folder;
     FakeApplication fake;
     fake.drop({folder.write("one.ch8", programBytes(0x01, 0x01)),
                folder.write("two.ch8", programBytes(0x02, 0x02)),
@@ -331,7 +331,7 @@ TEST(MainWindowLoad, ADropWithoutAPathDoesNothing) {
 }
 
 TEST(OpenRomDialog, StartsInTheWorkingDirectoryThenInTheFolderOfTheLastProgram) {
-    ScratchFolder folder;
+    support::TemporaryFolder folder;
     FakeApplication fake;
     const std::filesystem::path workingDirectory = std::filesystem::current_path();
     fake.windows.fileToChoose.reset();
@@ -355,7 +355,7 @@ TEST(OpenRomDialog, StartsInTheWorkingDirectoryThenInTheFolderOfTheLastProgram) 
 }
 
 TEST(OpenRomDialog, AChosenFileThatFailsToLoadStillBecomesTheStartingFolder) {
-    ScratchFolder folder;
+    support::TemporaryFolder folder;
     FakeApplication fake;
     std::filesystem::create_directories(folder.path() / "empty");
     fake.windows.fileToChoose = (folder.path() / "empty" / "vanished.ch8").string();

@@ -80,7 +80,7 @@ TEST(Startup, AMainWindowThatCannotBeCreatedIsReported) {
 }
 
 TEST(Startup, TheIconIsTheFirstCandidateThatExists) {
-    ScratchFolder folder;
+    support::TemporaryFolder folder;
     const std::string present = folder.write("tinkerloom.png", {0x89, 'P', 'N', 'G'});
     const std::string missing = (folder.path() / "tinkerloom.svg").string();
     platform::FakeWindowSystem windows;
@@ -102,7 +102,7 @@ TEST(Startup, IconCandidatesLookBesideTheProgramFirst) {
 }
 
 TEST(Startup, TheCommandLineProgramLoadsOrLeavesNoProgram) {
-    ScratchFolder folder;
+    support::TemporaryFolder folder;
     const std::string spaced = folder.write("with blank.ch8", {0x6A, 0x01});
     const struct {
         std::string commandLine;

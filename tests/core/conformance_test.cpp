@@ -2,30 +2,21 @@
 #include "core/pacing.hpp"
 #include "core/load_program.hpp"
 #include "machine_fixture.hpp"
+#include "tests/support/roms.hpp"
+#include "tests/support/temporary_folder.hpp"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace tinkerloom::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path romsFolder = TINKERLOOM_ROMS_DIR;
-
-#define SKIP_WITHOUT_ROMS()                                                                        \
-    if (!fs::is_directory(romsFolder)) {                                                           \
-        GTEST_SKIP() << "no test programs at " << romsFolder                                       \
-                     << " (conformance tests need the shared roms folder)";                        \
-    }
+using support::romsFolder;
 
 std::string readText(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return support::readFileText(path);
 }
 
 enum class StopReason { limit, selfJump, keyWait };

@@ -3,6 +3,7 @@
 #include "core/instructions.hpp"
 #include "display/frame_image.hpp"
 #include "machine_fixture.hpp"
+#include "tests/support/machine_state.hpp"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -10,32 +11,6 @@
 
 namespace tinkerloom::testing {
 namespace {
-
-// Everything an instruction could touch except PC and opcode, compared byte for byte.
-struct Snapshot {
-    std::array<std::uint8_t, 0x10000> lowMemory;
-    decltype(Machine::display) display;
-    decltype(Machine::V) v;
-    decltype(Machine::stack) stack;
-    decltype(Machine::keys) keys;
-    decltype(Machine::rplFlags) rpl;
-    decltype(Machine::machinePalette) machinePalette;
-    std::uint32_t i;
-    std::uint8_t sp, delay, sound, hires, extended, mega, scaleX, scaleY;
-    std::uint16_t spriteWidth, spriteHeight;
-    decltype(FrameImage::image) image;
-    decltype(FrameImage::palette) palette;
-
-    explicit Snapshot(const Machine& m)
-        : display(m.display), v(m.V), stack(m.stack), keys(m.keys), rpl(m.rplFlags),
-          machinePalette(m.machinePalette), i(m.I), sp(m.SP), delay(m.delayTimer.load()),
-          sound(m.soundTimer.load()), hires(m.hiresMode), extended(m.extendedMode),
-          mega(m.megaMode), scaleX(m.scaleX), scaleY(m.scaleY), spriteWidth(m.spriteWidth),
-          spriteHeight(m.spriteHeight), image(m.frame->image), palette(m.frame->palette) {
-        std::memcpy(lowMemory.data(), m.memory.data(), lowMemory.size());
-    }
-    bool operator==(const Snapshot&) const = default;
-};
 
 class UnknownWord : public ::testing::TestWithParam<std::uint16_t> {};
 
@@ -49,11 +24,13 @@ TEST_P(UnknownWord, ChangesNothingButPC) {
         machine.keys[4] = 1;
         rig.placeWords(0x300, {GetParam()});
         machine.PC = 0x300;
-        const Snapshot before(machine);
+        const support::MachineState before = support::captureMachineState(machine);
         const auto presents = rig.presenter->presentCount;
         rig.run(1);
         EXPECT_EQ(machine.PC, 0x302) << std::hex << GetParam();
-        EXPECT_TRUE(Snapshot(machine) == before)
+        EXPECT_EQ(support::stateDifferences(before, support::captureMachineState(machine),
+                                            false),
+                  "")
             << std::hex << GetParam() << " mega=" << int(mega) << "\n"
             << describeMachine(machine);
         EXPECT_EQ(rig.presenter->presentCount, presents);
@@ -70,23 +47,6 @@ INSTANTIATE_TEST_SUITE_P(Dispatch, UnknownWord,
                              std::snprintf(name, sizeof name, "W%04X", unsigned(paramInfo.param));
                              return std::string(name);
                          });
-
-TEST(Dispatch, TheTablesHoldIgnoreWhereNoInstructionIsDefined) {
-    MachineOnRecorder rig;
-    const Machine& machine = *rig.machine;
-    const std::set<unsigned> fGroup = {0x07, 0x0A, 0x15, 0x18, 0x1E, 0x29,
-                                       0x30, 0x33, 0x55, 0x65, 0x75, 0x85};
-    for (unsigned k = 0; k < 256; ++k) {
-        EXPECT_EQ(machine.fGroupTable[k] == &ignoreInstruction, fGroup.count(k) == 0) << k;
-    }
-    for (unsigned k = 0; k < 16; ++k) {
-        EXPECT_EQ(machine.zeroGroupTable[k] == &ignoreInstruction, k > 4) << k;
-        EXPECT_EQ(machine.eightGroupTable[k] == &ignoreInstruction,
-                  (k >= 8 && k <= 0xD) || k == 0xF)
-            << k;
-        EXPECT_NE(machine.mainTable[k], &ignoreInstruction) << k;
-    }
-}
 
 TEST(Dispatch, Word0230ClearsTheScreenInEveryModeAndLoadsNoColours) {
     for (std::uint8_t mega : {0, 1}) {

@@ -3,6 +3,8 @@
 #include "core/load_program.hpp"
 #include "display/image_upkeep.hpp"
 #include "machine_fixture.hpp"
+#include "tests/support/machine_state.hpp"
+#include "tests/support/roms.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -12,26 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Brings both frame images up to date first.
-void expectSameMachine(Machine& one, Machine& other, const std::string& context) {
-    updateFrameImage(one);
-    updateFrameImage(other);
-    EXPECT_EQ(one.PC, other.PC) << context;
-    EXPECT_EQ(one.I, other.I) << context;
-    EXPECT_EQ(one.SP, other.SP) << context;
-    EXPECT_EQ(one.opcode, other.opcode) << context;
-    EXPECT_EQ(one.V, other.V) << context;
-    EXPECT_EQ(one.stack, other.stack) << context;
-    EXPECT_EQ(one.display, other.display) << context;
-    EXPECT_EQ(one.frame->image, other.frame->image) << context;
-    EXPECT_TRUE(std::equal(one.memory.begin(), one.memory.begin() + 0x10000, other.memory.begin()))
-        << context;
-}
-
 TEST(ExecuteInstructions, MatchesSingleStepsOnRealPrograms) {
-    const fs::path folder = fs::path(TINKERLOOM_ROMS_DIR) / "schip-programs" / "roms";
-    if (!fs::is_directory(folder))
-        GTEST_SKIP() << "no test programs at " << folder;
+    SKIP_WITHOUT_ROMS();
+    const fs::path folder = support::romsFolder / "schip-programs" / "roms";
     for (const char* name : {"octogon.ch8", "sweetcopter.ch8", "snake.ch8", "DVN8.ch8"}) {
         MachineOnRecorder single, batched;
         ASSERT_TRUE(loadProgram(*single.machine, (folder / name).string()));
@@ -46,7 +31,10 @@ TEST(ExecuteInstructions, MatchesSingleStepsOnRealPrograms) {
             ASSERT_EQ(result.executed, 5000u);
             ASSERT_EQ(result.idle, IdleState::running);
         }
-        expectSameMachine(*single.machine, *batched.machine, name);
+        EXPECT_EQ(support::stateDifferences(support::captureMachineState(*single.machine),
+                                            support::captureMachineState(*batched.machine)),
+                  "")
+            << name;
     }
 }
 

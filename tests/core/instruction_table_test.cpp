@@ -136,16 +136,12 @@ void expectFields(const Machine& machine, const Fields& fields, const std::strin
 
 const InstructionCase instructionCases[] = {
     // Flow control.
+    // The call at 0x300 pushes 0x302 into entry 1 and goes to 0x304, whose 00EE pops it.
     {"2NNN pushes the next address, 00EE pops it",
-     0x300,
-     {0x2400},
-     {.sp = 0},
-     {.pc = 0x400, .sp = 1, .stack = {{1, 0x302}, {0, 0}}}},
-    {"00EE returns to the pushed address",
      0x300,
      {0x2304, 0x0000, 0x00EE},
      {.sp = 0},
-     {.pc = 0x302, .sp = 0},
+     {.pc = 0x302, .sp = 0, .stack = {{1, 0x302}, {0, 0}}},
      2},
     {"1NNN jumps", 0x200, {0x1ABC}, {}, {.pc = 0xABC}},
     {"1260 at 0x200 enters hires and continues at 0x2C0",

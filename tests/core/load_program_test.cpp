@@ -2,6 +2,7 @@
 #include "core/fonts.hpp"
 #include "core/load_program.hpp"
 #include "machine_fixture.hpp"
+#include "tests/support/temporary_folder.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -27,23 +28,8 @@ namespace fs = std::filesystem;
 
 class LoadProgram : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("tinkerloom-load-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(folder, fs::perms::all, ignored);
-        fs::remove_all(folder, ignored);
-    }
-
     fs::path writeFile(const std::string& name, const std::string& bytes) {
-        const fs::path path = folder / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
+        return temporary.write(name, bytes);
     }
 
     fs::path writeFileOfSize(const std::string& name, std::uintmax_t size, char fill) {
@@ -83,7 +69,8 @@ protected:
         EXPECT_TRUE(std::equal(bigFont.begin(), bigFont.end(), machine.memory.begin() + 80));
     }
 
-    fs::path folder;
+    support::TemporaryFolder temporary;
+    const fs::path folder = temporary.path();
     MachineOnRecorder rig;
 };
 
@@ -201,11 +188,14 @@ TEST_F(LoadProgram, APathThatTurnsIntoAFifoNeverHoldsTheLoad) {
     writeFile("swapped.ch8", "AB");
     std::atomic<bool> stopSwapping{false};
     std::thread swapper([&] {
+        // Each stays at the path for a moment, so that loads meet both.
         while (!stopSwapping.load()) {
             ::link(fifo.c_str(), fifoAside.c_str());
-            ::rename(fifoAside.c_str(), path.c_str());
             writeFile("file-aside", "CD");
+            ::rename(fifoAside.c_str(), path.c_str());
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
             ::rename(fileAside.c_str(), path.c_str());
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
     });
     constexpr int loads = 3000;

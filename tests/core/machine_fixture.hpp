@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/machine.hpp"
-#include "display/recording_presenter.hpp"
+#include "testing/recording_presenter.hpp"
 
 #include <cstdint>
 #include <initializer_list>

@@ -6,7 +6,7 @@
 #include "demo_pictures.hpp"
 #include "display/frame_image.hpp"
 #include "display/image_upkeep.hpp"
-#include "display/recording_presenter.hpp"
+#include "testing/recording_presenter.hpp"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -2,6 +2,10 @@
 // modes in order, and screenshots that show what the source draws.
 #include "demo_pictures.hpp"
 #include "display/frame_image.hpp"
+#include "tests/support/png_file.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/runner_state.hpp"
+#include "tests/support/temporary_folder.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -10,10 +14,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
-#include <png.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace tinkerloom::demo {
@@ -21,67 +22,11 @@ namespace {
 
 const std::filesystem::path runnerPath = TINKERLOOM_RUNNER;
 
-struct RunnerResult {
-    int exitCode = -1;
-    std::string output;
-};
-
 // Runs tinkerloom-run on the demo with `options`: its exit code and its output.
-RunnerResult runDemo(const std::string& options) {
-    const std::string command =
-        "'" + runnerPath.string() + "' " + options + " '" + TINKERLOOM_DEMO_IMAGE + "' 2>&1";
-    RunnerResult run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
-    }
-    char buffer[4096];
-    std::size_t count = 0;
-    while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        run.output.append(buffer, count);
-    }
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-// The text that follows `"key":` (and any blanks) in the runner's JSON state.
-std::optional<std::string> stateValueText(const std::string& state, const std::string& key) {
-    const std::string quotedKey = "\"" + key + "\"";
-    std::size_t position = state.find(quotedKey);
-    if (position == std::string::npos) {
-        return std::nullopt;
-    }
-    position = state.find_first_not_of(" \t\n", position + quotedKey.size());
-    if (position == std::string::npos || state[position] != ':') {
-        return std::nullopt;
-    }
-    position = state.find_first_not_of(" \t\n", position + 1);
-    if (position == std::string::npos) {
-        return std::nullopt;
-    }
-    return state.substr(position);
-}
-
-std::optional<long long> stateNumber(const std::string& state, const std::string& key) {
-    const std::optional<std::string> value = stateValueText(state, key);
-    if (!value || value->empty() ||
-        (value->front() != '-' && !std::isdigit(static_cast<unsigned char>(value->front())))) {
-        return std::nullopt;
-    }
-    return std::stoll(*value);
-}
-
-std::optional<std::string> stateText(const std::string& state, const std::string& key) {
-    const std::optional<std::string> value = stateValueText(state, key);
-    if (!value || value->empty() || value->front() != '"') {
-        return std::nullopt;
-    }
-    const std::size_t closing = value->find('"', 1);
-    if (closing == std::string::npos) {
-        return std::nullopt;
-    }
-    return value->substr(1, closing - 1);
+support::ProcessResult runDemo(std::vector<std::string> options) {
+    options.insert(options.begin(), runnerPath.string());
+    options.push_back(TINKERLOOM_DEMO_IMAGE);
+    return support::runProcess(options);
 }
 
 struct Checkpoint {
@@ -90,36 +35,40 @@ struct Checkpoint {
     std::string mode;
 };
 
-Checkpoint stateAfter(long long instructions, const std::string& extraOptions = "") {
-    const RunnerResult run =
-        runDemo("--instructions " + std::to_string(instructions) + " --state " + extraOptions);
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+Checkpoint stateAfter(long long instructions, const std::vector<std::string>& extraOptions = {}) {
+    std::vector<std::string> options{"--instructions", std::to_string(instructions), "--state"};
+    options.insert(options.end(), extraOptions.begin(), extraOptions.end());
+    const support::ProcessResult run = runDemo(options);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const nlohmann::json state = support::stateOf(run.out);
+    EXPECT_FALSE(state.is_discarded()) << run.out;
+    if (state.is_discarded()) {
+        return {};
+    }
     Checkpoint checkpoint;
-    checkpoint.instructions = stateNumber(run.output, "instructions").value_or(-1);
-    checkpoint.pc = stateNumber(run.output, "pc").value_or(-1);
-    checkpoint.mode = stateNumber(run.output, "mega").value_or(0)       ? "mega"
-                      : stateNumber(run.output, "extended").value_or(0) ? "extended"
-                      : stateNumber(run.output, "hires").value_or(0)    ? "hires"
-                                                                        : "lores";
-    EXPECT_EQ(checkpoint.instructions, instructions) << run.output;
-    EXPECT_EQ(stateText(run.output, "stop").value_or("?"), "limit") << run.output;
+    checkpoint.instructions = state.value("instructions", -1LL);
+    checkpoint.pc = state.value("pc", -1LL);
+    checkpoint.mode = state.value("mega", 0)       ? "mega"
+                      : state.value("extended", 0) ? "extended"
+                      : state.value("hires", 0)    ? "hires"
+                                                   : "lores";
+    EXPECT_EQ(checkpoint.instructions, instructions) << run.out;
+    EXPECT_EQ(state.value("stop", "?"), "limit") << run.out;
     return checkpoint;
 }
 
-// Reads an RGBA screenshot of 256 x 192 into packed colours 0xAARRGGBB.
+// An RGBA screenshot of 256 x 192 as packed colours 0xAARRGGBB.
 std::vector<std::uint32_t> readScreenshot(const std::filesystem::path& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        ADD_FAILURE() << path << ": " << image.message;
-        return {};
+    const support::RgbaPicture picture = support::readPng(path);
+    EXPECT_TRUE(picture.error.empty()) << picture.error;
+    EXPECT_EQ(picture.width, 256u);
+    EXPECT_EQ(picture.height, 192u);
+    std::vector<std::uint32_t> pixels;
+    for (std::uint32_t y = 0; y < picture.height; ++y) {
+        for (std::uint32_t x = 0; x < picture.width; ++x) {
+            pixels.push_back(picture.colour(x, y));
+        }
     }
-    image.format = PNG_FORMAT_BGRA; // little-endian 0xAARRGGBB words
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(image.width) * image.height);
-    const bool read = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
-    EXPECT_TRUE(read) << path << ": " << image.message;
-    EXPECT_EQ(image.width, 256u);
-    EXPECT_EQ(image.height, 192u);
     return pixels;
 }
 
@@ -150,14 +99,6 @@ protected:
         std::string error;
         demo = loadDemoProgram(error);
         ASSERT_TRUE(error.empty()) << error;
-        folder = std::filesystem::temp_directory_path() /
-                 ("tinkerloom-demo-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-    }
-
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 
     bool inside(const Checkpoint& checkpoint, const char* first, const char* last) const {
@@ -170,7 +111,7 @@ protected:
     std::optional<Checkpoint> firstWhere(long long start, long long step, long long limit,
                                          Wanted wanted) {
         for (long long count = start; count <= limit; count += step) {
-            const Checkpoint checkpoint = stateAfter(count, "--fps 1");
+            const Checkpoint checkpoint = stateAfter(count, {"--fps", "1"});
             if (wanted(checkpoint)) {
                 return checkpoint;
             }
@@ -179,16 +120,18 @@ protected:
     }
 
     Picture screenshotAfter(long long instructions, const std::vector<std::uint32_t>& colours,
-                            const std::string& extraOptions = "") {
+                            const std::vector<std::string>& extraOptions = {}) {
         const auto path = folder / ("shot-" + std::to_string(instructions) + ".png");
-        const RunnerResult run = runDemo("--instructions " + std::to_string(instructions) +
-                                         " --screenshot '" + path.string() + "' " + extraOptions);
-        EXPECT_EQ(run.exitCode, 0) << run.output;
+        std::vector<std::string> options{"--instructions", std::to_string(instructions),
+                                         "--screenshot", path.string()};
+        options.insert(options.end(), extraOptions.begin(), extraOptions.end());
+        const support::ProcessResult run = runDemo(options);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
         return indicesOf(readScreenshot(path), colours);
     }
 
     DemoProgram demo;
-    std::filesystem::path folder;
+    support::TemporaryFolder folder;
 };
 
 const std::vector<std::uint32_t> screenColours = {pixelOffColour, pixelOnColour};
@@ -218,7 +161,7 @@ void appendChange(std::vector<std::string>& modes, const std::string& mode) {
 TEST_F(DemoInTheRunner, FirstRoundsPassThroughTheThreeModesInOrder) {
     std::vector<std::string> modes;
     for (long long count = 600; count <= 24'000; count += 600) {
-        appendChange(modes, stateAfter(count, "--fps 1").mode);
+        appendChange(modes, stateAfter(count, {"--fps", "1"}).mode);
     }
     EXPECT_GE(modes.size(), 7u); // two rounds and the start of a third
     EXPECT_EQ(modes.front(), "lores");
@@ -231,7 +174,7 @@ TEST_F(DemoInTheRunner, StillGoesRoundAfterTenMillionInstructions) {
     // (A frame rate of 1 keeps these long runs cheap; it changes no instruction.)
     std::vector<std::string> modes;
     for (long long count = 10'000'000; count <= 10'009'000; count += 1'800) {
-        appendChange(modes, stateAfter(count, "--fps 1").mode);
+        appendChange(modes, stateAfter(count, {"--fps", "1"}).mode);
     }
     EXPECT_GE(modes.size(), 4u);
     EXPECT_TRUE(followsTheRound(modes));
@@ -250,8 +193,8 @@ TEST_F(DemoInTheRunner, LoresScreenshotShowsTheTextsAndTheHeldKey) {
     EXPECT_EQ(plain, expected) << describeDifference(expected, plain);
 
     const std::string holdKey =
-        "--key 7@" + std::to_string(hold->instructions) + "-" + std::to_string(at);
-    const Picture withKey = screenshotAfter(at, screenColours, holdKey);
+        "7@" + std::to_string(hold->instructions) + "-" + std::to_string(at);
+    const Picture withKey = screenshotAfter(at, screenColours, {"--key", holdKey});
     const Picture expectedWithKey = expectedLoresPicture(demo, 7);
     EXPECT_EQ(withKey, expectedWithKey) << describeDifference(expectedWithKey, withKey);
 }
@@ -284,8 +227,9 @@ TEST_F(DemoInTheRunner, MegaScreenshotShowsItsColourPicture) {
 
     // Key 2 held from the start of the screen moves the shuttle up.
     const Picture moved = screenshotAfter(mega->instructions + 600, palette,
-                                          "--key 2@" + std::to_string(mega->instructions) + "-" +
-                                              std::to_string(mega->instructions + 600));
+                                          {"--key", "2@" + std::to_string(mega->instructions) +
+                                                        "-" +
+                                                        std::to_string(mega->instructions + 600)});
     const auto movedShuttle = findShuttle(demo, moved);
     ASSERT_TRUE(movedShuttle.has_value());
     EXPECT_LT(movedShuttle->second, shuttle->second);

@@ -13,8 +13,9 @@
 #include "display/display_modes.hpp"
 #include "display/frame_image.hpp"
 #include "display/image_upkeep.hpp"
-#include "display/recording_presenter.hpp"
+#include "testing/recording_presenter.hpp"
 #include "tests/drawing/reference_drawing.hpp"
+#include "tests/support/machine_state.hpp"
 #include "tests/fuzz/fuzz_input.hpp"
 
 #include <algorithm>
@@ -287,29 +288,14 @@ void checkSame(const Value& stepped, const Value& batched, const char* what) {
 
 void compareMachines(const FuzzMachine& stepped, const FuzzMachine& batched,
                      const std::vector<MemoryRange>& writtenRanges) {
-    const Machine& a = *stepped.machine;
-    const Machine& b = *batched.machine;
-    checkSame(a.PC, b.PC, "PC");
-    checkSame(a.I, b.I, "I");
-    checkSame(a.V, b.V, "V");
-    checkSame(a.SP, b.SP, "SP");
-    checkSame(a.stack, b.stack, "the stack");
-    checkSame(a.keys, b.keys, "the keys");
-    checkSame(a.rplFlags, b.rplFlags, "the flag storage");
-    checkSame(a.delayTimer.load(), b.delayTimer.load(), "the delay timer");
-    checkSame(a.soundTimer.load(), b.soundTimer.load(), "the sound timer");
-    checkSame(a.hiresMode, b.hiresMode, "hiresMode");
-    checkSame(a.extendedMode, b.extendedMode, "extendedMode");
-    checkSame(a.megaMode, b.megaMode, "megaMode");
-    checkSame(a.scaleX, b.scaleX, "scaleX");
-    checkSame(a.scaleY, b.scaleY, "scaleY");
-    checkSame(a.opcode, b.opcode, "opcode");
-    checkSame(a.spriteWidth, b.spriteWidth, "spriteWidth");
-    checkSame(a.spriteHeight, b.spriteHeight, "spriteHeight");
-    checkSame(a.machinePalette, b.machinePalette, "machinePalette");
-    checkSame(a.display, b.display, "the display");
-    checkSame(a.frame->image, b.frame->image, "the frame image");
-    checkSame(a.frame->palette, b.frame->palette, "the frame palette");
+    std::vector<support::MemoryStretch> stretches{{0, alwaysClearedEnd}};
+    for (const MemoryRange& range : writtenRanges) {
+        stretches.emplace_back(range.begin, range.end);
+    }
+    const std::string differences =
+        support::stateDifferences(support::captureMachineState(*stepped.machine, stretches),
+                                  support::captureMachineState(*batched.machine, stretches));
+    checkSame(differences, std::string(), differences.c_str());
     checkSame(stepped.presenter->presentCountBySyncInterval,
               batched.presenter->presentCountBySyncInterval, "the presentations");
     checkSame(stepped.presenter->presentedImage, batched.presenter->presentedImage,
@@ -318,13 +304,6 @@ void compareMachines(const FuzzMachine& stepped, const FuzzMachine& batched,
               "the palette transfers");
     checkSame(stepped.presenter->uploadedPalette, batched.presenter->uploadedPalette,
               "the transferred palette");
-    check(std::memcmp(a.memory.data(), b.memory.data(), alwaysClearedEnd) == 0,
-          "stepped and batched machines differ in the first 64 KiB of memory");
-    for (const MemoryRange& range : writtenRanges) {
-        check(std::memcmp(a.memory.data() + range.begin, b.memory.data() + range.begin,
-                          range.end - range.begin) == 0,
-              "stepped and batched machines differ in memory written through I");
-    }
 }
 
 void runOneInput(std::span<const std::uint8_t> data) {

@@ -17,8 +17,8 @@
 #include "core/fonts.hpp"
 #include "core/load_program.hpp"
 #include "core/machine.hpp"
-#include "display/recording_presenter.hpp"
-#include "platform/window/fake_window_system.hpp"
+#include "testing/recording_presenter.hpp"
+#include "testing/fake_window_system.hpp"
 
 #include <array>
 #include <cerrno>

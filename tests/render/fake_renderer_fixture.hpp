@@ -2,9 +2,9 @@
 // the fake compiles.
 #pragma once
 
-#include "platform/gpu/fake_graphics_api.hpp"
+#include "testing/fake_graphics_api.hpp"
 #include "render/renderer.hpp"
-#include "scoped_working_directory.hpp"
+#include "tests/support/temporary_folder.hpp"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -12,6 +12,8 @@
 #include <vector>
 
 namespace tinkerloom::test {
+
+using support::ScopedWorkingDirectory;
 
 using Call = platform::FakeGraphicsApi::Call;
 

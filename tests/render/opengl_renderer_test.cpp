@@ -3,7 +3,7 @@
 #include "platform/gpu/opengl/opengl_graphics_api.hpp"
 #include "platform/gpu/present_pacing.hpp"
 #include "render/renderer.hpp"
-#include "scoped_working_directory.hpp"
+#include "tests/support/temporary_folder.hpp"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -15,6 +15,8 @@
 #include <sstream>
 
 namespace tinkerloom::test {
+
+using support::ScopedWorkingDirectory;
 namespace {
 
 using ::testing::HasSubstr;

@@ -1,7 +1,7 @@
 // The compile step: HLSL entry points of a file, with macros, to GLSL and its bindings.
 #include "platform/gpu/shader_compiler/hlsl_compiler.hpp"
 #include "platform/gpu/shader_compiler/spirv_to_glsl.hpp"
-#include "scoped_working_directory.hpp"
+#include "tests/support/temporary_folder.hpp"
 
 #include <atomic>
 #include <fstream>
@@ -13,7 +13,7 @@
 namespace tinkerloom::platform {
 namespace {
 
-using test::ScopedWorkingDirectory;
+using support::ScopedWorkingDirectory;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 

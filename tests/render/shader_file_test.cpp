@@ -1,11 +1,13 @@
 // Where shaders.fx is found: the working directory first, then the installed copy.
 #include "render/shader_file.hpp"
-#include "scoped_working_directory.hpp"
+#include "tests/support/temporary_folder.hpp"
 
 #include <fstream>
 #include <gtest/gtest.h>
 
 namespace tinkerloom::test {
+
+using support::ScopedWorkingDirectory;
 namespace {
 
 namespace fs = std::filesystem;

@@ -3,6 +3,7 @@
 // 0230), or once mega mode has been left; the palette reaches it at every 02NN.
 #include "display/image_upkeep.hpp"
 #include "runner_test_support.hpp"
+#include "tests/support/runner_state.hpp"
 #include "tools/runner/instruction_trace.hpp"
 
 #include <cctype>
@@ -21,16 +22,18 @@ fs::path probe(const char* name) {
     return romsFolder / "megachip" / "roms" / name;
 }
 
+// A number of the --state line in the runner's output.
 std::uint64_t stateNumber(const std::string& out, const std::string& field) {
-    const std::string key = "\"" + field + "\":";
-    const std::size_t position = out.find(key);
-    const std::size_t digits = position == std::string::npos ? position : position + key.size();
-    if (digits == std::string::npos || digits >= out.size() ||
-        !std::isdigit(static_cast<unsigned char>(out[digits]))) {
+    const nlohmann::json state = support::stateOf(out);
+    if (state.is_discarded() || !state.contains(field)) {
         ADD_FAILURE() << "no " << field << " in " << out;
         return 0;
     }
-    return std::stoull(out.substr(digits));
+    return state[field].get<std::uint64_t>();
+}
+
+std::string stopOf(const std::string& out) {
+    return support::stateOf(out).value("stop", "");
 }
 
 // The colour that palette entry `index` holds after a 02NN that loaded `count` colours from
@@ -64,9 +67,7 @@ TEST_P(MegaChipProbes, RunToTheirKeyWaitOrLimitWithoutAFault) {
         runExecutable({"--state", "--instructions", "200000", probe(GetParam().file).string()});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(result.err.empty()) << result.err;
-    EXPECT_NE(result.out.find(std::string("\"stop\":\"") + GetParam().stop + "\""),
-              std::string::npos)
-        << result.out;
+    EXPECT_EQ(stopOf(result.out), GetParam().stop) << result.out;
     EXPECT_EQ(stateNumber(result.out, "instructions"),
               GetParam().instructions != 0 ? GetParam().instructions : 200000u);
     EXPECT_EQ(stateNumber(result.out, "mega"), static_cast<std::uint64_t>(GetParam().mega));
@@ -176,7 +177,7 @@ TEST(Runner, EnableDisableProbeShowsMegaDrawingOnlyAfterLeavingMegaMode) {
                          {"--state", "--screenshot", shot.string(), probe(switchProbe).string()});
         const ProcessResult result = runExecutable(arguments);
         ASSERT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_NE(result.out.find("\"stop\":\"key-wait\""), std::string::npos) << result.out;
+        EXPECT_EQ(stopOf(result.out), "key-wait") << result.out;
         EXPECT_EQ(stateNumber(result.out, "instructions"), c.instructions) << result.out;
         EXPECT_EQ(stateNumber(result.out, "frames"), c.frames) << result.out;
 

@@ -2,6 +2,7 @@
 // What each must show is worked out here from this machine's rules, not taken from the
 // reference pictures of other platforms.
 #include "runner_test_support.hpp"
+#include "tests/support/runner_state.hpp"
 
 #include <array>
 #include <gtest/gtest.h>
@@ -111,7 +112,7 @@ TEST_P(QuirksProgram, ShowsWhatThisMachinesRulesGive) {
                        "0x1FF=" + std::to_string(GetParam().platform),
                        (romsFolder / "chip8-test-suite/bin/5-quirks.ch8").string()});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_NE(result.out.find("\"stop\":\"key-wait\""), std::string::npos) << result.out;
+    EXPECT_EQ(support::stateOf(result.out).value("stop", ""), "key-wait") << result.out;
     const std::vector<std::string> rows = screenRows(result.out);
     ASSERT_EQ(rows.size(), 32u) << result.out;
 
@@ -292,7 +293,7 @@ TEST_P(ScrollingProgram, ShowsTheArrowsWhereThisMachinesScrollsPutThem) {
     const ProcessResult result = runExecutable(
         {"--ascii", "--state", "--poke", "0x1FF=" + std::to_string(c.platform), rom.string()});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_NE(result.out.find("\"stop\":\"key-wait\""), std::string::npos) << result.out;
+    EXPECT_EQ(support::stateOf(result.out).value("stop", ""), "key-wait") << result.out;
     EXPECT_EQ(result.out.substr(0, result.out.find('{')), expected.text());
 }
 

@@ -1,7 +1,11 @@
-// Helpers of the runner's tests: a machine with a program placed in memory, the real
-// executable in a child process, temporary folders, program files and PNG files.
+// Helpers of the runner's tests: a machine with a program placed in memory and the real
+// executable in a child process, on the shared test support (tests/support).
 #pragma once
 
+#include "tests/support/png_file.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/roms.hpp"
+#include "tests/support/temporary_folder.hpp"
 #include "tools/runner/runner_options.hpp"
 #include "tools/runner/simulated_run.hpp"
 
@@ -15,13 +19,18 @@ namespace tinkerloom::runner::testing {
 
 namespace fs = std::filesystem;
 
-inline const fs::path romsFolder = TINKERLOOM_ROMS_DIR;
+using support::romsFolder;
+using support::TemporaryFolder;
+using support::writeFile;
+using support::ProcessResult;
+using support::RgbaPicture;
 
-#define SKIP_WITHOUT_ROMS()                                                                        \
-    if (!std::filesystem::is_directory(::tinkerloom::runner::testing::romsFolder)) {               \
-        GTEST_SKIP() << "no test programs at " << ::tinkerloom::runner::testing::romsFolder        \
-                     << " (these tests need the shared roms folder)";                              \
-    }
+inline std::vector<std::uint8_t> readFile(const fs::path& path) {
+    return support::readFileBytes(path);
+}
+inline std::string readText(const fs::path& path) {
+    return support::readFileText(path);
+}
 
 // Big-endian words as the bytes of a program image.
 std::vector<std::uint8_t> programBytes(const std::vector<std::uint16_t>& words);
@@ -35,45 +44,10 @@ HeadlessMachine machineWithProgram(const std::vector<std::uint16_t>& words,
 // Options for an in-process run: `rate`, at most `limit` instructions.
 RunnerOptions runOptions(std::uint32_t rate, std::uint64_t limit);
 
-struct ProcessResult {
-    int exitCode = -1; // -1 when the process did not exit normally
-    std::string out;
-    std::string err;
-};
-
 // Runs the built tinkerloom-run with `arguments` (no shell: names pass through unchanged).
 ProcessResult runExecutable(const std::vector<std::string>& arguments);
 
-// A fresh folder, removed with everything in it when this goes out of scope.
-class TemporaryFolder {
-public:
-    TemporaryFolder();
-    ~TemporaryFolder();
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const fs::path& path() const { return folder; }
-    fs::path operator/(const std::string& name) const { return folder / name; }
-
-private:
-    fs::path folder;
-};
-
-void writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes);
-std::vector<std::uint8_t> readFile(const fs::path& path);
-std::string readText(const fs::path& path);
-
-struct RgbaPicture {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<std::uint8_t> pixels; // red, green, blue, alpha, row by row
-
-    // 0xAARRGGBB of pixel (x, y).
-    std::uint32_t colour(std::uint32_t x, std::uint32_t y) const;
-};
-
-// Reads a PNG with libpng into RGBA. Fails the test (and returns an empty picture) when the
-// file is not a PNG.
+// Reads a PNG; a file that is not one fails the test (and gives an empty picture).
 RgbaPicture readPng(const fs::path& path);
 
 } // namespace tinkerloom::runner::testing

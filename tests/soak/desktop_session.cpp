@@ -38,26 +38,7 @@ const std::vector<std::uint8_t>& movingBlockProgram() {
 }
 
 SoakFolder::SoakFolder() {
-    char pattern[] = "/tmp/tinkerloom-soak-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    path_ = made != nullptr ? made : "/tmp";
     restoreShaderFile();
-}
-
-SoakFolder::~SoakFolder() {
-    std::error_code ignored;
-    fs::permissions(path_ / "unreadable.ch8", fs::perms::owner_all, ignored);
-    fs::remove_all(path_, ignored);
-}
-
-std::string SoakFolder::write(const std::string& name,
-                              const std::vector<std::uint8_t>& bytes) const {
-    const fs::path file = path_ / name;
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return file.string();
 }
 
 namespace {
@@ -77,16 +58,16 @@ constexpr off_t largestProgramSize = 0x1FFFE00;
 } // namespace
 
 std::vector<BadFile> SoakFolder::makeBadFiles() const {
-    const std::string folder = (path_ / "a folder").string();
+    const std::string folder = (path() / "a folder").string();
     fs::create_directories(folder);
-    const std::string fifo = (path_ / "fifo").string();
+    const std::string fifo = (path() / "fifo").string();
     mkfifo(fifo.c_str(), 0644);
-    const std::string tooLarge = (path_ / "too large.ch8").string();
+    const std::string tooLarge = (path() / "too large.ch8").string();
     makeSparseFile(tooLarge, largestProgramSize + 1);
     const std::string unreadable = write("unreadable.ch8", movingBlockProgram());
     fs::permissions(unreadable, fs::perms::none);
     return {
-        {"missing", (path_ / "missing.ch8").string(), "no such file"},
+        {"missing", (path() / "missing.ch8").string(), "no such file"},
         {"directory", folder, "not a regular file"},
         {"FIFO", fifo, "not a regular file"},
         {"device", "/dev/zero", "not a regular file"},
@@ -102,13 +83,13 @@ std::string SoakFolder::writeLargestProgram() const {
 }
 
 void SoakFolder::writeShaderFile(const std::string& bytes) const {
-    std::ofstream out(path_ / "shaders.fx", std::ios::binary | std::ios::trunc);
+    std::ofstream out(path() / "shaders.fx", std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 void SoakFolder::restoreShaderFile() const {
     std::error_code ignored;
-    fs::copy_file(TINKERLOOM_SHADER_FILE, path_ / "shaders.fx",
+    fs::copy_file(TINKERLOOM_SHADER_FILE, path() / "shaders.fx",
                   fs::copy_options::overwrite_existing, ignored);
 }
 
@@ -126,22 +107,23 @@ std::unique_ptr<StartedProcess> Desktop::start(const std::vector<std::string>& a
     }
     command.push_back(TINKERLOOM_PROGRAM);
     command.insert(command.end(), arguments.begin(), arguments.end());
-    auto process = std::make_unique<StartedProcess>(command, folder_.path().string(), environment);
+    auto process = std::make_unique<StartedProcess>(
+        command, ProcessOptions{folder_.path().string(), environment});
     program_ = process->id();
     mainWindow_.clear();
-    eventually(
-        [&] {
-            for (const std::string& window : visibleWindows(program_, "^Tinkerloom$")) {
-                if (windowName(window) == "Tinkerloom") {
-                    mainWindow_ = window;
-                    return true;
-                }
+    static_cast<void>(waitFor("the main window or the program's end", [&] {
+        for (const std::string& window : visibleWindows(program_, "^Tinkerloom$")) {
+            if (windowName(window) == "Tinkerloom") {
+                mainWindow_ = window;
+                return true;
             }
-            return !process->isRunning();
-        },
-        60s);
-    // The first frames need a moment after the window is mapped.
-    std::this_thread::sleep_for(500ms);
+        }
+        return !process->isRunning();
+    }));
+    if (!mainWindow_.empty()) {
+        EXPECT_TRUE(waitFor("the main window's first picture",
+                            [&] { return showsPicture() || showsBlankPicture(); }));
+    }
     return process;
 }
 
@@ -176,36 +158,39 @@ bool Desktop::showsBlankPicture() const {
 
 bool Desktop::pictureMoves() const {
     const Screenshot first = picture();
-    return eventually([&] { return picture().rgb != first.rgb; }, 5s);
+    return static_cast<bool>(
+        waitFor("the picture to change", [&] { return picture().rgb != first.rgb; }));
 }
 
 void Desktop::focusMainWindow() const {
-    xdotool("windowraise " + mainWindow_ + " windowfocus --sync " + mainWindow_);
-    std::this_thread::sleep_for(100ms);
+    focusWindow(mainWindow_);
 }
 
 void Desktop::key(const std::string& keyName) const {
-    xdotool("key " + keyName);
-    std::this_thread::sleep_for(100ms);
+    pressKey(keyName);
 }
 
 void Desktop::resizeStorm(int count, bool escapeHalfway) const {
-    std::string commands;
+    std::vector<std::string> commands;
     for (int k = 0; k < count; ++k) {
         if (escapeHalfway && k == count / 2) {
-            commands += " windowfocus " + mainWindow_ + " key Escape";
+            commands.insert(commands.end(), {"windowfocus", mainWindow_, "key", "Escape"});
         }
         const int width = 240 + (k * 97) % 800;
         const int height = 180 + (k * 61) % 600;
-        commands += " windowsize " + mainWindow_ + " " + std::to_string(width) + " " +
-                    std::to_string(height);
+        commands.insert(commands.end(), {"windowsize", mainWindow_, std::to_string(width),
+                                         std::to_string(height)});
     }
     xdotool(commands);
 }
 
 void Desktop::resizeTo(int width, int height) const {
-    xdotool("windowsize " + mainWindow_ + " " + std::to_string(width) + " " +
-            std::to_string(height));
+    xdotool({"windowsize", mainWindow_, std::to_string(width), std::to_string(height)});
+}
+
+bool Desktop::showsPictureAt(int width) const {
+    const Screenshot shot = picture();
+    return shot.width == width && area(shot) > 0 && screenPixels(shot) > area(shot) / 3;
 }
 
 std::vector<std::string> Desktop::windowsNamed(const std::string& name) const {
@@ -218,35 +203,40 @@ std::vector<std::string> Desktop::windowsNamed(const std::string& name) const {
     return named;
 }
 
-bool Desktop::openThroughDialog(const std::string& path) const {
+bool Desktop::openThroughDialog(const std::string& path, bool keptByTheDialog) const {
     focusMainWindow();
     key("F1");
     std::vector<std::string> dialogs;
-    if (!eventually([&] { return !(dialogs = windowsNamed("Open ROM")).empty(); }, 20s)) {
+    if (!waitFor("the Open ROM dialog",
+                 [&] { return !(dialogs = windowsNamed("Open ROM")).empty(); })) {
         return false;
     }
-    const std::string& dialog = dialogs.back();
-    xdotool("windowraise " + dialog + " windowfocus --sync " + dialog);
-    std::this_thread::sleep_for(200ms);
-    xdotool("type --delay 2 -- " + shellQuoted(path));
-    std::this_thread::sleep_for(100ms);
+    focusWindow(dialogs.back());
+    xdotool({"type", "--delay", "2", "--", path});
     key("Return");
-    return eventually([&] { return windowsNamed("Open ROM").empty(); }, 5s);
+    const auto closed = [&] { return windowsNamed("Open ROM").empty(); };
+    if (keptByTheDialog) {
+        // The dialog keeps a missing file (with a message box) or a folder (it opens it): a
+        // while in which it would have closed.
+        std::this_thread::sleep_for(2s);
+        return closed();
+    }
+    return static_cast<bool>(waitFor("the Open ROM dialog to take " + path + " and close", closed));
 }
 
 void Desktop::dismissOpenDialogs() const {
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    const bool gone = waitFor("every Open ROM window to close", [&] {
         const std::vector<std::string> open = windowsNamed("Open ROM");
         if (open.empty()) {
-            return;
+            return true;
         }
         // A message box over the dialog takes Return; the dialog (and a completer popup in
         // it) takes Esc.
-        const std::string& top = open.back();
-        xdotool("windowraise " + top + " windowfocus --sync " + top);
+        focusWindow(open.back());
         key(open.size() > 1 ? "Return" : "Escape");
-        std::this_thread::sleep_for(300ms);
-    }
+        return false;
+    });
+    EXPECT_TRUE(gone);
 }
 
 bool Desktop::dropFile(const std::string& path) {
@@ -254,14 +244,13 @@ bool Desktop::dropFile(const std::string& path) {
         dropRequestFile_ = (folder_.path() / "drop-request").string();
         dropSource_ = std::make_unique<StartedProcess>(
             std::vector<std::string>{TINKERLOOM_DRAG_SOURCE, "--request", dropRequestFile_},
-            folder_.path().string());
+            ProcessOptions{folder_.path().string(), {}});
         const std::vector<std::string> sources =
-            waitForWindows(dropSource_->id(), "^Tinkerloom test drag source$", 1, 30s);
+            waitForWindows(dropSource_->id(), "^Tinkerloom test drag source$");
         if (sources.empty()) {
             return false;
         }
         dropSourceWindow_ = sources.front();
-        std::this_thread::sleep_for(300ms);
     }
     {
         std::ofstream request(dropRequestFile_, std::ios::binary | std::ios::trunc);
@@ -273,21 +262,20 @@ bool Desktop::dropFile(const std::string& path) {
     const int fromY = from.y + from.height / 2;
     const int toX = to.x + to.width / 2;
     const int toY = to.y + to.height / 2;
-    xdotool("mousemove " + std::to_string(fromX) + " " + std::to_string(fromY) + " mousedown 1");
-    std::this_thread::sleep_for(150ms);
+    xdotool({"mousemove", "--sync", std::to_string(fromX), std::to_string(fromY), "mousedown",
+             "1"});
     for (int step = 1; step <= 8; ++step) {
-        xdotool("mousemove " + std::to_string(fromX + (toX - fromX) * step / 8) + " " +
-                std::to_string(fromY + (toY - fromY) * step / 8));
-        std::this_thread::sleep_for(40ms);
+        xdotool({"mousemove", "--sync", std::to_string(fromX + (toX - fromX) * step / 8),
+                 std::to_string(fromY + (toY - fromY) * step / 8)});
+        std::this_thread::sleep_for(40ms); // a drag is a movement the toolkit must see
     }
-    xdotool("mouseup 1");
+    xdotool({"mouseup", "1"});
     ++dropsMade_;
-    return eventually(
-        [&] {
-            const std::string output = dropSource_->standardOutput();
-            return std::count(output.begin(), output.end(), '\n') >= dropsMade_;
-        },
-        10s);
+    // The drag source prints a line for each drop the target accepted.
+    return static_cast<bool>(waitFor("the drop to be accepted", [&] {
+        const std::string output = dropSource_->standardOutput();
+        return std::count(output.begin(), output.end(), '\n') >= dropsMade_;
+    }));
 }
 
 } // namespace tinkerloom::soak

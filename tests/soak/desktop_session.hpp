@@ -4,6 +4,7 @@
 // settings dialogs, Esc), with what the user sees checked from screenshots.
 #pragma once
 
+#include "tests/support/temporary_folder.hpp"
 #include "tests/support/x_session.hpp"
 
 #include <cstdint>
@@ -39,15 +40,15 @@ struct BadFile {
     std::string reason;
 };
 
+// A temporary folder with the shipped shaders.fx, where the program is started.
 class SoakFolder {
 public:
     SoakFolder();
-    ~SoakFolder();
-    SoakFolder(const SoakFolder&) = delete;
-    SoakFolder& operator=(const SoakFolder&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
-    std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
+    const std::filesystem::path& path() const { return folder_.path(); }
+    std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+        return folder_.write(name, bytes);
+    }
     // Missing, a directory, a FIFO, /dev/zero, one byte too large, without read permission.
     std::vector<BadFile> makeBadFiles() const;
     // A file of exactly the largest size that loads, the moving block at its start.
@@ -56,7 +57,7 @@ public:
     void restoreShaderFile() const;
 
 private:
-    std::filesystem::path path_;
+    support::TemporaryFolder folder_;
 };
 
 // "cannot load program image "PATH": REASON" and the line end.
@@ -66,7 +67,8 @@ class Desktop {
 public:
     explicit Desktop(const SoakFolder& folder);
 
-    // Starts the program in the folder with these arguments and waits for its main window.
+    // Starts the program in the folder with these arguments and waits for its main window and
+    // its first picture.
     // As root it runs without the capabilities that let root read any file, so that a file
     // without read permission is refused as it is for every user.
     std::unique_ptr<StartedProcess> start(const std::vector<std::string>& arguments,
@@ -76,11 +78,13 @@ public:
     Screenshot picture() const { return captureWindow(mainWindow_); }
     // The picture is there: most of the client area in the two screen colours.
     bool showsPicture() const;
+    // As showsPicture, in a window `width` pixels wide (a resize has been carried out).
+    bool showsPictureAt(int width) const;
     // Nothing but the background: no pixel in either screen colour.
     bool showsOnlyBackground() const;
     // No lit pixel, the picture all dark: no program has run yet.
     bool showsBlankPicture() const;
-    // The picture changes within a few seconds.
+    // The picture changes (waiting as long as a loaded machine may need).
     bool pictureMoves() const;
 
     void focusMainWindow() const;
@@ -90,8 +94,10 @@ public:
     void resizeStorm(int count, bool escapeHalfway = false) const;
     void resizeTo(int width, int height) const;
 
-    // F1, the path typed into the Open ROM dialog, Return. True when the dialog closed.
-    bool openThroughDialog(const std::string& path) const;
+    // F1, the path typed into the Open ROM dialog, Return. True when the dialog closed (waiting
+    // as long as a loaded machine may need), false when it stayed open: it keeps a missing file
+    // or a folder to itself, which `keptByTheDialog` says is expected.
+    bool openThroughDialog(const std::string& path, bool keptByTheDialog = false) const;
     // Closes every Open ROM window still open (a message box first), with Return and Esc.
     void dismissOpenDialogs() const;
     std::vector<std::string> windowsNamed(const std::string& name) const;

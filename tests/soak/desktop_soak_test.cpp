@@ -30,7 +30,7 @@ protected:
     void expectQuitsWithZero(StartedProcess& program, const std::string& expectedErrors = "") {
         desktop.focusMainWindow();
         desktop.key("Escape");
-        EXPECT_EQ(program.waitForExit(60s), 0);
+        EXPECT_EQ(program.waitForExit(patience), 0);
         EXPECT_EQ(program.standardError(), expectedErrors);
     }
 
@@ -54,18 +54,18 @@ protected:
 TEST_F(DesktopSoak, TwoHundredResizesWhileAProgramRunsAndMemoryDoesNotGrow) {
     auto program = desktop.start({moving});
     ASSERT_FALSE(desktop.mainWindow().empty()) << program->standardError();
-    desktop.resizeTo(640, 480);
-    std::this_thread::sleep_for(1s);
-    const long before = program->residentKibibytes();
-
+    // Each measurement once the window is back at 640 wide and shows its picture again.
+    const auto measureAt640 = [&](const std::string& when) {
+        desktop.resizeTo(640, 480);
+        EXPECT_TRUE(waitFor("the picture at 640 wide " + when,
+                            [&] { return desktop.showsPictureAt(640); }));
+        return program->residentKibibytes();
+    };
+    const long before = measureAt640("before the storms");
     desktop.resizeStorm(200);
-    desktop.resizeTo(640, 480);
-    std::this_thread::sleep_for(2s);
-    const long afterFirst = program->residentKibibytes();
+    const long afterFirst = measureAt640("after the first storm");
     desktop.resizeStorm(200);
-    desktop.resizeTo(640, 480);
-    std::this_thread::sleep_for(2s);
-    const long afterSecond = program->residentKibibytes();
+    const long afterSecond = measureAt640("after the second storm");
 
     reportResidentMemory("before", before);
     reportResidentMemory("after 200 resizes", afterFirst);
@@ -82,7 +82,7 @@ TEST_F(DesktopSoak, EscInTheMiddleOfAResizeStormQuitsWithZero) {
     auto program = desktop.start({moving});
     ASSERT_FALSE(desktop.mainWindow().empty()) << program->standardError();
     desktop.resizeStorm(200, true);
-    EXPECT_EQ(program->waitForExit(60s), 0);
+    EXPECT_EQ(program->waitForExit(patience), 0);
     EXPECT_EQ(program->standardError(), "");
 }
 
@@ -98,7 +98,8 @@ TEST_F(DesktopSoak, BadFilesOnTheCommandLineEachGiveOneLineAndAnEmptyWindow) {
             SCOPED_TRACE(bad.kind);
             auto program = desktop.start({bad.path});
             ASSERT_FALSE(desktop.mainWindow().empty()) << program->standardError();
-            EXPECT_TRUE(desktop.showsBlankPicture());
+            EXPECT_TRUE(waitFor("the blank picture of No program",
+                                [&] { return desktop.showsBlankPicture(); }));
             std::string shown = bad.path;
             if (bad.kind == "a line break in the name") {
                 shown.replace(shown.find('\n'), 1, "\\n");
@@ -150,8 +151,9 @@ TEST_F(DesktopSoak, LoadsThroughTheOpenRomDialog) {
         } else {
             const BadFile& file = bad[static_cast<std::size_t>(load) % bad.size()];
             SCOPED_TRACE(file.kind);
-            const bool chosen = desktop.openThroughDialog(file.path);
-            if (file.kind == "missing" || file.kind == "directory") {
+            const bool keptByTheDialog = file.kind == "missing" || file.kind == "directory";
+            const bool chosen = desktop.openThroughDialog(file.path, keptByTheDialog);
+            if (keptByTheDialog) {
                 EXPECT_FALSE(chosen) << "the dialog itself keeps this one";
                 desktop.dismissOpenDialogs();
             } else {
@@ -160,12 +162,16 @@ TEST_F(DesktopSoak, LoadsThroughTheOpenRomDialog) {
             }
         }
         ASSERT_TRUE(desktop.windowsNamed("Open ROM").empty());
-        EXPECT_EQ(program->standardError().substr(reportedBefore), expectedLine);
+        // The program reports a file it could not load after the dialog has closed.
+        const auto reportedNow = [&] { return program->standardError().substr(reportedBefore); };
+        EXPECT_TRUE(waitFor("the line \"" + expectedLine + "\" on standard error",
+                            [&] { return reportedNow().size() >= expectedLine.size(); }));
+        EXPECT_EQ(reportedNow(), expectedLine);
         expectRunning(*program);
     }
     desktop.focusMainWindow();
     desktop.key("Escape");
-    EXPECT_EQ(program->waitForExit(60s), 0);
+    EXPECT_EQ(program->waitForExit(patience), 0);
 }
 
 TEST_F(DesktopSoak, LoadsByDroppingFilesOnTheWindow) {
@@ -194,14 +200,15 @@ TEST_F(DesktopSoak, LoadsByDroppingFilesOnTheWindow) {
             }
             expectedLine = failureLine(shown, file.reason);
         }
-        std::this_thread::sleep_for(300ms); // the drop reaches the program's queue first
         const auto reportedNow = [&] { return program->standardError().substr(reportedBefore); };
-        EXPECT_TRUE(eventually([&] { return reportedNow() == expectedLine; }, 5s)) << reportedNow();
+        EXPECT_TRUE(waitFor("the line \"" + expectedLine + "\" on standard error",
+                            [&] { return reportedNow().size() >= expectedLine.size(); }));
+        EXPECT_EQ(reportedNow(), expectedLine);
         expectRunning(*program);
     }
     desktop.focusMainWindow();
     desktop.key("Escape");
-    EXPECT_EQ(program->waitForExit(60s), 0);
+    EXPECT_EQ(program->waitForExit(patience), 0);
 }
 
 // shaders.fx is read again at every resize: while it is garbage, a binary file, empty or
@@ -230,13 +237,15 @@ TEST_F(DesktopSoak, ShaderFileReplacedBetweenResizesThenRestored) {
         folder.writeShaderFile(replacement.bytes);
         desktop.resizeTo(600 + 20 * size, 450 + 10 * size);
         ++size;
-        EXPECT_TRUE(eventually([&] { return desktop.showsOnlyBackground(); }, 15s));
+        EXPECT_TRUE(waitFor("only the background after a resize with a spoiled shaders.fx",
+                            [&] { return desktop.showsOnlyBackground(); }));
         ASSERT_TRUE(program->isRunning());
 
         folder.restoreShaderFile();
         desktop.resizeTo(600 + 20 * size, 450 + 10 * size);
         ++size;
-        EXPECT_TRUE(eventually([&] { return desktop.showsPicture(); }, 15s));
+        EXPECT_TRUE(waitFor("the picture after a resize with shaders.fx restored",
+                            [&] { return desktop.showsPicture(); }));
         expectRunning(*program);
     }
     expectQuitsWithZero(*program);
@@ -274,8 +283,8 @@ TEST_F(DesktopSoak, AFaultyShaderFileAtStartUpEndsWithOneLineAndExitCodeOne) {
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.kind);
         folder.writeShaderFile(testCase.bytes);
-        StartedProcess program({TINKERLOOM_PROGRAM, moving}, folder.path().string());
-        EXPECT_EQ(program.waitForExit(60s), 1);
+        StartedProcess program({TINKERLOOM_PROGRAM, moving}, {folder.path().string(), {}});
+        EXPECT_EQ(program.waitForExit(patience), 1);
         const std::string errors = program.standardError();
         if (!testCase.reason.empty()) {
             EXPECT_EQ(errors, prefix + testCase.reason + "\n");
@@ -298,25 +307,29 @@ TEST_F(DesktopSoak, TenSettingsDialogsOpenedAndClosed) {
     for (int round = 0; round < 10; ++round) {
         desktop.focusMainWindow();
         desktop.key("F4");
-        ASSERT_TRUE(eventually([&] { return desktop.windowsNamed("Config").size() == 1; }, 20s));
+        ASSERT_TRUE(waitFor("a Config dialog",
+                            [&] { return desktop.windowsNamed("Config").size() == 1; }));
         desktop.focusMainWindow();
         desktop.key("Escape");
-        ASSERT_TRUE(eventually([&] { return desktop.windowsNamed("Config").empty(); }, 10s));
+        ASSERT_TRUE(waitFor("the Config dialog to close",
+                            [&] { return desktop.windowsNamed("Config").empty(); }));
     }
     for (int round = 0; round < 10; ++round) {
         desktop.focusMainWindow();
         desktop.key("F4");
-        ASSERT_TRUE(eventually(
-            [&] { return desktop.windowsNamed("Config").size() == std::size_t(round + 1); }, 20s));
+        ASSERT_TRUE(waitFor(std::to_string(round + 1) + " Config dialogs", [&] {
+            return desktop.windowsNamed("Config").size() == std::size_t(round + 1);
+        }));
     }
     for (const std::string& dialog : desktop.windowsNamed("Config")) {
-        runCommand(std::string(TINKERLOOM_CLOSE_REQUEST) + " " + dialog);
+        support::runProcess({TINKERLOOM_CLOSE_REQUEST, dialog});
     }
-    EXPECT_TRUE(eventually([&] { return desktop.windowsNamed("Config").empty(); }, 10s));
+    EXPECT_TRUE(waitFor("every Config dialog to close",
+                        [&] { return desktop.windowsNamed("Config").empty(); }));
     expectRunning(*program);
     desktop.focusMainWindow();
     desktop.key("Escape");
-    std::this_thread::sleep_for(500ms);
+    std::this_thread::sleep_for(500ms); // a while in which a quit would end it
     ASSERT_TRUE(program->isRunning()) << "the first Esc only forgets the closed dialog";
     expectQuitsWithZero(*program);
 }

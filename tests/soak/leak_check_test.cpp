@@ -28,12 +28,13 @@ TEST(LeakCheck, ALoadSomeRunningAResizeStormAndEscLeaveNoLeakOfOurs) {
                                  std::string("LSAN_OPTIONS=print_suppressions=1:suppressions=") +
                                      TINKERLOOM_LSAN_SUPPRESSIONS});
     ASSERT_FALSE(desktop.mainWindow().empty()) << program->standardError();
-    std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(desktop.pictureMoves()) << "the program runs";
     desktop.resizeStorm(fullSoak() ? 200 : 60);
-    std::this_thread::sleep_for(1s);
+    desktop.resizeTo(640, 480);
+    EXPECT_TRUE(waitFor("the picture after the storm", [&] { return desktop.showsPictureAt(640); }));
     desktop.focusMainWindow();
     desktop.key("Escape");
-    EXPECT_EQ(program->waitForExit(120s), 0);
+    EXPECT_EQ(program->waitForExit(patience), 0);
     const std::string errors = program->standardError();
     EXPECT_EQ(errors.find("LeakSanitizer"), std::string::npos) << errors;
     std::cout << "suppressed at exit:\n" << errors << '\n';

@@ -24,12 +24,12 @@ TEST(OneSessionSoak, StormsLoadsShaderFilesAndDialogsInOneRun) {
     const std::vector<BadFile> bad = folder.makeBadFiles();
     auto program = desktop.start({moving});
     ASSERT_FALSE(desktop.mainWindow().empty()) << program->standardError();
-    std::this_thread::sleep_for(1s);
 
     std::vector<std::pair<std::string, long>> memory;
     const auto measure = [&](const std::string& when) {
         desktop.resizeTo(640, 480);
-        std::this_thread::sleep_for(2s);
+        EXPECT_TRUE(waitFor("the picture at 640 wide " + when,
+                            [&] { return desktop.showsPictureAt(640); }));
         memory.emplace_back(when, program->residentKibibytes());
         std::cout << "resident memory " << when << ": " << memory.back().second << " KiB\n";
         ::testing::Test::RecordProperty(when, std::to_string(memory.back().second));
@@ -61,7 +61,8 @@ TEST(OneSessionSoak, StormsLoadsShaderFilesAndDialogsInOneRun) {
         if (byDrop) {
             EXPECT_TRUE(desktop.dropFile(file.path)) << file.kind;
             expectedErrors += failureLine(file.path, file.reason);
-        } else if (desktop.openThroughDialog(file.path)) {
+        } else if (desktop.openThroughDialog(
+                       file.path, file.kind == "missing" || file.kind == "directory")) {
             expectedErrors += failureLine(file.path, file.reason);
         } else {
             desktop.dismissOpenDialogs(); // a missing file or a folder: the dialog keeps it
@@ -75,7 +76,9 @@ TEST(OneSessionSoak, StormsLoadsShaderFilesAndDialogsInOneRun) {
         load(index);
     }
     measure("after all loads");
-    EXPECT_TRUE(eventually([&] { return program->standardError() == expectedErrors; }, 5s));
+    EXPECT_TRUE(waitFor("every failed load's line on standard error",
+                        [&] { return program->standardError().size() >= expectedErrors.size(); }));
+    EXPECT_EQ(program->standardError(), expectedErrors);
     ASSERT_TRUE(runsItsProgram());
 
     for (const std::string& replacement :
@@ -83,18 +86,22 @@ TEST(OneSessionSoak, StormsLoadsShaderFilesAndDialogsInOneRun) {
           std::string(), std::string(100 * 1024 * 1024, '/')}) {
         folder.writeShaderFile(replacement);
         desktop.resizeTo(700, 500);
-        EXPECT_TRUE(eventually([&] { return desktop.showsOnlyBackground(); }, 15s));
+        EXPECT_TRUE(waitFor("only the background with a spoiled shaders.fx",
+                            [&] { return desktop.showsOnlyBackground(); }));
         folder.restoreShaderFile();
         desktop.resizeTo(640, 480);
-        EXPECT_TRUE(eventually([&] { return desktop.showsPicture(); }, 15s));
+        EXPECT_TRUE(waitFor("the picture with shaders.fx restored",
+                            [&] { return desktop.showsPicture(); }));
     }
     for (int round = 0; round < 10; ++round) {
         desktop.focusMainWindow();
         desktop.key("F4");
-        EXPECT_TRUE(eventually([&] { return desktop.windowsNamed("Config").size() == 1; }, 20s));
+        EXPECT_TRUE(waitFor("a Config dialog",
+                            [&] { return desktop.windowsNamed("Config").size() == 1; }));
         desktop.focusMainWindow();
         desktop.key("Escape");
-        EXPECT_TRUE(eventually([&] { return desktop.windowsNamed("Config").empty(); }, 10s));
+        EXPECT_TRUE(waitFor("the Config dialog to close",
+                            [&] { return desktop.windowsNamed("Config").empty(); }));
     }
     desktop.resizeStorm(storm);
     measure("after the third resize storm");
@@ -111,7 +118,7 @@ TEST(OneSessionSoak, StormsLoadsShaderFilesAndDialogsInOneRun) {
     }
 
     desktop.resizeStorm(storm, true);
-    EXPECT_EQ(program->waitForExit(60s), 0);
+    EXPECT_EQ(program->waitForExit(patience), 0);
     EXPECT_EQ(program->standardError(), expectedErrors);
 }
 

@@ -4,7 +4,9 @@
 //
 // 100 million instructions each with TINKERLOOM_SOAK_FULL=1; the test command runs a
 // shorter stretch (see soakInstructions).
-#include "tests/support/x_session.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/roms.hpp"
+#include "tests/support/runner_state.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,8 +17,6 @@
 
 namespace tinkerloom::soak {
 namespace {
-
-using namespace tinkerloom::xsession;
 
 namespace fs = std::filesystem;
 
@@ -30,7 +30,7 @@ std::uint64_t soakInstructions() {
 std::vector<std::string> programImages() {
     std::vector<std::string> images;
     std::error_code error;
-    for (fs::recursive_directory_iterator entry(TINKERLOOM_ROMS_DIR, error), end;
+    for (fs::recursive_directory_iterator entry(support::romsFolder, error), end;
          !error && entry != end; entry.increment(error)) {
         std::string extension = entry->path().extension().string();
         std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -44,7 +44,7 @@ std::vector<std::string> programImages() {
 }
 
 std::string testNameOf(const std::string& image) {
-    std::string name = fs::relative(image, TINKERLOOM_ROMS_DIR).string();
+    std::string name = fs::relative(image, support::romsFolder).string();
     for (char& c : name) {
         if (!std::isalnum(static_cast<unsigned char>(c))) {
             c = '_';
@@ -59,10 +59,10 @@ struct RunOutput {
 };
 
 RunOutput runOnce(const std::string& image, std::uint64_t instructions) {
-    const CommandResult result =
-        runCommand(shellQuoted(TINKERLOOM_RUNNER) + " --no-idle-stop --instructions " +
-                   std::to_string(instructions) + " --state --ascii -- " + shellQuoted(image));
-    return {result.exitCode, result.output};
+    const support::ProcessResult result =
+        support::runProcess({TINKERLOOM_RUNNER, "--no-idle-stop", "--instructions",
+                             std::to_string(instructions), "--state", "--ascii", "--", image});
+    return {result.exitCode, result.out + result.err};
 }
 
 class RunnerSoak : public ::testing::TestWithParam<std::string> {};
@@ -73,9 +73,9 @@ TEST_P(RunnerSoak, RunsTheWholeStretchTwiceWithTheSameScreen) {
     const RunOutput second = runOnce(GetParam(), instructions);
     ASSERT_EQ(first.exitCode, 0) << first.output;
     ASSERT_EQ(second.exitCode, 0) << second.output;
-    const std::string stopped =
-        "\"instructions\":" + std::to_string(instructions) + ",\"stop\":\"limit\"";
-    EXPECT_NE(first.output.find(stopped), std::string::npos) << first.output;
+    const nlohmann::json state = support::stateOf(first.output);
+    EXPECT_EQ(state.value("instructions", std::uint64_t{0}), instructions) << first.output;
+    EXPECT_EQ(state.value("stop", ""), "limit") << first.output;
     // The screen as text, then the state with the display's and the image's hashes.
     EXPECT_EQ(first.output, second.output);
 }
@@ -85,12 +85,6 @@ INSTANTIATE_TEST_SUITE_P(EveryProgram, RunnerSoak, ::testing::ValuesIn(programIm
                              return testNameOf(parameter.param);
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RunnerSoak);
-
-TEST(RunnerSoakPrograms, AreThere) {
-    if (programImages().empty()) {
-        GTEST_SKIP() << "no program images in " << TINKERLOOM_ROMS_DIR;
-    }
-}
 
 } // namespace
 } // namespace tinkerloom::soak

@@ -1,35 +1,24 @@
 #include "tests/support/x_session.hpp"
 
-#include <array>
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <fstream>
 #include <sstream>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace tinkerloom::xsession {
 
+std::optional<std::string> displayUnavailableReason() {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        return "DISPLAY is not set (tools/test.sh starts Xvfb)";
+    }
+    if (support::runProcess({"xdpyinfo"}).exitCode != 0) {
+        return std::string("the X display ") + display + " cannot be reached";
+    }
+    return std::nullopt;
+}
+
 CommandResult runCommand(const std::string& shellCommand) {
-    CommandResult result;
-    FILE* pipe = popen(shellCommand.c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    std::array<char, 4096> buffer{};
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        result.output.append(buffer.data(), got);
-    }
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    const ProcessResult result = support::runProcess({"/bin/sh", "-c", shellCommand});
+    return {result.exitCode, result.out};
 }
 
 std::string shellQuoted(const std::string& text) {
@@ -44,179 +33,54 @@ std::string shellQuoted(const std::string& text) {
     return quoted + "'";
 }
 
-std::optional<std::string> displayUnavailableReason() {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
-        return "DISPLAY is not set (tools/test.sh starts Xvfb)";
-    }
-    if (runCommand("xdpyinfo >/dev/null 2>&1").exitCode != 0) {
-        return std::string("the X display ") + display + " cannot be reached";
-    }
-    return std::nullopt;
-}
-
-StartedProcess::StartedProcess(const std::vector<std::string>& command,
-                               const std::string& workingDirectory,
-                               const std::vector<std::string>& environmentChanges) {
-    char pattern[] = "/tmp/tinkerloom-test-output-XXXXXX";
-    const int outputDescriptor = mkstemp(pattern);
-    outputFile_ = pattern;
-    char errorPattern[] = "/tmp/tinkerloom-test-error-XXXXXX";
-    const int errorDescriptor = mkstemp(errorPattern);
-    errorFile_ = errorPattern;
-
-    // The process's environment with `environmentChanges` applied in order.
-    const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
-    std::vector<std::string> environment;
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-        environment.emplace_back(*variable);
-    }
-    // Under AddressSanitizer, libxkbcommon-x11 (which every X client of Qt loads) hands
-    // strndup a name that is not NUL-terminated, with its length: correct, but reported when
-    // strict string checks are on. They stay on for the tests' own code.
-    std::vector<std::string> changes;
-    if (const char* sanitizer = std::getenv("ASAN_OPTIONS")) {
-        changes.push_back(std::string("ASAN_OPTIONS=") + sanitizer + ":strict_string_checks=0");
-    }
-    changes.insert(changes.end(), environmentChanges.begin(), environmentChanges.end());
-    for (const std::string& change : changes) {
-        std::erase_if(environment,
-                      [&](const std::string& entry) { return nameOf(entry) == nameOf(change); });
-        if (change.find('=') != std::string::npos) {
-            environment.push_back(change);
-        }
-    }
-    std::vector<char*> arguments;
-    for (const std::string& argument : command) {
-        arguments.push_back(const_cast<char*>(argument.c_str()));
-    }
-    arguments.push_back(nullptr);
-    std::vector<char*> variables;
-    for (const std::string& variable : environment) {
-        variables.push_back(const_cast<char*>(variable.c_str()));
-    }
-    variables.push_back(nullptr);
-
-    id_ = fork();
-    if (id_ == 0) {
-        const int input = open("/dev/null", O_RDONLY);
-        dup2(input, STDIN_FILENO);
-        dup2(outputDescriptor, STDOUT_FILENO);
-        dup2(errorDescriptor, STDERR_FILENO);
-        if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0) {
-            _exit(126);
-        }
-        execve(arguments[0], arguments.data(), variables.data());
-        _exit(127);
-    }
-    close(outputDescriptor);
-    close(errorDescriptor);
-}
-
-StartedProcess::~StartedProcess() {
-    if (id_ > 0 && !exitCode_) {
-        kill(id_, SIGKILL);
-        int status = 0;
-        waitpid(id_, &status, 0);
-    }
-    std::remove(outputFile_.c_str());
-    std::remove(errorFile_.c_str());
-}
-
-bool StartedProcess::isRunning() {
-    return !waitForExit(0ms).has_value();
-}
-
-std::optional<int> StartedProcess::waitForExit(std::chrono::milliseconds timeout) {
-    if (exitCode_ || id_ <= 0) {
-        return exitCode_;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        int status = 0;
-        const pid_t ended = waitpid(id_, &status, WNOHANG);
-        if (ended == id_) {
-            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-            return exitCode_;
-        }
-        if (ended < 0 && errno != EINTR) {
-            return std::nullopt;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-}
-
 namespace {
 
-std::string readWholeFile(const std::string& path) {
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
+ProcessResult runXdotool(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{"xdotool"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return support::runProcess(command);
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
 }
 
 } // namespace
 
-std::string StartedProcess::standardOutput() const {
-    return readWholeFile(outputFile_);
-}
-
-std::string StartedProcess::standardError() const {
-    return readWholeFile(errorFile_);
-}
-
-long StartedProcess::residentKibibytes() const {
-    std::ifstream status("/proc/" + std::to_string(id_) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-        }
-    }
-    return 0;
-}
-
-bool xdotool(const std::string& arguments) {
-    return runCommand("xdotool " + arguments + " 2>/dev/null").exitCode == 0;
+bool xdotool(const std::vector<std::string>& arguments) {
+    return runXdotool(arguments).exitCode == 0;
 }
 
 std::vector<std::string> visibleWindows(pid_t process, const std::string& namePattern) {
-    const CommandResult found =
-        runCommand("xdotool search --all --onlyvisible --pid " + std::to_string(process) +
-                   " --name " + shellQuoted(namePattern) + " 2>/dev/null");
-    std::vector<std::string> windows;
-    std::istringstream lines(found.output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (!line.empty()) {
-            windows.push_back(line);
-        }
-    }
-    return windows;
+    return linesOf(runXdotool({"search", "--all", "--onlyvisible", "--pid",
+                               std::to_string(process), "--name", namePattern})
+                       .out);
 }
 
 std::vector<std::string> waitForWindows(pid_t process, const std::string& namePattern,
                                         std::size_t count, std::chrono::milliseconds timeout) {
     std::vector<std::string> windows;
-    eventually(
+    const bool found = waitFor(
+        std::to_string(count) + " window(s) named " + namePattern,
         [&] {
             windows = visibleWindows(process, namePattern);
             return windows.size() >= count;
         },
         timeout);
+    static_cast<void>(found);
     return windows;
 }
 
 WindowGeometry windowGeometry(const std::string& window) {
-    const CommandResult geometry =
-        runCommand("xdotool getwindowgeometry --shell " + window + " 2>/dev/null");
     WindowGeometry result;
-    std::istringstream lines(geometry.output);
-    std::string line;
-    while (std::getline(lines, line)) {
+    for (const std::string& line : linesOf(runXdotool({"getwindowgeometry", "--shell", window}).out)) {
         const std::size_t equals = line.find('=');
         if (equals == std::string::npos) {
             continue;
@@ -237,7 +101,7 @@ WindowGeometry windowGeometry(const std::string& window) {
 }
 
 std::string windowName(const std::string& window) {
-    std::string name = runCommand("xdotool getwindowname " + window + " 2>/dev/null").output;
+    std::string name = runXdotool({"getwindowname", window}).out;
     while (!name.empty() && name.back() == '\n') {
         name.pop_back();
     }
@@ -245,13 +109,12 @@ std::string windowName(const std::string& window) {
 }
 
 void focusWindow(const std::string& window) {
-    xdotool("windowraise " + window + " windowfocus --sync " + window);
-    std::this_thread::sleep_for(100ms);
+    // --sync waits until the server reports the focus there.
+    xdotool({"windowraise", window, "windowfocus", "--sync", window});
 }
 
 void pressKey(const std::string& keyName) {
-    xdotool("key " + keyName);
-    std::this_thread::sleep_for(100ms);
+    xdotool({"key", keyName});
 }
 
 bool closeTo(const Colour& a, const Colour& b, int tolerance) {
@@ -278,14 +141,15 @@ int Screenshot::count(const Colour& colour, int tolerance) const {
 
 Screenshot captureWindow(const std::string& window) {
     // A window that is gone would make import wait for a click: ask first, and bound it.
-    if (!xdotool("getwindowname " + window)) {
+    if (!xdotool({"getwindowname", window})) {
         return {};
     }
     // A binary PPM: "P6", width, height, 255, one blank, then the pixels.
-    const CommandResult shot =
-        runCommand("timeout 20 import -silent -window " + window + " -depth 8 ppm:- 2>/dev/null");
+    const ProcessResult shot =
+        support::runProcess({"timeout", "60", "import", "-silent", "-window", window, "-depth",
+                             "8", "ppm:-"});
     Screenshot picture;
-    std::istringstream header(shot.output);
+    std::istringstream header(shot.out);
     std::string magic;
     int maximum = 0;
     header >> magic >> picture.width >> picture.height >> maximum;
@@ -294,11 +158,11 @@ Screenshot captureWindow(const std::string& window) {
     }
     const auto start = static_cast<std::size_t>(header.tellg()) + 1;
     const auto bytes = static_cast<std::size_t>(picture.width) * picture.height * 3;
-    if (shot.output.size() < start + bytes) {
+    if (shot.out.size() < start + bytes) {
         return {};
     }
-    picture.rgb.assign(shot.output.begin() + static_cast<std::ptrdiff_t>(start),
-                       shot.output.begin() + static_cast<std::ptrdiff_t>(start + bytes));
+    picture.rgb.assign(shot.out.begin() + static_cast<std::ptrdiff_t>(start),
+                       shot.out.begin() + static_cast<std::ptrdiff_t>(start + bytes));
     return picture;
 }
 

@@ -1,10 +1,13 @@
-// What the tests of the real program need to act as a user on an X display: starting the
-// program and ending it by its process id, finding its windows, sending xdotool commands,
-// reading its pixels and its resident memory.
+// What the tests of the real program need to act as a user on an X display: finding its
+// windows, sending xdotool commands, reading its pixels, and waiting for the state a step
+// needs, however loaded the machine.
 #pragma once
+
+#include "tests/support/process.hpp"
 
 #include <chrono>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -14,56 +17,62 @@
 namespace tinkerloom::xsession {
 
 using namespace std::chrono_literals;
+using support::ProcessOptions;
+using support::ProcessResult;
+using support::StartedProcess;
 
-// A shell command's exit code and standard output.
+// How long a test waits for a state of the desktop before it gives up: long enough for a
+// machine whose cores are all busy, running the program under the sanitizers.
+inline constexpr std::chrono::seconds patience{120};
+
+// Polls `condition` until it holds or `timeout` passes. The failure says what was awaited.
+template <typename Condition>
+::testing::AssertionResult waitFor(const std::string& what, Condition condition,
+                                   std::chrono::milliseconds timeout = patience) {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (condition()) {
+            return ::testing::AssertionSuccess();
+        }
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (waited > timeout) {
+            return ::testing::AssertionFailure()
+                   << "waited "
+                   << std::chrono::duration_cast<std::chrono::seconds>(waited).count()
+                   << " s for " << what;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+// As waitFor, without the message: whether `condition` came to hold within `timeout`.
+template <typename Condition>
+bool eventually(Condition condition, std::chrono::milliseconds timeout) {
+    return static_cast<bool>(waitFor("a condition", condition, timeout));
+}
+
+// A shell command line's exit code and standard output, for the few steps that need a shell
+// (a pipeline, a sourced script); a single program is run with support::runProcess.
 struct CommandResult {
     int exitCode = -1;
     std::string output;
 };
 CommandResult runCommand(const std::string& shellCommand);
+// The text as one word of a shell command line.
 std::string shellQuoted(const std::string& text);
 
 // Why the X display named by DISPLAY cannot be used, or nothing when it can.
 std::optional<std::string> displayUnavailableReason();
 
-// A process started by a test, with the test's environment changed by `environmentChanges`:
-// "NAME=value" replaces its namesake, a bare "NAME" removes it (AddressSanitizer's strict
-// string checks are turned off first, for the X libraries). Its standard output and error
-// go to files; the destructor kills it (by its own id) if it still runs.
-class StartedProcess {
-public:
-    StartedProcess(const std::vector<std::string>& command,
-                   const std::string& workingDirectory = "",
-                   const std::vector<std::string>& environmentChanges = {});
-    ~StartedProcess();
-    StartedProcess(const StartedProcess&) = delete;
-    StartedProcess& operator=(const StartedProcess&) = delete;
-
-    pid_t id() const { return id_; }
-    bool isRunning();
-    // The exit code once the process has ended within `timeout`; -signal when a signal ended
-    // it; nothing while it still runs.
-    std::optional<int> waitForExit(std::chrono::milliseconds timeout);
-    std::string standardOutput() const;
-    std::string standardError() const;
-    // VmRSS of /proc/<id>/status, in KiB; 0 when it cannot be read.
-    long residentKibibytes() const;
-
-private:
-    pid_t id_ = -1;
-    std::optional<int> exitCode_;
-    std::string outputFile_;
-    std::string errorFile_;
-};
-
-// Runs xdotool with the arguments (already quoted where needed); false if it failed.
-bool xdotool(const std::string& arguments);
+// Runs xdotool with these arguments; false if it failed.
+bool xdotool(const std::vector<std::string>& arguments);
 
 // Visible windows of the process whose name matches the regular expression.
 std::vector<std::string> visibleWindows(pid_t process, const std::string& namePattern);
-// As visibleWindows, waiting up to `timeout` for at least `count` of them.
+// As visibleWindows, waiting (up to `timeout`) for at least `count` of them.
 std::vector<std::string> waitForWindows(pid_t process, const std::string& namePattern,
-                                        std::size_t count, std::chrono::milliseconds timeout);
+                                        std::size_t count = 1,
+                                        std::chrono::milliseconds timeout = patience);
 inline std::vector<std::string> waitForWindows(pid_t process, const std::string& namePattern,
                                                std::chrono::milliseconds timeout) {
     return waitForWindows(process, namePattern, 1, timeout);
@@ -80,9 +89,9 @@ WindowGeometry windowGeometry(const std::string& window);
 // The window's name (title), as the X server has it.
 std::string windowName(const std::string& window);
 
-// Raises and focuses the window, then gives it a moment.
+// Raises the window and gives it the keyboard focus, waiting until the server has done so.
 void focusWindow(const std::string& window);
-// Types one key (xdotool key names: F2, Escape, alt+r, Home), then gives it a moment.
+// Types one key (xdotool key names: F2, Escape, alt+r, Home) into the focused window.
 void pressKey(const std::string& keyName);
 
 struct Colour {
@@ -110,20 +119,5 @@ struct Screenshot {
 };
 // The window as the screen shows it; an empty screenshot when it cannot be read.
 Screenshot captureWindow(const std::string& window);
-
-// Polls `condition` every 50 ms until it holds or `timeout` passes; returns its last value.
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (condition()) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-}
 
 } // namespace tinkerloom::xsession

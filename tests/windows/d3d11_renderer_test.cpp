@@ -1,7 +1,7 @@
 // The Renderer on real Direct3D 11 (Wine's, over OpenGL, under Xvfb) in a real window; what
 // the screen shows is read back. The same checks as on OpenGL: the texels in their palette
 // colours, the letterbox in the clear colour, a palette change, a failed compile.
-#include "../render/scoped_working_directory.hpp"
+#include "tests/support/temporary_folder.hpp"
 #include "platform/gpu/d3d11/d3d11_graphics_api.hpp"
 #include "platform/system/executable_path.hpp"
 #include "render/renderer.hpp"
@@ -17,6 +17,8 @@
 #include <sstream>
 
 namespace tinkerloom::test {
+
+using support::ScopedWorkingDirectory;
 namespace {
 
 using ::testing::HasSubstr;

@@ -3,7 +3,7 @@
 #include "core/machine.hpp"
 #include "tools/runner/screen_text.hpp"
 #include "tools/runner/simulated_run.hpp"
-#include "tools/runner/software_presenter.hpp"
+#include "display/software_presenter.hpp"
 
 #include <array>
 #include <nlohmann/json.hpp>

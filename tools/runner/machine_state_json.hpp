@@ -5,11 +5,11 @@
 
 namespace tinkerloom {
 struct Machine;
+class SoftwarePresenter;
 } // namespace tinkerloom
 
 namespace tinkerloom::runner {
 
-class SoftwarePresenter;
 struct RunResult;
 
 // One line, ending in a newline. Numbers are decimal; the hashes are strings of 16 hex

@@ -1,6 +1,6 @@
 #include "tools/runner/png_screenshot.hpp"
 
-#include "tools/runner/software_presenter.hpp"
+#include "display/software_presenter.hpp"
 
 #include <cerrno>
 #include <cstdio>

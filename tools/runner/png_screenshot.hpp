@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+namespace tinkerloom {
+class SoftwarePresenter;
+} // namespace tinkerloom
+
 namespace tinkerloom::runner {
 
-class SoftwarePresenter;
 // The image as last presented, each texel in the colour of the palette entry it selects in
 // the palette as last transferred, as red, green, blue, alpha bytes, row by row, each texel
 // repeated `scale` times across and down.

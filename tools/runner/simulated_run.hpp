@@ -18,7 +18,7 @@
 #include "core/load_program.hpp"
 #include "core/machine.hpp"
 #include "tools/runner/runner_options.hpp"
-#include "tools/runner/software_presenter.hpp"
+#include "display/software_presenter.hpp"
 
 #include <cstdint>
 #include <memory>

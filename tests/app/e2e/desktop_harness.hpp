@@ -11,11 +11,6 @@ namespace tinkerloom::e2e {
 
 using namespace tinkerloom::xsession;
 
-// A command's exit code and standard output; what it writes on standard error is dropped.
-inline CommandResult runTool(const std::string& command) {
-    return runCommand(command + " 2>/dev/null");
-}
-
 // The bounding box of the pixels of either colour: the picture inside the client area.
 struct Box {
     int left = 0;

@@ -4,7 +4,8 @@
 #include "core/machine.hpp"
 #include "desktop_harness.hpp"
 #include "display/image_upkeep.hpp"
-#include "display/recording_presenter.hpp"
+#include "testing/recording_presenter.hpp"
+#include "tests/support/temporary_folder.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -39,32 +40,6 @@ const std::vector<std::uint8_t> fillProgram = {
     0x80,       // sprite: one pixel
 };
 
-class ScratchFolder {
-public:
-    ScratchFolder()
-        : path_(std::filesystem::temp_directory_path() /
-                ("tinkerloom-e2e-" +
-                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                 "-" + std::to_string(::getpid()))) {
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-        std::ofstream out(path_ / name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        return (path_ / name).string();
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 std::filesystem::path ibmLogo() {
     return romsFolder / "chip8-test-suite" / "bin" / "2-ibm-logo.ch8";
 }
@@ -94,18 +69,18 @@ protected:
         std::string window; // empty when none came up (a failure has been added)
     };
 
-    // Starts the program and waits for its main window. Now and then a loaded X server turns
-    // a connection away; the program then ends saying so at once, and is started again.
+    // Starts the program and waits for its main window to show its first picture. Now and then
+    // a loaded X server turns a connection away; the program then ends saying so at once, and
+    // is started again.
     static ShownProgram startShown(const std::vector<std::string>& arguments) {
         for (int attempt = 1;; ++attempt) {
             std::vector<std::string> command{programPath};
             command.insert(command.end(), arguments.begin(), arguments.end());
             ShownProgram shown{std::make_unique<StartedProcess>(command), ""};
-            const auto deadline = std::chrono::steady_clock::now() + 20s;
-            while (std::chrono::steady_clock::now() < deadline && shown.process->isRunning() &&
-                   visibleWindows(shown.process->id(), mainWindowTitle).empty()) {
-                std::this_thread::sleep_for(50ms);
-            }
+            static_cast<void>(waitFor("the main window or the program's end", [&] {
+                return !shown.process->isRunning() ||
+                       !visibleWindows(shown.process->id(), mainWindowTitle).empty();
+            }));
             const bool turnedAway = !shown.process->isRunning() &&
                                     shown.process->standardError().find(
                                         "could not connect to display") != std::string::npos;
@@ -118,15 +93,24 @@ protected:
     }
 
     static std::string mainWindowOf(StartedProcess& program) {
-        const std::vector<std::string> windows = waitForWindows(program.id(), mainWindowTitle, 20s);
+        const std::vector<std::string> windows = waitForWindows(program.id(), mainWindowTitle);
         if (windows.empty()) {
-            ADD_FAILURE() << "no main window; standard error: " << program.standardError();
+            ADD_FAILURE() << "no main window within " << patience.count()
+                          << " s; standard error: " << program.standardError();
             return "";
         }
-        // Let the first frames reach the screen.
-        std::this_thread::sleep_for(700ms);
-        focusWindow(windows.front());
-        return windows.front();
+        const std::string window = windows.front();
+        // The first frame: most of the client area in the picture's or the clear colour.
+        const auto drawn = [&] {
+            const Screenshot shot = captureWindow(window);
+            const int area = shot.width * shot.height;
+            return area > 0 && shot.count(clearScreenColour) + shot.count(pixelOffScreenColour) +
+                                       shot.count(pixelOnScreenColour) >
+                                   area / 2;
+        };
+        EXPECT_TRUE(waitFor("the main window's first picture", drawn));
+        focusWindow(window);
+        return window;
     }
 
     static int litPixels(const std::string& window) {
@@ -139,21 +123,37 @@ protected:
                                                  std::size_t index) {
         focusWindow(window);
         int middle = 0;
-        const std::vector<int> titles = menuTitleCentres(captureWindow(window), middle);
-        if (titles.size() <= index) {
+        std::vector<int> titles;
+        if (!waitFor("the menu bar with title " + std::to_string(index), [&] {
+                titles = menuTitleCentres(captureWindow(window), middle);
+                return titles.size() > index;
+            })) {
             ADD_FAILURE() << "found " << titles.size() << " menu titles";
             return {};
         }
         const WindowGeometry geometry = windowGeometry(window);
-        runTool("xdotool mousemove " + std::to_string(geometry.x + titles[index]) + " " +
-                std::to_string(geometry.y + middle) + " click 1");
-        std::this_thread::sleep_for(400ms);
-        std::vector<MenuTextRow> rows;
-        for (const std::string& candidate : visibleWindows(program.id(), ".*")) {
-            const WindowGeometry popup = windowGeometry(candidate);
-            if (candidate != window && popup.width < 400 && popup.height < 300) {
-                rows = menuTextRows(captureWindow(candidate));
+        xdotool({"mousemove", std::to_string(geometry.x + titles[index]),
+                 std::to_string(geometry.y + middle), "click", "1"});
+        std::string popup;
+        EXPECT_TRUE(waitFor("the popup menu of title " + std::to_string(index), [&] {
+            for (const std::string& candidate : visibleWindows(program.id(), ".*")) {
+                const WindowGeometry size = windowGeometry(candidate);
+                if (candidate != window && size.width < 400 && size.height < 300) {
+                    popup = candidate;
+                    return true;
+                }
             }
+            return false;
+        }));
+        std::vector<MenuTextRow> rows;
+        if (!popup.empty()) {
+            // Its rows once it has been drawn and stays the same.
+            static_cast<void>(waitFor("the popup menu to be drawn", [&] {
+                std::vector<MenuTextRow> now = menuTextRows(captureWindow(popup));
+                const bool same = !now.empty() && now.size() == rows.size();
+                rows = std::move(now);
+                return same;
+            }));
         }
         pressKey("Escape");
         return rows;
@@ -178,37 +178,47 @@ TEST_F(DesktopProgram, ShowsTheCommandLineProgramInItsColoursWithTheClearColourA
     StartedProcess& program = *shown.process;
     const std::string window = shown.window;
     ASSERT_FALSE(window.empty());
-    const Screenshot shot = captureWindow(window);
-    ASSERT_GT(shot.width, 0);
-
-    const Box picture = boxOfColours(shot, {pixelOnScreenColour, pixelOffScreenColour});
+    // The picture once it shows what the machine shows: the program draws its logo within
+    // its first frames.
+    Screenshot shot;
+    Box picture;
+    int mismatches = -1;
+    const auto matches = [&] {
+        shot = captureWindow(window);
+        picture = boxOfColours(shot, {pixelOnScreenColour, pixelOffScreenColour});
+        if (picture.empty()) {
+            return false;
+        }
+        mismatches = 0;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                // The centre texel of the logical pixel's 4 x 6 block of the 256 x 192 image.
+                const int texelX = x * 4 + 2;
+                const int texelY = y * 6 + 3;
+                const std::uint32_t index = expected.frame.image[texelY * 256 + texelX] & 0xFF;
+                const bool lit = expected.frame.palette[index] == pixelOnColour;
+                const int screenX = picture.left + (2 * texelX + 1) * picture.width() / 512;
+                const int screenY = picture.top + (2 * texelY + 1) * picture.height() / 384;
+                const Colour onScreen = shot.at(screenX, screenY);
+                if (!closeTo(onScreen, lit ? pixelOnScreenColour : pixelOffScreenColour)) {
+                    ++mismatches;
+                }
+            }
+        }
+        return mismatches == 0;
+    };
+    EXPECT_TRUE(waitFor("the machine's picture on screen", matches))
+        << mismatches << " logical pixels differ from the machine's picture";
     ASSERT_FALSE(picture.empty()) << "no pixel of the machine's colours on screen";
     EXPECT_GT(shot.count(clearScreenColour), 0) << "the clear colour around the picture";
     EXPECT_GT(shot.count(pixelOnScreenColour), 0);
-    int mismatches = 0;
-    for (int y = 0; y < 32; ++y) {
-        for (int x = 0; x < 64; ++x) {
-            // The centre texel of the logical pixel's 4 x 6 block of the 256 x 192 image.
-            const int texelX = x * 4 + 2;
-            const int texelY = y * 6 + 3;
-            const std::uint32_t index = expected.frame.image[texelY * 256 + texelX] & 0xFF;
-            const bool lit = expected.frame.palette[index] == pixelOnColour;
-            const int screenX = picture.left + (2 * texelX + 1) * picture.width() / 512;
-            const int screenY = picture.top + (2 * texelY + 1) * picture.height() / 384;
-            const Colour onScreen = shot.at(screenX, screenY);
-            if (!closeTo(onScreen, lit ? pixelOnScreenColour : pixelOffScreenColour)) {
-                ++mismatches;
-            }
-        }
-    }
-    EXPECT_EQ(mismatches, 0) << "logical pixels that differ from the machine's picture";
     // The clear colour lies outside the picture only.
     EXPECT_FALSE(
         closeTo(shot.at((picture.left + picture.right) / 2, (picture.top + picture.bottom) / 2),
                 clearScreenColour));
 
     pressKey("Escape");
-    EXPECT_EQ(program.waitForExit(10s), 0);
+    EXPECT_EQ(program.waitForExit(patience), 0);
     EXPECT_EQ(program.standardError(), "");
 }
 
@@ -226,14 +236,19 @@ TEST_F(DesktopProgram, AResizedWindowShowsThePictureAgainFittedToItsNewSize) {
     } sizes[] = {{900, 400}, {400, 700}, {640, 480}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
-        runTool("xdotool windowsize " + window + " " + std::to_string(size.width) + " " +
-                std::to_string(size.height));
-        std::this_thread::sleep_for(800ms);
-        const Screenshot shot = captureWindow(window);
+        xdotool({"windowsize", window, std::to_string(size.width), std::to_string(size.height)});
+        // The picture once it has been drawn again at the new size, lit pixels included.
+        Screenshot shot;
+        Box picture;
+        EXPECT_TRUE(waitFor("the picture redrawn at the new size", [&] {
+            shot = captureWindow(window);
+            picture = boxOfColours(shot, {pixelOnScreenColour, pixelOffScreenColour});
+            return shot.width == size.width && !picture.empty() &&
+                   shot.count(pixelOnScreenColour) > 0 &&
+                   std::abs(picture.width() * 3 - picture.height() * 4) <= 12;
+        }));
         ASSERT_EQ(shot.width, size.width);
-        const Box picture = boxOfColours(shot, {pixelOnScreenColour, pixelOffScreenColour});
         ASSERT_FALSE(picture.empty());
-        EXPECT_GT(shot.count(pixelOnScreenColour), 0);
         // The whole picture, 4:3, as large as the client area allows.
         EXPECT_NEAR(picture.width() * 3, picture.height() * 4, 12);
         const bool fillsWidth = picture.width() >= shot.width - 2;
@@ -242,12 +257,12 @@ TEST_F(DesktopProgram, AResizedWindowShowsThePictureAgainFittedToItsNewSize) {
                                                << picture.width() << "x" << picture.height();
     }
     pressKey("Escape");
-    EXPECT_EQ(program.waitForExit(10s), 0);
+    EXPECT_EQ(program.waitForExit(patience), 0);
 }
 
 // The count of lit pixels once it has stopped changing (the program is stopped and its last
 // frame is on screen), or -1 if it keeps changing for `timeout`.
-int settledLitPixels(const std::string& window, std::chrono::milliseconds timeout = 8s) {
+int settledLitPixels(const std::string& window, std::chrono::milliseconds timeout = patience) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     int previous = -2;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -264,7 +279,7 @@ int settledLitPixels(const std::string& window, std::chrono::milliseconds timeou
 // Waits until the count of lit pixels passes the test; returns the last count.
 template <typename Condition>
 int litPixelsOnceThey(const std::string& window, Condition condition,
-                      std::chrono::milliseconds timeout = 8s) {
+                      std::chrono::milliseconds timeout = patience) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     int count = captureWindow(window).count(pixelOnScreenColour);
     while (!condition(count) && std::chrono::steady_clock::now() < deadline) {
@@ -275,7 +290,7 @@ int litPixelsOnceThey(const std::string& window, Condition condition,
 }
 
 TEST_F(DesktopProgram, StartStopFreezesAndResumesAndResetStartsOver) {
-    ScratchFolder folder;
+    support::TemporaryFolder folder;
     ShownProgram shown = startShown({folder.write("fill.ch8", fillProgram)});
     StartedProcess& program = *shown.process;
     const std::string window = shown.window;
@@ -306,47 +321,50 @@ TEST_F(DesktopProgram, StartStopFreezesAndResumesAndResetStartsOver) {
     EXPECT_LT(afterReset, beforeReset) << "started over from the first pixel";
 
     pressKey("Escape");
-    EXPECT_EQ(program.waitForExit(10s), 0);
+    EXPECT_EQ(program.waitForExit(patience), 0);
 }
 
 TEST_F(DesktopProgram, ConfigOpensWithF4AndItsSliderSetsTheRate) {
-    ScratchFolder folder;
+    support::TemporaryFolder folder;
     ShownProgram shown = startShown({folder.write("fill.ch8", fillProgram)});
     StartedProcess& program = *shown.process;
     const std::string window = shown.window;
     ASSERT_FALSE(window.empty());
 
     pressKey("F4");
-    const std::vector<std::string> dialogs = waitForWindows(program.id(), "^Config$", 10s);
+    const std::vector<std::string> dialogs = waitForWindows(program.id(), "^Config$");
     ASSERT_EQ(dialogs.size(), 1u);
     // Out of the way of the picture, whose top rows it covers where it opens.
-    runTool("xdotool windowmove " + dialogs.front() + " 700 0");
-    std::this_thread::sleep_for(200ms);
+    xdotool({"windowmove", "--sync", dialogs.front(), "700", "0"});
     const auto growthOverOneSecond = [&] {
         const int before = litPixels(window);
         std::this_thread::sleep_for(1000ms);
         return litPixels(window) - before;
     };
     const int atDefaultRate = growthOverOneSecond(); // 576 per second once the dialog is open
+    EXPECT_GT(atDefaultRate, 0);
     focusWindow(dialogs.front());
     pressKey("Home"); // the CPU slider has the focus: 25 instructions per second
-    const int atSlowestRate = growthOverOneSecond();
-    EXPECT_GT(atDefaultRate, 0);
-    EXPECT_LT(atSlowestRate * 4, atDefaultRate);
+    int atSlowestRate = atDefaultRate;
+    EXPECT_TRUE(waitFor("the fill to slow down to the slowest rate", [&] {
+        atSlowestRate = growthOverOneSecond();
+        return atSlowestRate * 4 < atDefaultRate;
+    })) << atSlowestRate << " pixels in a second at the slowest rate, " << atDefaultRate
+        << " at the default";
 
     pressKey("Escape"); // inside the dialog: nothing
     EXPECT_EQ(visibleWindows(program.id(), "^Config$").size(), 1u);
     focusWindow(window);
     pressKey("Escape"); // in the main window: closes the dialog
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(visibleWindows(program.id(), "^Config$").empty());
+    EXPECT_TRUE(waitFor("the Config dialog to close",
+                        [&] { return visibleWindows(program.id(), "^Config$").empty(); }));
     EXPECT_TRUE(program.isRunning());
     pressKey("Escape");
-    EXPECT_EQ(program.waitForExit(10s), 0);
+    EXPECT_EQ(program.waitForExit(patience), 0);
 }
 
 TEST_F(DesktopProgram, MenusShowTheirItemsWithTheRunItemsGrayedBeforeALoad) {
-    ScratchFolder folder;
+    support::TemporaryFolder folder;
     const std::string rom = folder.write("fill.ch8", fillProgram);
     for (const bool loaded : {false, true}) {
         SCOPED_TRACE(loaded ? "program loaded" : "no program");
@@ -370,7 +388,7 @@ TEST_F(DesktopProgram, MenusShowTheirItemsWithTheRunItemsGrayedBeforeALoad) {
         }
         focusWindow(window);
         pressKey("Escape");
-        EXPECT_EQ(program.waitForExit(10s), 0);
+        EXPECT_EQ(program.waitForExit(patience), 0);
     }
 }
 
@@ -378,7 +396,7 @@ TEST_F(DesktopProgram, AFileDraggedFromAnotherClientOntoThePictureIsLoaded) {
     if (!std::filesystem::exists(ibmLogo())) {
         GTEST_SKIP() << "conformance programs not found in " << romsFolder;
     }
-    ScratchFolder folder;
+    support::TemporaryFolder folder;
     const std::string second = folder.write("second.ch8", fillProgram);
     ShownProgram shown = startShown({});
     StartedProcess& program = *shown.process;
@@ -388,33 +406,31 @@ TEST_F(DesktopProgram, AFileDraggedFromAnotherClientOntoThePictureIsLoaded) {
 
     StartedProcess source({dragSourcePath, ibmLogo().string(), second});
     const std::vector<std::string> sources =
-        waitForWindows(source.id(), "^Tinkerloom test drag source$", 10s);
+        waitForWindows(source.id(), "^Tinkerloom test drag source$");
     ASSERT_EQ(sources.size(), 1u);
-    std::this_thread::sleep_for(300ms);
     const WindowGeometry from = windowGeometry(sources.front());
     const WindowGeometry to = windowGeometry(window);
-    runTool("xdotool mousemove " + std::to_string(from.x + from.width / 2) + " " +
-            std::to_string(from.y + from.height / 2) + " mousedown 1");
-    std::this_thread::sleep_for(200ms);
+    xdotool({"mousemove", "--sync", std::to_string(from.x + from.width / 2),
+             std::to_string(from.y + from.height / 2), "mousedown", "1"});
     for (int step = 1; step <= 10; ++step) {
         const int x =
             from.x + from.width / 2 + (to.x + to.width / 2 - from.x - from.width / 2) * step / 10;
         const int y = from.y + from.height / 2 +
                       (to.y + to.height / 2 - from.y - from.height / 2) * step / 10;
-        runTool("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
-        std::this_thread::sleep_for(60ms);
+        xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+        std::this_thread::sleep_for(60ms); // a drag is a movement the toolkit must see
     }
-    runTool("xdotool mouseup 1");
-    std::this_thread::sleep_for(1500ms);
+    xdotool({"mouseup", "1"});
+    EXPECT_TRUE(waitFor("the dropped program's picture", [&] { return litPixels(window) > 0; }));
 
     // The IBM logo, not the fill program: only the first file counts.
-    const int lit = litPixels(window);
+    const int lit = settledLitPixels(window);
     EXPECT_GT(lit, 0) << "the dropped program runs";
-    std::this_thread::sleep_for(500ms);
+    std::this_thread::sleep_for(500ms); // a while in which the fill program would grow
     EXPECT_EQ(litPixels(window), lit) << "the logo stands still; the fill program would grow";
     focusWindow(window);
     pressKey("Escape");
-    EXPECT_EQ(program.waitForExit(10s), 0);
+    EXPECT_EQ(program.waitForExit(patience), 0);
     EXPECT_EQ(program.standardError(), "");
 }
 
@@ -427,18 +443,18 @@ TEST_F(DesktopProgram, OpenRomWithF1LoadsTheChosenFileAndRunsIt) {
     const std::string window = shown.window;
     ASSERT_FALSE(window.empty());
     pressKey("F1");
-    const std::vector<std::string> dialogs = waitForWindows(program.id(), "^Open ROM$", 10s);
+    const std::vector<std::string> dialogs = waitForWindows(program.id(), "^Open ROM$");
     ASSERT_EQ(dialogs.size(), 1u);
     focusWindow(dialogs.front());
     // The file name field has the focus; an absolute path there chooses that file.
-    runTool("xdotool type --delay 5 " + std::string("'") + ibmLogo().string() + "'");
+    xdotool({"type", "--delay", "5", "--", ibmLogo().string()});
     pressKey("Return");
-    std::this_thread::sleep_for(1500ms);
-    EXPECT_TRUE(visibleWindows(program.id(), "^Open ROM$").empty());
-    EXPECT_GT(litPixels(window), 0) << "the chosen program runs";
+    EXPECT_TRUE(waitFor("the Open ROM dialog to close",
+                        [&] { return visibleWindows(program.id(), "^Open ROM$").empty(); }));
+    EXPECT_TRUE(waitFor("the chosen program's picture", [&] { return litPixels(window) > 0; }));
     focusWindow(window);
     pressKey("Escape");
-    EXPECT_EQ(program.waitForExit(10s), 0);
+    EXPECT_EQ(program.waitForExit(patience), 0);
     EXPECT_EQ(program.standardError(), "");
 }
 
@@ -450,11 +466,11 @@ TEST_F(DesktopProgram, EscapeAndTheCloseButtonEachQuitWithExitCodeZero) {
         const std::string window = shown.window;
         ASSERT_FALSE(window.empty());
         if (viaCloseButton) {
-            runTool(closeWindowPath + " " + window);
+            support::runProcess({closeWindowPath, window});
         } else {
             pressKey("Escape");
         }
-        EXPECT_EQ(program.waitForExit(10s), 0);
+        EXPECT_EQ(program.waitForExit(patience), 0);
         EXPECT_EQ(program.standardError(), "");
     }
 }
@@ -470,20 +486,23 @@ TEST_F(DesktopProgram, TheWindowCarriesTheProgramsIcon) {
     StartedProcess& program = *shown.process;
     const std::string window = shown.window;
     ASSERT_FALSE(window.empty());
-    const std::string property = runTool("xprop -id " + window + " _NET_WM_ICON").output;
+    const std::string property =
+        support::runProcess({"xprop", "-id", window, "_NET_WM_ICON"}).out;
     EXPECT_NE(property.find("Icon ("), std::string::npos)
         << property.substr(0, 200) << " (reading the SVG icon needs Qt's SVG plugins)";
     pressKey("Escape");
-    EXPECT_EQ(program.waitForExit(10s), 0);
+    EXPECT_EQ(program.waitForExit(patience), 0);
 }
 
 TEST_F(DesktopProgram, AMissingProgramOnTheCommandLineIsReportedAndTheWindowStays) {
-    ScratchFolder folder;
+    support::TemporaryFolder folder;
     const std::string missing = (folder.path() / "no such game.ch8").string();
     ShownProgram shown = startShown({missing});
     StartedProcess& program = *shown.process;
     const std::string window = shown.window;
     ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(waitFor("one line on standard error",
+                        [&] { return !linesOf(program.standardError()).empty(); }));
     const std::vector<std::string> lines = linesOf(program.standardError());
     ASSERT_EQ(lines.size(), 1u) << program.standardError();
     EXPECT_NE(lines.front().find(missing), std::string::npos) << lines.front();
@@ -491,11 +510,11 @@ TEST_F(DesktopProgram, AMissingProgramOnTheCommandLineIsReportedAndTheWindowStay
     pressKey("F2"); // nothing to start
     EXPECT_TRUE(program.isRunning());
     pressKey("Escape");
-    EXPECT_EQ(program.waitForExit(10s), 0);
+    EXPECT_EQ(program.waitForExit(patience), 0);
 }
 
 TEST_F(DesktopProgram, AStartUpThatCannotCompleteEndsWithOneLineSayingWhy) {
-    ScratchFolder folder;
+    support::TemporaryFolder folder;
     // A copy of the program with no data folder beside it finds no installed shaders.fx.
     const std::filesystem::path binFolder = folder.path() / "bin";
     std::filesystem::create_directories(binFolder);
@@ -528,9 +547,9 @@ TEST_F(DesktopProgram, AStartUpThatCannotCompleteEndsWithOneLineSayingWhy) {
         if (entry.installedCopy) {
             std::filesystem::copy_file(installedShaders, workingShaders);
         }
-        StartedProcess program({(binFolder / "tinkerloom").string()}, folder.path().string(),
-                               entry.environment);
-        const std::optional<int> exitCode = program.waitForExit(30s);
+        StartedProcess program({(binFolder / "tinkerloom").string()},
+                               {folder.path().string(), entry.environment});
+        const std::optional<int> exitCode = program.waitForExit(patience);
         ASSERT_TRUE(exitCode.has_value());
         EXPECT_NE(*exitCode, 0);
         const std::vector<std::string> lines = linesOf(program.standardError());
@@ -556,8 +575,8 @@ TEST(DesktopProgramWithoutDisplay, StartUpWithoutADisplayEndsWithOneLine) {
         if (!entry.unsetDisplay) {
             ::setenv("DISPLAY", ":4321", 1);
         }
-        StartedProcess program({programPath}, "", unset);
-        const std::optional<int> exitCode = program.waitForExit(30s);
+        StartedProcess program({programPath}, {"", unset});
+        const std::optional<int> exitCode = program.waitForExit(patience);
         if (saved != nullptr) {
             ::setenv("DISPLAY", savedDisplay.c_str(), 1);
         } else {
@@ -577,8 +596,8 @@ TEST(DesktopProgramWithoutDisplay, HelpAndVersionPrintAndExitWithZero) {
     } cases[] = {{"--version", "1.0.0.101\n"}, {"--help", "Usage: tinkerloom"}};
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.argument);
-        StartedProcess program({programPath, entry.argument}, "", {"DISPLAY"});
-        EXPECT_EQ(program.waitForExit(10s), 0);
+        StartedProcess program({programPath, entry.argument}, {"", {"DISPLAY"}});
+        EXPECT_EQ(program.waitForExit(patience), 0);
         EXPECT_EQ(program.standardOutput().rfind(entry.expectedStart, 0), 0u)
             << program.standardOutput();
         EXPECT_EQ(program.standardError(), "");

@@ -1,10 +1,11 @@
-// The runner's presenter, in place of the GPU: it counts presentations by sync interval and
-// keeps the palette as last transferred and, when asked to, the image as presented.
+// A presenter without a GPU: it counts presentations by sync interval and keeps the palette
+// as last transferred and, when asked to, the image as presented, so that what a screen
+// would show can be read back. The headless runner uses it, and the tests build on it.
 //
 // Keeping the image costs a copy of 192 KiB at every presentation, which at low instruction
-// rates (a frame every ten instructions at 600 Hz) would cost the run far more than the
-// instructions do. Only the screenshot needs it, and only the last one, so the runner keeps
-// no image during the run and, for a screenshot, runs again and keeps just that one.
+// rates (a frame every ten instructions at 600 Hz) would cost a run far more than the
+// instructions do. The runner needs only the last image, for a screenshot, so it keeps none
+// during the run and, for a screenshot, runs again and keeps just that one.
 #pragma once
 
 #include "display/frame_image.hpp"
@@ -14,7 +15,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace tinkerloom::runner {
+namespace tinkerloom {
 
 // Which presented image SoftwarePresenter keeps.
 struct ImageKeeping {
@@ -22,7 +23,7 @@ struct ImageKeeping {
     static constexpr std::uint64_t none = std::numeric_limits<std::uint64_t>::max();
 };
 
-class SoftwarePresenter final : public Presenter {
+class SoftwarePresenter : public Presenter {
 public:
     SoftwarePresenter();
 
@@ -36,6 +37,8 @@ public:
     // presentation whose image is kept.
     std::uint64_t keptPresentation = ImageKeeping::every;
 
+    // What the screen would show: the image as kept and the palette as last transferred
+    // (the filled image and the default palette before any).
     std::array<std::uint32_t, imageTexelCount> presentedImage{};
     std::array<std::uint32_t, paletteSize> uploadedPalette{};
     std::uint64_t presentCount = 0;
@@ -45,4 +48,4 @@ public:
     std::uint32_t shownColour(int x, int y) const;
 };
 
-} // namespace tinkerloom::runner
+} // namespace tinkerloom

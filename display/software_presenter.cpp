@@ -1,8 +1,8 @@
-#include "tools/runner/software_presenter.hpp"
+#include "display/software_presenter.hpp"
 
 #include <algorithm>
 
-namespace tinkerloom::runner {
+namespace tinkerloom {
 
 SoftwarePresenter::SoftwarePresenter() {
     fillImage(frame);
@@ -29,4 +29,4 @@ std::uint32_t SoftwarePresenter::shownColour(int x, int y) const {
     return uploadedPalette[(texel >> 16) & 0xFF];
 }
 
-} // namespace tinkerloom::runner
+} // namespace tinkerloom

@@ -1,4 +1,4 @@
-#include "platform/gpu/fake_graphics_api.hpp"
+#include "testing/fake_graphics_api.hpp"
 
 #include <algorithm>
 #include <cstring>

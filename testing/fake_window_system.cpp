@@ -1,4 +1,4 @@
-#include "platform/window/fake_window_system.hpp"
+#include "testing/fake_window_system.hpp"
 
 #include <algorithm>
 #include <filesystem>
