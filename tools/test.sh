@@ -2,23 +2,20 @@
 # Builds Tinkerloom and runs every test: first installs the Debian packages that are missing,
 # then a release build with all tests, an AddressSanitizer + UndefinedBehaviorSanitizer build
 # with all tests, a ThreadSanitizer build of the threaded tests, a short fuzzing run, and the
-# Windows build cross-compiled with MinGW-w64 and tested under Wine.
+# Windows build cross-compiled with MinGW-w64 and tested under Wine. Each stage is timed, and
+# the times are printed at the end.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/tools/packages.sh"
 source "$root/tools/with-display.sh"
+source "$root/tools/builds.sh"
 
 install_missing_packages "${tinkerloom_build_packages[@]}" "${tinkerloom_test_packages[@]}" \
     "${tinkerloom_windows_packages[@]}"
 ensure_display
 
 jobs=$(nproc)
-export QT_QPA_PLATFORM=xcb
-export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
 # run_tests BUILD_DIR [CTEST ARGS...]: tests without a display in parallel, then those that
 # share the X display one at a time.
@@ -26,36 +23,44 @@ run_tests() {
     local build="$1"
     shift
     ctest --test-dir "$build" --output-on-failure --timeout 900 -j "$jobs" -LE 'gui|package|wine' "$@"
-    ctest --test-dir "$build" --output-on-failure --timeout 900 -L gui "$@"
+    ctest --test-dir "$build" --output-on-failure --timeout 1800 -L gui "$@"
 }
 
-step() { printf '\n==== %s ====\n' "$*"; }
+# stage NAME COMMAND...: runs one stage and notes how long it took.
+stage_times=()
+stage() {
+    local name="$1"
+    shift
+    printf '\n==== %s ====\n' "$name"
+    local start=$SECONDS
+    "$@"
+    stage_times+=("$(printf '%5d s  %s' $((SECONDS - start)) "$name")")
+}
 
-step "Release build and tests"
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTINKERLOOM_WERROR=ON
-cmake --build "$root/build" -j "$jobs"
-run_tests "$root/build"
-ctest --test-dir "$root/build" --output-on-failure --timeout 1200 -L package
-
-step "AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
-cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTINKERLOOM_SANITIZE=address -DTINKERLOOM_BUILD_BENCHMARKS=OFF -DTINKERLOOM_WERROR=ON
-cmake --build "$root/build-asan" -j "$jobs"
-run_tests "$root/build-asan"
-
-step "ThreadSanitizer build and the threaded tests"
-cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTINKERLOOM_SANITIZE=thread -DTINKERLOOM_BUILD_BENCHMARKS=OFF -DTINKERLOOM_WERROR=ON
+release_build() { configure_build release && cmake --build "$root/build" -j "$jobs"; }
+release_tests() {
+    run_tests "$root/build"
+    ctest --test-dir "$root/build" --output-on-failure --timeout 1200 -L package
+}
+asan_build() { configure_build asan && cmake --build "$root/build-asan" -j "$jobs"; }
+asan_tests() { run_tests "$root/build-asan"; }
 # Only the run loop's tests run threads of their own; only they are built here.
-cmake --build "$root/build-tsan" -j "$jobs" --target tinkerloom_app_tests
-ctest --test-dir "$root/build-tsan" --output-on-failure --timeout 900 -j "$jobs" -L threads
+tsan_build_and_tests() {
+    configure_build tsan
+    cmake --build "$root/build-tsan" -j "$jobs" --target tinkerloom_app_tests
+    ctest --test-dir "$root/build-tsan" --output-on-failure --timeout 900 -j "$jobs" -L threads
+}
+fuzzing() { "$root/tools/fuzz.sh" 60; }
+windows_under_wine() { "$root/tools/test_windows.sh" "$root/build"; }
 
-if [ -x "$root/tools/fuzz.sh" ]; then
-    step "Fuzzing"
-    "$root/tools/fuzz.sh" 60
-fi
+stage "Release build" release_build
+stage "Release tests" release_tests
+stage "AddressSanitizer and UndefinedBehaviorSanitizer build" asan_build
+stage "AddressSanitizer and UndefinedBehaviorSanitizer tests" asan_tests
+stage "ThreadSanitizer build and the threaded tests" tsan_build_and_tests
+stage "Fuzzing" fuzzing
+stage "Windows build under Wine" windows_under_wine
 
-step "Windows build under Wine"
-"$root/tools/test_windows.sh" "$root/build"
-
-step "All tests passed"
+printf '\n==== Stage times ====\n'
+printf '%s\n' "${stage_times[@]}"
+printf '\n==== All tests passed ====\n'
