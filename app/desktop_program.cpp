@@ -17,6 +17,7 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -39,14 +40,8 @@ std::string executableFolder() {
     return std::string(folder.begin(), folder.end());
 }
 
-} // namespace
-
-int runDesktopProgram(int argc, char** argv, const DesktopProgramHooks& hooks) {
-    return runDesktopProgram(argc > 0 ? argv[0] : nullptr, joinArguments(argc, argv), hooks);
-}
-
-int runDesktopProgram(const char* programName, const std::string& commandLine,
-                      const DesktopProgramHooks& hooks) {
+// --help and --version are answered without a window; nothing for a program to run.
+std::optional<int> answerWithoutAWindow(const std::string& commandLine) {
     switch (classifyCommandLine(commandLine)) {
     case CommandLineRequest::showUsage:
         std::fputs(usageText().c_str(), stdout);
@@ -57,16 +52,53 @@ int runDesktopProgram(const char* programName, const std::string& commandLine,
     case CommandLineRequest::runProgram:
         break;
     }
+    return std::nullopt;
+}
+
+// Makes the device objects for the main window; on failure says why and releases them.
+bool createPresentation(Application& app, RendererDeviceResources& deviceResources) {
+    const std::int32_t status = deviceResources.create(app.windows->clientSurface(app.mainWindow));
+    if (status != 0) {
+        const std::string reason = deviceResources.describeFailure(status);
+        deviceResources.release();
+        printStartupFailure(reason);
+        return false;
+    }
+    app.deviceResources = &deviceResources;
+    return true;
+}
+
+// The main loop between the hooks, then shutdown.
+void runUntilQuit(Application& app, const DesktopProgramHooks& hooks) {
+    if (hooks.beforeMainLoop) {
+        hooks.beforeMainLoop(app);
+    }
+    runMainLoop(app);
+    if (hooks.afterMainLoop) {
+        hooks.afterMainLoop(app);
+    }
+    shutDownApplication(app);
+}
+
+} // namespace
+
+int runDesktopProgram(int argc, char** argv, const DesktopProgramHooks& hooks) {
+    return runDesktopProgram(argc > 0 ? argv[0] : nullptr, joinArguments(argc, argv), hooks);
+}
+
+int runDesktopProgram(const char* programName, const std::string& commandLine,
+                      const DesktopProgramHooks& hooks) {
+    if (const std::optional<int> exitCode = answerWithoutAWindow(commandLine)) {
+        return *exitCode;
+    }
 
     platform::bindProcessToFirstAllowedProcessor();
-
     platform::DesktopWindowSystemStart windowSystem =
         platform::startDesktopWindowSystem(programName);
     if (!windowSystem.windows) {
         printStartupFailure("cannot start the window system: " + windowSystem.failure);
         return 1;
     }
-
     // Runs on every way out below, before the window system closes the display.
     struct GraphicsDriverPin {
         ~GraphicsDriverPin() { platform::beforeDesktopWindowSystemCloses(); }
@@ -79,17 +111,11 @@ int runDesktopProgram(const char* programName, const std::string& commandLine,
         printStartupFailure("cannot create the main window");
         return 1;
     }
-
     Renderer renderer(platform::desktopGraphicsApi());
     RendererDeviceResources deviceResources(renderer);
-    const std::int32_t status = deviceResources.create(app.windows->clientSurface(app.mainWindow));
-    if (status != 0) {
-        const std::string reason = deviceResources.describeFailure(status);
-        deviceResources.release();
-        printStartupFailure(reason);
+    if (!createPresentation(app, deviceResources)) {
         return 1;
     }
-    app.deviceResources = &deviceResources;
 
     std::unique_ptr<Machine> machine;
     try {
@@ -100,7 +126,6 @@ int runDesktopProgram(const char* programName, const std::string& commandLine,
         return 1;
     }
     app.machine = machine.get();
-
     // Stopped and joined on every way out, before the machine it counts is freed.
     const TimerThread timerThread(*machine);
     PlatformTickCounter counter;
@@ -108,14 +133,7 @@ int runDesktopProgram(const char* programName, const std::string& commandLine,
     initialisePacing(*machine, counter);
 
     loadCommandLineProgram(app, commandLine);
-    if (hooks.beforeMainLoop) {
-        hooks.beforeMainLoop(app);
-    }
-    runMainLoop(app);
-    if (hooks.afterMainLoop) {
-        hooks.afterMainLoop(app);
-    }
-    shutDownApplication(app);
+    runUntilQuit(app, hooks);
     return 0;
 }
 

@@ -9,7 +9,8 @@ std::uint32_t nextRandom(Machine& machine) {
     state ^= state << 25;
     state ^= state >> 27;
     machine.randomState = state;
-    return static_cast<std::uint32_t>((state * 0x2545F4914F6CDD1DULL) >> 33); // non-negative
+    // The high bits of the product are the well-mixed ones.
+    return static_cast<std::uint32_t>((state * 0x2545F4914F6CDD1DULL) >> 33);
 }
 
 void seedRandom(Machine& machine, std::int64_t seed) {

@@ -14,21 +14,19 @@ void reset(Machine& machine) {
     machine.stack.fill(0);
     machine.I = programStart;
     machine.PC = programStart;
+    machine.SP = 0;
     machine.delayTimer.store(0, std::memory_order_relaxed);
     machine.soundTimer.store(0, std::memory_order_relaxed);
+    // The 64 x 32 mode.
+    machine.hiresMode = 0;
     machine.extendedMode = 0;
     machine.megaMode = 0;
-    // The 64 x 32 mode.
-    machine.SP = 0;
     machine.scaleX = 4;
     machine.scaleY = 6;
-    machine.hiresMode = 0;
     seedRandom(machine, machine.calendarClock());
     clearFrame(machine);
-    // Mega mode is off by now, so the frame clock's rule always presents here.
-    if (!(machine.megaMode && machine.megaSmooth)) {
-        presentFrame(machine, machine.vsync);
-    }
+    // Out of mega mode Mega Smooth has no say: the blank frame is always presented.
+    presentFrame(machine, machine.vsync);
 }
 
 } // namespace tinkerloom

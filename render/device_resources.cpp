@@ -87,12 +87,12 @@ std::span<const std::byte> quadVertexBytes() {
 
 } // namespace
 
-std::int32_t createDeviceResources(Renderer& renderer, platform::WindowHandle window) {
-    forgetShownFrame(renderer);
-    platform::GraphicsApi& api = renderer.api;
+namespace {
 
-    // Device, immediate context and swap chain in one call; the buffers take the window's
-    // client size.
+// Device, immediate context and swap chain in one call (the buffers take the window's client
+// size), then the render target on the back buffer, bound.
+GpuStatus createSwapChainAndRenderTarget(Renderer& renderer, platform::WindowHandle window) {
+    platform::GraphicsApi& api = renderer.api;
     const platform::SwapChainDescription swapChainDescription{
         .format = platform::PixelFormat::red8Green8Blue8Alpha8,
         .bufferCount = 1,
@@ -105,22 +105,23 @@ std::int32_t createDeviceResources(Renderer& renderer, platform::WindowHandle wi
     if (status != gpuOk) {
         return status;
     }
-
     // The back buffer is held only while its view is made, whatever the outcome.
-    {
-        platform::TextureRef backBuffer;
-        status = api.getBackBuffer(renderer.swapChain, backBuffer);
-        if (status != gpuOk) {
-            return status;
-        }
-        status = api.createRenderTargetView(renderer.device, backBuffer, renderer.renderTarget);
-        backBuffer.release();
-        if (status != gpuOk) {
-            return status;
-        }
+    platform::TextureRef backBuffer;
+    status = api.getBackBuffer(renderer.swapChain, backBuffer);
+    if (status != gpuOk) {
+        return status;
+    }
+    status = api.createRenderTargetView(renderer.device, backBuffer, renderer.renderTarget);
+    backBuffer.release();
+    if (status != gpuOk) {
+        return status;
     }
     api.setRenderTarget(renderer.context, renderer.renderTarget);
+    return gpuOk;
+}
 
+// The whole client area, or a fallback size when the window will not say.
+platform::Viewport viewportOf(platform::GraphicsApi& api, platform::WindowHandle window) {
     platform::Viewport viewport;
     platform::ClientRect client;
     if (api.getClientRect(window, client)) {
@@ -130,27 +131,47 @@ std::int32_t createDeviceResources(Renderer& renderer, platform::WindowHandle wi
         viewport.width = static_cast<float>(fallbackViewportWidth);
         viewport.height = static_cast<float>(fallbackViewportHeight);
     }
-    api.setViewport(renderer.context, viewport);
+    return viewport;
+}
 
+// The quad's vertex buffer and the blend state, the latter bound.
+GpuStatus createQuadAndBlendState(Renderer& renderer) {
+    platform::GraphicsApi& api = renderer.api;
     const platform::BufferDescription vertexBufferDescription{
         .byteWidth = static_cast<std::uint32_t>(sizeof(quadVertices)),
         .usage = platform::ResourceUsage::dynamic,
         .bindVertexBuffer = true,
         .cpuWrite = true,
     };
-    status = api.createBuffer(renderer.device, vertexBufferDescription, quadVertexBytes(),
-                              renderer.vertexBuffer);
+    GpuStatus status = api.createBuffer(renderer.device, vertexBufferDescription,
+                                        quadVertexBytes(), renderer.vertexBuffer);
     if (status != gpuOk) {
         return status;
     }
-
     status =
         api.createBlendState(renderer.device, sourceAlphaBlendDescription, renderer.blendState);
     if (status != gpuOk) {
         return status;
     }
     api.setBlendState(renderer.context, renderer.blendState, {0.0f, 0.0f, 0.0f, 0.0f}, 0xFFFFFFFFu);
+    return gpuOk;
+}
 
+} // namespace
+
+std::int32_t createDeviceResources(Renderer& renderer, platform::WindowHandle window) {
+    forgetShownFrame(renderer);
+    platform::GraphicsApi& api = renderer.api;
+    GpuStatus status = createSwapChainAndRenderTarget(renderer, window);
+    if (status != gpuOk) {
+        return status;
+    }
+    const platform::Viewport viewport = viewportOf(api, window);
+    api.setViewport(renderer.context, viewport);
+    status = createQuadAndBlendState(renderer);
+    if (status != gpuOk) {
+        return status;
+    }
     status = createTextures(renderer);
     if (status != gpuOk) {
         return status;
@@ -159,7 +180,6 @@ std::int32_t createDeviceResources(Renderer& renderer, platform::WindowHandle wi
     if (status != gpuOk) {
         return status;
     }
-
     api.setVertexBuffer(renderer.context, 0, renderer.vertexBuffer, vertexStride, 0);
     api.setPrimitiveTopology(renderer.context, platform::PrimitiveTopology::triangleStrip);
     return gpuOk;

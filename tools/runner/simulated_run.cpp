@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <optional>
 
 namespace tinkerloom::runner {
 
@@ -179,113 +180,163 @@ const char* stopReasonName(StopReason reason) {
     return "limit";
 }
 
-RunResult runInMachineTime(Machine& machine, const RunnerOptions& options,
-                           InstructionTrace* trace) {
-    constexpr std::uint64_t never = std::numeric_limits<std::uint64_t>::max();
-    const InstructionClock clock{options.rate};
-    const std::uint64_t limit = effectiveInstructionLimit(options);
-    KeySchedule keys = makeKeySchedule(options.keyHolds);
+namespace {
 
-    RunResult result;
-    std::uint64_t& executed = result.instructions;
+constexpr std::uint64_t never = std::numeric_limits<std::uint64_t>::max();
 
-    TickSchedule timerPasses(clock, timerPassTicks, timerPassTicks);
-    const std::int64_t framePeriodTicks = machine.framePeriod + 1;
-    TickSchedule frames(clock, nextFrameTick(machine), framePeriodTicks);
-    // The frame clock fell due in a smooth step and waits for mega mode to end.
-    bool frameOverdue = false;
-    // FX0A waits with no key held, and a press is still to come: until the next key event
-    // nothing can change that, so the idle checks rest.
-    bool waitingForKeyPress = false;
+StopReason stopReasonOf(BatchStop stop) {
+    return stop == BatchStop::selfJump ? StopReason::selfJump : StopReason::keyWait;
+}
 
-    BenchTimer bench;
-    if (options.benchSeconds) {
-        bench.budgetSeconds = *options.benchSeconds;
-        bench.checkAt = bench.chunk;
-    }
-    auto finish = [&](StopReason reason) {
-        result.stop = reason;
+// One run in machine time: the schedules of the timer passes, the frame clock and the key
+// events, and what the run has come to.
+class MachineTimeRun {
+public:
+    MachineTimeRun(Machine& machine, const RunnerOptions& options, InstructionTrace* trace)
+        : machine_(machine), options_(options), trace_(trace), clock_{options.rate},
+          limit_(effectiveInstructionLimit(options)), keys_(makeKeySchedule(options.keyHolds)),
+          timerPasses_(clock_, timerPassTicks, timerPassTicks),
+          framePeriodTicks_(machine.framePeriod + 1),
+          frames_(clock_, nextFrameTick(machine), framePeriodTicks_) {
         if (options.benchSeconds) {
-            result.wallSeconds =
-                std::chrono::duration<double>(BenchTimer::Clock::now() - bench.start).count();
+            bench_.budgetSeconds = *options.benchSeconds;
+            bench_.checkAt = bench_.chunk;
         }
-        return result;
-    };
-    // Returns true when the run ends with this batch's stop.
-    auto ends = [&](BatchStop stop) {
-        if (stop == BatchStop::keyWait && keyPressPending(keys)) {
-            waitingForKeyPress = true;
+    }
+
+    RunResult run() {
+        for (;;) {
+            if (result_.instructions >= limit_) {
+                return finish(StopReason::limit);
+            }
+            if (options_.benchSeconds && result_.instructions >= bench_.checkAt &&
+                benchTimeIsUp(bench_, result_.instructions)) {
+                return finish(StopReason::benchTime);
+            }
+            serveEventsBeforeTheNextInstruction();
+            std::optional<StopReason> stop;
+            if (!frameOverdue_ && frames_.countBefore() <= result_.instructions) {
+                stop = serveTheFrameClock();
+            } else {
+                stop = runUntilTheNextEvent();
+            }
+            if (stop) {
+                return finish(*stop);
+            }
+        }
+    }
+
+private:
+    // The key events and timer passes due before the next instruction, and a frame that waited
+    // for mega mode to end.
+    void serveEventsBeforeTheNextInstruction() {
+        const std::uint64_t executed = result_.instructions;
+        if (nextKeyEventInstruction(keys_) <= executed) {
+            applyKeyEvents(keys_, machine_, executed);
+            waitingForKeyPress_ = false;
+        }
+        while (timerPasses_.countBefore() <= executed) {
+            countTimersDown(machine_);
+            timerPasses_.advance();
+        }
+        if (frameOverdue_ && machine_.megaMode == 0) {
+            // The first step after the instruction that left mega mode.
+            runFrameClock(machine_, clock_.tickAfter(executed - 1), false);
+            frameOverdue_ = false;
+            scheduleNextFrame();
+        }
+    }
+
+    // The step at which the frame clock falls due: an instruction due at that very tick runs
+    // first, then the frame half.
+    std::optional<StopReason> serveTheFrameClock() {
+        const bool smoothAtStepStart = isSmoothStep(machine_);
+        if (frames_.instructionRunsAt()) {
+            const BatchEnd end = runInstructions(machine_, 1, checkIdle(), false, trace_);
+            result_.instructions += end.executed;
+            if (ends(end.stop)) {
+                return stopReasonOf(end.stop);
+            }
+            if (result_.instructions >= limit_) {
+                return StopReason::limit; // nothing happens after the last one
+            }
+        }
+        if (runFrameClock(machine_, frames_.tick, smoothAtStepStart)) {
+            scheduleNextFrame();
+        } else {
+            frameOverdue_ = true;
+        }
+        return std::nullopt;
+    }
+
+    // Instructions up to the next event of any schedule.
+    std::optional<StopReason> runUntilTheNextEvent() {
+        std::uint64_t batchEnd =
+            std::min({limit_, timerPasses_.countBefore(), nextKeyEventInstruction(keys_),
+                      frameOverdue_ ? never : frames_.countBefore()});
+        if (options_.benchSeconds) {
+            batchEnd = std::min(batchEnd, bench_.checkAt);
+        }
+        const BatchEnd end = runInstructions(machine_, batchEnd - result_.instructions,
+                                             checkIdle(), frameOverdue_, trace_);
+        result_.instructions += end.executed;
+        if (ends(end.stop)) {
+            return stopReasonOf(end.stop);
+        }
+        return std::nullopt;
+    }
+
+    // FX0A waiting with no key held while a press is still to come: until the next key event
+    // nothing can change that, so the idle checks rest.
+    bool checkIdle() const { return options_.idleStop && !waitingForKeyPress_; }
+
+    // True when the run ends with this batch's stop.
+    bool ends(BatchStop stop) {
+        if (stop == BatchStop::keyWait && keyPressPending(keys_)) {
+            waitingForKeyPress_ = true;
             return false;
         }
         return stop == BatchStop::selfJump || stop == BatchStop::keyWait;
-    };
-    auto scheduleNextFrame = [&] {
-        if (machine.lastFrameTick == frames.tick) {
-            frames.advance(); // served on time: the next falls a whole period later
+    }
+
+    void scheduleNextFrame() {
+        if (machine_.lastFrameTick == frames_.tick) {
+            frames_.advance(); // served on time: the next falls a whole period later
         } else {
-            frames = TickSchedule(clock, nextFrameTick(machine), framePeriodTicks);
-        }
-    };
-
-    for (;;) {
-        if (executed >= limit) {
-            return finish(StopReason::limit);
-        }
-        if (options.benchSeconds && executed >= bench.checkAt && benchTimeIsUp(bench, executed)) {
-            return finish(StopReason::benchTime);
-        }
-
-        // Everything that happens between the last instruction and the next one.
-        if (nextKeyEventInstruction(keys) <= executed) {
-            applyKeyEvents(keys, machine, executed);
-            waitingForKeyPress = false;
-        }
-        while (timerPasses.countBefore() <= executed) {
-            countTimersDown(machine);
-            timerPasses.advance();
-        }
-        const bool checkIdle = options.idleStop && !waitingForKeyPress;
-        if (frameOverdue && machine.megaMode == 0) {
-            // The first step after the instruction that left mega mode.
-            runFrameClock(machine, clock.tickAfter(executed - 1), false);
-            frameOverdue = false;
-            scheduleNextFrame();
-        }
-        if (!frameOverdue && frames.countBefore() <= executed) {
-            const bool smoothAtStepStart = isSmoothStep(machine);
-            if (frames.instructionRunsAt()) {
-                const BatchEnd end = runInstructions(machine, 1, checkIdle, false, trace);
-                executed += end.executed;
-                if (ends(end.stop)) {
-                    return finish(end.stop == BatchStop::selfJump ? StopReason::selfJump
-                                                                  : StopReason::keyWait);
-                }
-                if (executed >= limit) {
-                    return finish(StopReason::limit); // nothing happens after the last one
-                }
-            }
-            if (runFrameClock(machine, frames.tick, smoothAtStepStart)) {
-                scheduleNextFrame();
-            } else {
-                frameOverdue = true;
-            }
-            continue;
-        }
-
-        std::uint64_t batchEnd =
-            std::min({limit, timerPasses.countBefore(), nextKeyEventInstruction(keys),
-                      frameOverdue ? never : frames.countBefore()});
-        if (options.benchSeconds) {
-            batchEnd = std::min(batchEnd, bench.checkAt);
-        }
-        const BatchEnd end =
-            runInstructions(machine, batchEnd - executed, checkIdle, frameOverdue, trace);
-        executed += end.executed;
-        if (ends(end.stop)) {
-            return finish(end.stop == BatchStop::selfJump ? StopReason::selfJump
-                                                          : StopReason::keyWait);
+            frames_ = TickSchedule(clock_, nextFrameTick(machine_), framePeriodTicks_);
         }
     }
+
+    RunResult finish(StopReason reason) {
+        result_.stop = reason;
+        if (options_.benchSeconds) {
+            result_.wallSeconds =
+                std::chrono::duration<double>(BenchTimer::Clock::now() - bench_.start).count();
+        }
+        return result_;
+    }
+
+    Machine& machine_;
+    const RunnerOptions& options_;
+    InstructionTrace* trace_;
+    const InstructionClock clock_;
+    const std::uint64_t limit_;
+    KeySchedule keys_;
+    TickSchedule timerPasses_;
+    const std::int64_t framePeriodTicks_;
+    TickSchedule frames_;
+    // The frame clock fell due in a smooth step and waits for mega mode to end.
+    bool frameOverdue_ = false;
+    bool waitingForKeyPress_ = false;
+    BenchTimer bench_;
+    RunResult result_;
+};
+
+} // namespace
+
+RunResult runInMachineTime(Machine& machine, const RunnerOptions& options,
+                           InstructionTrace* trace) {
+    return MachineTimeRun(machine, options, trace).run();
 }
 
 } // namespace tinkerloom::runner

@@ -91,6 +91,89 @@ SplitSemantic splitSemantic(std::string_view semantic) {
     return split;
 }
 
+namespace {
+
+// Vertex inputs get locations in order and are reported by semantic; the varyings between
+// the stages take their semantics' names, so that the two stages match by name. False when
+// the lists cannot be read.
+bool bindStageInterface(spvc_compiler compiler, spvc_resources resources, ShaderStage stage,
+                        CompiledShader& shader) {
+    std::span<const spvc_reflected_resource> inputs;
+    std::span<const spvc_reflected_resource> outputs;
+    if (!resourceList(resources, SPVC_RESOURCE_TYPE_STAGE_INPUT, inputs) ||
+        !resourceList(resources, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, outputs)) {
+        return false;
+    }
+    if (stage == ShaderStage::vertex) {
+        std::uint32_t location = 0;
+        for (const spvc_reflected_resource& input : inputs) {
+            const SplitSemantic semantic = splitSemantic(semanticOf(compiler, input));
+            spvc_compiler_set_decoration(compiler, input.id, SpvDecorationLocation, location);
+            shader.vertexInputs.push_back({semantic.name, semantic.index, location});
+            ++location;
+        }
+        nameVaryingsBySemantic(compiler, outputs);
+    } else {
+        nameVaryingsBySemantic(compiler, inputs);
+    }
+    return true;
+}
+
+// HLSL's separate textures and samplers become GLSL's combined samplers, each named after
+// its texture and sampler registers (tl_t0_s0) so that the backend can bind it. False when
+// they cannot be combined.
+bool combineTexturesAndSamplers(spvc_compiler compiler, CompiledShader& shader) {
+    spvc_variable_id dummySampler = 0;
+    if (spvc_compiler_build_dummy_sampler_for_combined_images(compiler, &dummySampler) !=
+            SPVC_SUCCESS ||
+        spvc_compiler_build_combined_image_samplers(compiler) != SPVC_SUCCESS) {
+        return false;
+    }
+    const spvc_combined_image_sampler* combined = nullptr;
+    std::size_t combinedCount = 0;
+    if (spvc_compiler_get_combined_image_samplers(compiler, &combined, &combinedCount) !=
+        SPVC_SUCCESS) {
+        return false;
+    }
+    for (const spvc_combined_image_sampler& pair :
+         std::span<const spvc_combined_image_sampler>(combined, combinedCount)) {
+        ShaderSamplerBinding binding;
+        binding.textureSlot =
+            spvc_compiler_get_decoration(compiler, pair.image_id, SpvDecorationBinding);
+        binding.uniformName = "tl_t" + std::to_string(binding.textureSlot);
+        if (dummySampler == 0 || pair.sampler_id != dummySampler) {
+            binding.samplerSlot = static_cast<std::int32_t>(
+                spvc_compiler_get_decoration(compiler, pair.sampler_id, SpvDecorationBinding));
+            binding.uniformName += "_s" + std::to_string(binding.samplerSlot);
+        }
+        spvc_compiler_set_name(compiler, pair.combined_id, binding.uniformName.c_str());
+        spvc_compiler_unset_decoration(compiler, pair.combined_id, SpvDecorationBinding);
+        spvc_compiler_unset_decoration(compiler, pair.combined_id, SpvDecorationDescriptorSet);
+        shader.samplers.push_back(std::move(binding));
+    }
+    return true;
+}
+
+// GLSL 3.30 for a desktop core context. False when the options are refused.
+bool setGlslOptions(spvc_compiler compiler) {
+    spvc_compiler_options options = nullptr;
+    if (spvc_compiler_create_compiler_options(compiler, &options) != SPVC_SUCCESS) {
+        return false;
+    }
+    spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_GLSL_VERSION, 330);
+    spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES, SPVC_FALSE);
+    spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_VULKAN_SEMANTICS, SPVC_FALSE);
+    spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ENABLE_420PACK_EXTENSION,
+                                   SPVC_FALSE);
+    spvc_compiler_options_set_bool(
+        options, SPVC_COMPILER_OPTION_GLSL_EMIT_UNIFORM_BUFFER_AS_PLAIN_UNIFORMS, SPVC_TRUE);
+    // Depth runs from 0 to 1 in the shaders' convention and from -1 to 1 in OpenGL's.
+    spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_FIXUP_DEPTH_CONVENTION, SPVC_TRUE);
+    return spvc_compiler_install_compiler_options(compiler, options) == SPVC_SUCCESS;
+}
+
+} // namespace
+
 SpirvToGlslResult translateSpirvToGlsl(std::span<const unsigned int> spirv, ShaderStage stage) {
     SpirvToGlslResult result;
     spvc_context rawContext = nullptr;
@@ -117,73 +200,17 @@ SpirvToGlslResult translateSpirvToGlsl(std::span<const unsigned int> spirv, Shad
                                      SPVC_CAPTURE_MODE_TAKE_OWNERSHIP, &compiler) != SPVC_SUCCESS) {
         return fail("no GLSL compiler for the SPIR-V");
     }
-
     spvc_resources resources = nullptr;
     if (spvc_compiler_create_shader_resources(compiler, &resources) != SPVC_SUCCESS) {
         return fail("the shader's resources could not be listed");
     }
-    std::span<const spvc_reflected_resource> inputs;
-    std::span<const spvc_reflected_resource> outputs;
-    if (!resourceList(resources, SPVC_RESOURCE_TYPE_STAGE_INPUT, inputs) ||
-        !resourceList(resources, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, outputs)) {
+    if (!bindStageInterface(compiler, resources, stage, result.shader)) {
         return fail("the shader's inputs could not be listed");
     }
-    if (stage == ShaderStage::vertex) {
-        std::uint32_t location = 0;
-        for (const spvc_reflected_resource& input : inputs) {
-            const SplitSemantic semantic = splitSemantic(semanticOf(compiler, input));
-            spvc_compiler_set_decoration(compiler, input.id, SpvDecorationLocation, location);
-            result.shader.vertexInputs.push_back({semantic.name, semantic.index, location});
-            ++location;
-        }
-        nameVaryingsBySemantic(compiler, outputs);
-    } else {
-        nameVaryingsBySemantic(compiler, inputs);
-    }
-
-    spvc_variable_id dummySampler = 0;
-    if (spvc_compiler_build_dummy_sampler_for_combined_images(compiler, &dummySampler) !=
-            SPVC_SUCCESS ||
-        spvc_compiler_build_combined_image_samplers(compiler) != SPVC_SUCCESS) {
+    if (!combineTexturesAndSamplers(compiler, result.shader)) {
         return fail("textures and samplers could not be combined");
     }
-    const spvc_combined_image_sampler* combined = nullptr;
-    std::size_t combinedCount = 0;
-    if (spvc_compiler_get_combined_image_samplers(compiler, &combined, &combinedCount) !=
-        SPVC_SUCCESS) {
-        return fail("textures and samplers could not be combined");
-    }
-    for (const spvc_combined_image_sampler& pair :
-         std::span<const spvc_combined_image_sampler>(combined, combinedCount)) {
-        ShaderSamplerBinding binding;
-        binding.textureSlot =
-            spvc_compiler_get_decoration(compiler, pair.image_id, SpvDecorationBinding);
-        binding.uniformName = "tl_t" + std::to_string(binding.textureSlot);
-        if (dummySampler == 0 || pair.sampler_id != dummySampler) {
-            binding.samplerSlot = static_cast<std::int32_t>(
-                spvc_compiler_get_decoration(compiler, pair.sampler_id, SpvDecorationBinding));
-            binding.uniformName += "_s" + std::to_string(binding.samplerSlot);
-        }
-        spvc_compiler_set_name(compiler, pair.combined_id, binding.uniformName.c_str());
-        spvc_compiler_unset_decoration(compiler, pair.combined_id, SpvDecorationBinding);
-        spvc_compiler_unset_decoration(compiler, pair.combined_id, SpvDecorationDescriptorSet);
-        result.shader.samplers.push_back(std::move(binding));
-    }
-
-    spvc_compiler_options options = nullptr;
-    if (spvc_compiler_create_compiler_options(compiler, &options) != SPVC_SUCCESS) {
-        return fail("no options for the GLSL compiler");
-    }
-    spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_GLSL_VERSION, 330);
-    spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES, SPVC_FALSE);
-    spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_VULKAN_SEMANTICS, SPVC_FALSE);
-    spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ENABLE_420PACK_EXTENSION,
-                                   SPVC_FALSE);
-    spvc_compiler_options_set_bool(
-        options, SPVC_COMPILER_OPTION_GLSL_EMIT_UNIFORM_BUFFER_AS_PLAIN_UNIFORMS, SPVC_TRUE);
-    // Depth runs from 0 to 1 in the shaders' convention and from -1 to 1 in OpenGL's.
-    spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_FIXUP_DEPTH_CONVENTION, SPVC_TRUE);
-    if (spvc_compiler_install_compiler_options(compiler, options) != SPVC_SUCCESS) {
+    if (!setGlslOptions(compiler)) {
         return fail("the GLSL options were refused");
     }
     const char* source = nullptr;
