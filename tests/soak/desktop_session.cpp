@@ -122,7 +122,10 @@ std::unique_ptr<StartedProcess> Desktop::start(const std::vector<std::string>& a
     }));
     if (!mainWindow_.empty()) {
         EXPECT_TRUE(waitFor("the main window's first picture",
-                            [&] { return showsPicture() || showsBlankPicture(); }));
+                            [&] { return showsPicture() || showsBlankPicture(); }))
+            << "; the program " << (process->isRunning() ? "runs" : "has ended")
+            << ", window " << mainWindow_ << " shows " << describePicture(picture())
+            << "; standard error: " << process->standardError();
     }
     return process;
 }
@@ -138,6 +141,16 @@ int area(const Screenshot& picture) {
 }
 
 } // namespace
+
+std::string describePicture(const Screenshot& shot) {
+    if (shot.width == 0) {
+        return "nothing (no screenshot could be taken)";
+    }
+    return std::to_string(shot.width) + " x " + std::to_string(shot.height) + " pixels, " +
+           std::to_string(shot.count(pixelOffScreenColour)) + " dark, " +
+           std::to_string(shot.count(pixelOnScreenColour)) + " lit, " +
+           std::to_string(shot.count(clearScreenColour)) + " of the clear colour";
+}
 
 bool Desktop::showsPicture() const {
     const Screenshot shot = picture();

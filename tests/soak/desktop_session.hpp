@@ -60,6 +60,9 @@ private:
     support::TemporaryFolder folder_;
 };
 
+// What a screenshot shows, in a few words, for failure messages.
+std::string describePicture(const Screenshot& shot);
+
 // "cannot load program image "PATH": REASON" and the line end.
 std::string failureLine(const std::string& path, const std::string& reason);
 

@@ -99,7 +99,8 @@ TEST_F(DesktopSoak, BadFilesOnTheCommandLineEachGiveOneLineAndAnEmptyWindow) {
             auto program = desktop.start({bad.path});
             ASSERT_FALSE(desktop.mainWindow().empty()) << program->standardError();
             EXPECT_TRUE(waitFor("the blank picture of No program",
-                                [&] { return desktop.showsBlankPicture(); }));
+                                [&] { return desktop.showsBlankPicture(); }))
+                << "; the window shows " << describePicture(desktop.picture());
             std::string shown = bad.path;
             if (bad.kind == "a line break in the name") {
                 shown.replace(shown.find('\n'), 1, "\\n");
