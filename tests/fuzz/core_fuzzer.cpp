@@ -16,6 +16,7 @@
 #include "testing/recording_presenter.hpp"
 #include "tests/drawing/reference_drawing.hpp"
 #include "tests/support/machine_state.hpp"
+#include "tests/support/temporary_folder.hpp"
 #include "tests/fuzz/fuzz_input.hpp"
 
 #include <algorithm>
@@ -79,19 +80,9 @@ struct Harness {
 };
 
 Harness& harness() {
-    static Harness* instance = [] {
-        auto* created = new Harness;
-        char pattern[] = "/tmp/tinkerloom-fuzz-core-XXXXXX";
-        if (const char* folder = mkdtemp(pattern)) {
-            created->imageFile = std::filesystem::path(folder) / "program.ch8";
-            std::atexit([] {
-                std::error_code ignored;
-                std::filesystem::remove_all(harness().imageFile.parent_path(), ignored);
-            });
-        }
-        return created;
-    }();
-    return *instance;
+    static const support::TemporaryFolder folder;
+    static Harness instance{.imageFile = folder / "program.ch8"};
+    return instance;
 }
 
 // Puts a machine back into the state of a fresh process whose memory was cleared: memory

@@ -19,6 +19,7 @@
 #include "core/machine.hpp"
 #include "testing/recording_presenter.hpp"
 #include "testing/fake_window_system.hpp"
+#include "tests/support/temporary_folder.hpp"
 
 #include <array>
 #include <cerrno>
@@ -89,11 +90,10 @@ void writeSparseFile(const std::string& name, off_t size) {
 // Makes the folder of awkward files and returns it open; it is the working directory while
 // an input runs.
 int makeSandbox() {
-    char pattern[] = "/tmp/tinkerloom-fuzz-paths-XXXXXX";
-    const char* folder = mkdtemp(pattern);
+    // Removed at the end of the process, the locked folder's permissions given back first.
+    static const support::TemporaryFolder folder;
     const int original = open(".", O_RDONLY | O_DIRECTORY);
-    check(folder != nullptr && original >= 0 && chdir(folder) == 0,
-          "cannot make the sandbox folder");
+    check(original >= 0 && chdir(folder.path().c_str()) == 0, "cannot make the sandbox folder");
 
     writeFile("rom", std::string("\x12\x00\x60\x01", 4));
     writeFile("blank name.ch8", "blank");
@@ -138,13 +138,6 @@ int makeSandbox() {
     const int sandbox = open(".", O_RDONLY | O_DIRECTORY);
     check(sandbox >= 0 && fchdir(original) == 0, "cannot leave the sandbox folder");
     close(original);
-    static std::string sandboxPath;
-    sandboxPath = folder;
-    std::atexit([] {
-        chmod((sandboxPath + "/locked").c_str(), 0755);
-        std::error_code ignored;
-        std::filesystem::remove_all(sandboxPath, ignored);
-    });
     return sandbox;
 }
 

@@ -1,32 +1,30 @@
 // Feeds mutated shaders.fx text to the compile step the program uses at every resize: both
 // entry points, with the window-size macros, through the bounded compile. Whatever the text,
-// each compile must come back within its time limit (plus a margin for starting the child)
-// with a status, and a failure with one printable line saying why.
+// each compile must come back within its time limit (plus the limit of starting the helper
+// program) with a status, and a failure with one printable line saying why.
 //
 // Input: two bytes of viewport width and two of height (little-endian; zero height gives the
 // macros of a minimised window), then the file's text.
 #include "platform/gpu/gpu_descriptions.hpp"
 #include "platform/gpu/shader_compiler/hlsl_compiler.hpp"
 #include "render/shader_macros.hpp"
+#include "tests/support/temporary_folder.hpp"
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <pthread.h>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <unistd.h>
 
 namespace tinkerloom::fuzzing {
 
 namespace {
 
 constexpr std::chrono::milliseconds compileTimeLimit{2000};
-constexpr std::chrono::milliseconds startMargin{3000};
+constexpr std::chrono::milliseconds startMargin =
+    platform::shaderCompilerStartLimit + std::chrono::seconds(1);
 
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "shader compile fuzzer: %s\n", what.c_str());
@@ -35,36 +33,10 @@ constexpr std::chrono::milliseconds startMargin{3000};
 }
 
 const std::filesystem::path& shaderFile() {
-    // Left to the end of the process on purpose: the folder is removed at exit through it.
-    static const std::filesystem::path* file = [] {
-        char pattern[] = "/tmp/tinkerloom-fuzz-shader-XXXXXX";
-        const char* folder = mkdtemp(pattern);
-        if (folder == nullptr) {
-            fail("cannot make a scratch folder");
-        }
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(shaderFile().parent_path(), ignored);
-        });
-        return new std::filesystem::path(std::filesystem::path(folder) / "shaders.fx");
-    }();
-    return *file;
+    static const support::TemporaryFolder folder;
+    static const std::filesystem::path file = folder / "shaders.fx";
+    return file;
 }
-
-// The bounded compile runs in a forked child. The child inherits the fuzzing engine's and the
-// sanitizers' handlers of crash signals, which would report a crash of the compiler as a
-// finding although the program survives it by design (it reports "the shader compiler
-// crashed"). The child therefore gets the default handlers, as it has in the program;
-// errors that the sanitizers detect in our own code still reach the engine and are kept.
-void restoreDefaultCrashHandlersInChild() {
-    for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP}) {
-        std::signal(signal, SIG_DFL);
-    }
-}
-
-[[maybe_unused]] const bool childHandlersRegistered = [] {
-    return pthread_atfork(nullptr, nullptr, restoreDefaultCrashHandlersInChild) == 0;
-}();
 
 // One line with no control characters: the reason is printed on standard error when
 // start-up cannot make the shaders, and the file's own bytes must not break the line or

@@ -30,14 +30,17 @@ TemporaryFolder::TemporaryFolder() {
 }
 
 TemporaryFolder::~TemporaryFolder() {
-    // A test may have taken permissions away; give them back so that all can go.
-    std::error_code ignored;
-    for (fs::recursive_directory_iterator entry(path_, ignored), end; !ignored && entry != end;
-         entry.increment(ignored)) {
+    // A test may have taken permissions away; give them back, each folder before it is
+    // entered, so that all can go.
+    std::error_code walking;
+    for (fs::recursive_directory_iterator entry(path_, walking), end; !walking && entry != end;
+         entry.increment(walking)) {
+        std::error_code ignored;
         if (!entry->is_symlink(ignored)) {
             fs::permissions(entry->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
         }
     }
+    std::error_code ignored;
     fs::remove_all(path_, ignored);
 }
 

@@ -30,10 +30,6 @@ namespace protocol = compile_protocol;
 using Clock = protocol::Clock;
 using protocol::ReadOutcome;
 
-// How long the helper may take to start and say it is ready. Not the user's file's time: a
-// loaded machine, or one running sanitizers, may take seconds to load a program.
-constexpr std::chrono::seconds helperStartLimit{60};
-
 std::filesystem::path helperProgram() {
     return helperProgramFor(runningExecutable().parent_path(), shaderCompilerProgramName);
 }
@@ -126,12 +122,12 @@ private:
         socket_ = ends[0];
         std::string ready;
         const ReadOutcome outcome =
-            protocol::readMessage(socket_, ready, Clock::now() + helperStartLimit);
+            protocol::readMessage(socket_, ready, Clock::now() + shaderCompilerStartLimit);
         if (outcome != ReadOutcome::complete || ready != std::string(1, protocol::readyTag)) {
             const int status = stop();
             failure = outcome == ReadOutcome::timedOut
                           ? "the shader compiler did not start within " +
-                                std::to_string(helperStartLimit.count()) + " s"
+                                std::to_string(shaderCompilerStartLimit.count()) + " s"
                           : describeEnd(status);
             return false;
         }

@@ -14,6 +14,9 @@
 namespace tinkerloom::platform {
 
 inline constexpr const char* shaderCompilerProgramName = "tinkerloom-shader-compiler";
+// How long the helper may take to start and say it is ready, apart from a compile's limit: a
+// loaded machine, or one running sanitizers, may take seconds to load a program.
+inline constexpr std::chrono::seconds shaderCompilerStartLimit{60};
 
 struct ShaderCompileResult {
     bool succeeded = false;
