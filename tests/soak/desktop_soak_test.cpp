@@ -284,7 +284,7 @@ TEST_F(DesktopSoak, AFaultyShaderFileAtStartUpEndsWithOneLineAndExitCodeOne) {
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.kind);
         folder.writeShaderFile(testCase.bytes);
-        StartedProcess program({TINKERLOOM_PROGRAM, moving}, {folder.path().string(), {}});
+        StartedProcess program({TINKERLOOM_PROGRAM, moving}, folder.path().string());
         EXPECT_EQ(program.waitForExit(patience), 1);
         const std::string errors = program.standardError();
         if (!testCase.reason.empty()) {

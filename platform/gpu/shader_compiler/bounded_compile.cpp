@@ -5,6 +5,7 @@
 // over a socket. A helper that overruns its time is killed; the next compile starts another.
 #include "platform/gpu/shader_compiler/compile_protocol.hpp"
 #include "platform/gpu/shader_compiler/hlsl_compiler.hpp"
+#include "platform/system/executable_path.hpp"
 #include "platform/system/program_files.hpp"
 
 #include <cerrno>
@@ -31,7 +32,7 @@ using Clock = protocol::Clock;
 using protocol::ReadOutcome;
 
 std::filesystem::path helperProgram() {
-    return helperProgramFor(runningExecutable().parent_path(), shaderCompilerProgramName);
+    return helperProgramFor(executablePath().parent_path(), shaderCompilerProgramName);
 }
 
 // --- The parent's side --------------------------------------------------------------------

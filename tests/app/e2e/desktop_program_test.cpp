@@ -575,7 +575,7 @@ TEST(DesktopProgramWithoutDisplay, StartUpWithoutADisplayEndsWithOneLine) {
         if (!entry.unsetDisplay) {
             ::setenv("DISPLAY", ":4321", 1);
         }
-        StartedProcess program({programPath}, {"", unset});
+        StartedProcess program({programPath}, ProcessOptions{"", unset});
         const std::optional<int> exitCode = program.waitForExit(patience);
         if (saved != nullptr) {
             ::setenv("DISPLAY", savedDisplay.c_str(), 1);
@@ -596,7 +596,7 @@ TEST(DesktopProgramWithoutDisplay, HelpAndVersionPrintAndExitWithZero) {
     } cases[] = {{"--version", "1.0.0.101\n"}, {"--help", "Usage: tinkerloom"}};
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.argument);
-        StartedProcess program({programPath, entry.argument}, {"", {"DISPLAY"}});
+        StartedProcess program({programPath, entry.argument}, ProcessOptions{"", {"DISPLAY"}});
         EXPECT_EQ(program.waitForExit(patience), 0);
         EXPECT_EQ(program.standardOutput().rfind(entry.expectedStart, 0), 0u)
             << program.standardOutput();
