@@ -11,7 +11,7 @@
 // queue. The clears are measured with the model on and, for comparison, off.
 #include "app/desktop_program.hpp"
 #include "app/main_window.hpp"
-#include "app/pacing.hpp"
+#include "core/pacing.hpp"
 #include "app/run_loop.hpp"
 #include "core/machine.hpp"
 #include "platform/gpu/opengl/opengl_graphics_api.hpp"

@@ -234,7 +234,7 @@ TEST(MainWindowPaint, AnExposureShowsThePresentedPictureAgainWhetherOrNotAProgra
     fake.deliver(paint); // no program
     EXPECT_EQ(fake.device.calls, "exposed ");
 
-    ScratchFolder folder;
+    support::TemporaryFolder folder;
     ASSERT_TRUE(loadProgramAndRun(fake.app, folder.write("jump.ch8", {0x12, 0x00})));
     fake.command(commandStartStop); // paused
     fake.deliver(paint);

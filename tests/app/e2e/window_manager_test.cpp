@@ -4,7 +4,7 @@
 #include "core/load_program.hpp"
 #include "core/machine.hpp"
 #include "display/image_upkeep.hpp"
-#include "display/recording_presenter.hpp"
+#include "testing/recording_presenter.hpp"
 #include "tests/support/x_session.hpp"
 
 #include <array>
