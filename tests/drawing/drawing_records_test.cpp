@@ -11,28 +11,26 @@
 //     TINKERLOOM_RECORD_DRAWING=1 build/bin/tinkerloom_drawing_records_test
 //
 // A failing run leaves its outputs in drawing-records-failures/ of the build folder.
+#include "tests/support/process.hpp"
+#include "tests/support/runner_state.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace support = tinkerloom::support;
 
 const fs::path romsFolder = TINKERLOOM_ROMS_DIR;
 const fs::path ownProgramsFolder = TINKERLOOM_DRAWING_PROGRAMS_DIR;
@@ -166,40 +164,6 @@ std::string readBytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
-// Runs the runner with `arguments`, its standard output and error going to files in `folder`.
-// Returns the exit status, or -1 when it could not be started or did not exit.
-int runRunner(const std::vector<std::string>& arguments, const fs::path& folder) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string out = (folder / "stdout").string();
-    const std::string err = (folder / "stderr").string();
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> store = {TINKERLOOM_RUN_EXECUTABLE};
-    store.insert(store.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : store) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned =
-        posix_spawn(&child, TINKERLOOM_RUN_EXECUTABLE, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return -1;
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return -1;
-        }
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 std::vector<std::string> runnerArguments(const RunCase& run, const fs::path& screenshot) {
     std::vector<std::string> arguments = {"--instructions", std::to_string(run.instructions),
                                           "--ascii",        "--state",
@@ -229,14 +193,20 @@ Outputs runCase(const RunCase& run, const fs::path& folder) {
     Outputs outputs;
     fs::create_directories(folder);
     const fs::path screenshot = folder / "screenshot.png";
-    const int status = runRunner(runnerArguments(run, screenshot), folder);
-    if (status != 0) {
-        outputs.failure = "tinkerloom-run ended with status " + std::to_string(status) + ": " +
-                          readBytes(folder / "stderr");
+    std::vector<std::string> command{TINKERLOOM_RUN_EXECUTABLE};
+    const std::vector<std::string> arguments = runnerArguments(run, screenshot);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const support::ProcessResult result = support::runProcess(command);
+    // Kept beside the screenshot, for a failure to be looked into.
+    std::ofstream(folder / "stdout", std::ios::binary) << result.out;
+    std::ofstream(folder / "stderr", std::ios::binary) << result.err;
+    if (result.exitCode != 0) {
+        outputs.failure = "tinkerloom-run ended with status " + std::to_string(result.exitCode) +
+                          ": " + result.err;
         return outputs;
     }
     // The screen as text comes first, the state is the line that starts with '{'.
-    const std::string out = readBytes(folder / "stdout");
+    const std::string& out = result.out;
     const std::size_t state = out.rfind("\n{");
     const std::size_t split = state == std::string::npos ? 0 : state + 1;
     outputs.ascii = out.substr(0, split);
@@ -257,23 +227,15 @@ std::string fnvText(const std::string& bytes) {
     return text;
 }
 
-// The raw text of the value of "name" in the runner's one-line JSON object.
-std::string jsonValue(const std::string& json, const std::string& name) {
-    const std::string key = "\"" + name + "\":";
-    const std::size_t at = json.find(key);
-    if (at == std::string::npos) {
+// The value of "name" in the runner's --state line as text: a string without its quotes,
+// anything else as JSON writes it; "?" when there is none.
+std::string jsonValue(const std::string& state, const std::string& name) {
+    const nlohmann::json json = support::stateOf(state);
+    if (json.is_discarded() || !json.contains(name)) {
         return "?";
     }
-    std::size_t begin = at + key.size();
-    std::size_t end = begin;
-    if (json[begin] == '[') {
-        end = json.find(']', begin) + 1;
-    } else {
-        end = json.find_first_of(",}", begin);
-    }
-    std::string value = json.substr(begin, end - begin);
-    value.erase(std::remove(value.begin(), value.end(), '"'), value.end());
-    return value;
+    const nlohmann::json& value = json[name];
+    return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
 // The fields of the state that drawing decides, or that a drawing fault soon changes.

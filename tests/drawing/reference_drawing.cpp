@@ -1,6 +1,6 @@
 #include "tests/drawing/reference_drawing.hpp"
 
-#include "display/recording_presenter.hpp"
+#include "testing/recording_presenter.hpp"
 
 #include <cstdio>
 

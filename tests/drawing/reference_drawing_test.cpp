@@ -8,13 +8,13 @@
 // presentation (frames fall due every few instructions, as the run loop's frame clock makes
 // them, and clears present in mega mode with Mega Smooth on) and, brought up to date by
 // hand, after drawing instructions.
-#include "app/pacing.hpp"
+#include "core/pacing.hpp"
 #include "core/fonts.hpp"
 #include "core/machine.hpp"
 #include "display/display_modes.hpp"
 #include "display/frame_image.hpp"
 #include "display/image_upkeep.hpp"
-#include "display/recording_presenter.hpp"
+#include "testing/recording_presenter.hpp"
 #include "tests/drawing/reference_drawing.hpp"
 #include "tests/fuzz/fuzz_input.hpp"
 
