@@ -1,6 +1,6 @@
 #include "bench/app/main_loop_measure.hpp"
 
-#include "app/pacing.hpp"
+#include "core/pacing.hpp"
 #include "app/run_loop.hpp"
 #include "core/machine.hpp"
 #include "core/utf8_path.hpp"
