@@ -55,6 +55,16 @@ long long readSome(int descriptor, char* data, std::size_t size) {
 void closeFile(int descriptor) {
     _close(descriptor);
 }
+// Windows refuses to open a folder as a file with EACCES; that is told apart by a look at
+// the path, which here only words the message (nothing is read from what it finds).
+LoadOutcome outcomeOfFailedOpen(const std::string& path, int error) {
+    struct _stat64 status {};
+    if (error == EACCES && _wstat64(pathFromUtf8(path).c_str(), &status) == 0 &&
+        (status.st_mode & _S_IFMT) == _S_IFDIR) {
+        return LoadOutcome::notRegularFile;
+    }
+    return outcomeOfOpenError(error);
+}
 #else
 using FileStatus = struct stat;
 int openForReading(const std::string& path) {
@@ -71,6 +81,9 @@ long long readSome(int descriptor, char* data, std::size_t size) {
 }
 void closeFile(int descriptor) {
     ::close(descriptor);
+}
+LoadOutcome outcomeOfFailedOpen(const std::string&, int error) {
+    return outcomeOfOpenError(error);
 }
 #endif
 
@@ -108,7 +121,7 @@ bool readExactly(int descriptor, char* data, std::size_t size) {
 LoadOutcome readProgramImage(const std::string& path, std::vector<char>& image) {
     const int descriptor = openForReading(path);
     if (descriptor < 0) {
-        return outcomeOfOpenError(errno);
+        return outcomeOfFailedOpen(path, errno);
     }
     const OpenFile file(descriptor);
     FileStatus status{};
