@@ -37,8 +37,8 @@ const std::filesystem::path romsFolder = TINKERLOOM_ROMS_DIR;
 const std::string mainWindowTitle = "^Tinkerloom$";
 
 // Waits that a loaded machine under the sanitizers meets.
-constexpr auto windowDeadline = 30s;
-constexpr auto pictureDeadline = 15s;
+constexpr auto windowDeadline = xsession::patience;
+constexpr auto pictureDeadline = windowDeadline;
 
 std::filesystem::path ibmLogo() {
     return romsFolder / "chip8-test-suite" / "bin" / "2-ibm-logo.ch8";
@@ -81,7 +81,9 @@ public:
             },
             windowDeadline);
         if (number.empty()) {
-            unavailable_ = "Xvfb told no display number within 30 s: " + server_->standardError();
+            unavailable_ = "Xvfb told no display number within " +
+                           std::to_string(windowDeadline.count()) +
+                           " s: " + server_->standardError();
             return;
         }
         ::setenv("DISPLAY", (":" + number).c_str(), 1);
@@ -94,8 +96,9 @@ public:
             },
             windowDeadline);
         if (!managing) {
-            unavailable_ = "openbox did not take over the display within 30 s: " +
-                           windowManager_->standardError();
+            unavailable_ = "openbox did not take over the display within " +
+                           std::to_string(windowDeadline.count()) +
+                           " s: " + windowManager_->standardError();
         }
     }
 
@@ -314,20 +317,25 @@ FrameImage machinePicture(bool withLogo) {
     return expected.frame;
 }
 
-// Waits until the client area shows the whole IBM logo, which the program draws within its
-// first instructions before it only jumps to itself.
-bool logoShown(const std::string& mainWindow) {
-    const FrameImage logo = machinePicture(true);
+// Waits until the client area shows exactly `picture`: a window that has only just come up
+// may stand still, black, before its first frame is presented.
+bool pictureShown(const std::string& mainWindow, const FrameImage& picture) {
     return eventually(
         [&] {
             const Screenshot shot = captureClientArea(mainWindow);
             if (shot.width == 0) {
                 return false;
             }
-            const PictureCheck check = checkPicture(shot, logo);
+            const PictureCheck check = checkPicture(shot, picture);
             return check.foreignPixels + check.misplacedPixels + check.wrongLogicalPixels == 0;
         },
         pictureDeadline);
+}
+
+// Waits until the client area shows the whole IBM logo, which the program draws within its
+// first instructions before it only jumps to itself.
+bool logoShown(const std::string& mainWindow) {
+    return pictureShown(mainWindow, machinePicture(true));
 }
 
 class UnderAWindowManager : public ::testing::Test {
@@ -353,8 +361,8 @@ protected:
         const std::vector<std::string> windows =
             waitForWindows(shown.process->id(), mainWindowTitle, windowDeadline);
         if (windows.empty()) {
-            ADD_FAILURE() << "no main window within 30 s; standard error: "
-                          << shown.process->standardError();
+            ADD_FAILURE() << "no main window within " << windowDeadline.count()
+                          << " s; standard error: " << shown.process->standardError();
             return shown;
         }
         shown.window = windows.front();
@@ -397,8 +405,9 @@ TEST_F(UnderAWindowManager, ADialogOpenedOverThePictureAndClosedLeavesExactlyThe
                                          : std::vector<std::string>{});
         ASSERT_FALSE(shown.window.empty());
         focusWindow(shown.window);
+        ASSERT_TRUE(pictureShown(shown.window, machinePicture(entry.paused)))
+            << "the first picture never showed whole";
         if (entry.paused) {
-            ASSERT_TRUE(logoShown(shown.window)) << "the logo never showed whole";
             pressKey("F2");
         }
         const Screenshot picture = settledClientArea(shown.window);
@@ -428,8 +437,8 @@ TEST_F(UnderAWindowManager, ADialogOpenedOverThePictureAndClosedLeavesExactlyThe
                 return differing == 0;
             },
             pictureDeadline);
-        ASSERT_TRUE(restored) << differing << " pixels still differ from the picture 15 s after "
-                              << "the dialog closed"
+        ASSERT_TRUE(restored) << differing << " pixels still differ from the picture "
+                              << pictureDeadline.count() << " s after the dialog closed"
                               << (shown.process->isRunning() ? "" : "; the program has ended");
         std::this_thread::sleep_for(500ms);
         EXPECT_EQ(differingPixels(captureClientArea(shown.window), picture), 0)
