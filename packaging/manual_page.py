@@ -159,8 +159,8 @@ def size_tables(roff):
     narrow columns.)"""
 
     def size(match):
-        header_spec, body_spec, body = match.group(1), match.group(2), match.group(3)
-        keys = body_spec.split()
+        header_layout, body_layout, body = match.group(1), match.group(2), match.group(3)
+        keys = body_layout.split()
         columns = len(keys)
         cells = [cell.strip("\n") for cell in re.findall(r"T\{\n(.*?)T\}", body, re.S)]
         rows = [cells[start:start + columns] for start in range(0, len(cells), columns)]
@@ -176,9 +176,9 @@ def size_tables(roff):
             left = available - sum(natural[column] for column in narrow)
             for column in wide:
                 widths[column] = max(left // len(wide), least[column])
-        def spec(line):
+        def layout(line):
             return " ".join(f"{key}w({width}n)" for key, width in zip(line.split(), widths))
-        return f".TS\ntab(|) allbox;\n{spec(header_spec)}\n{spec(body_spec)}.\n{body}.TE"
+        return f".TS\ntab(|) allbox;\n{layout(header_layout)}\n{layout(body_layout)}.\n{body}.TE"
 
     return re.sub(r"\.TS\ntab\(\|\) expand allbox;\n([^\n]*)\n([^\n]*)\.\n(.*?)\.TE", size,
                   roff, flags=re.S)
