@@ -29,6 +29,7 @@ LoadOutcome outcomeOfOpenError(int error) {
     case EPERM:
         return LoadOutcome::permissionDenied;
     case EISDIR:
+    case ENXIO: // a socket, or a device with nothing behind it
         return LoadOutcome::notRegularFile;
     default:
         return LoadOutcome::cannotOpen;

@@ -15,8 +15,11 @@
 #define getpid _getpid
 #else
 #include <fcntl.h>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -149,6 +152,16 @@ TEST_F(LoadProgram, FailuresSayWhyAndLeaveTheMachineAsItWas) {
 #ifndef _WIN32
     const fs::path fifo = folder / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A socket bound at a path, which opening refuses (ENXIO) where it opens a FIFO.
+    const fs::path socketPath = folder / "socket";
+    const int socketDescriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socketDescriptor, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(socketDescriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address),
+              0);
 #endif
     struct FailureCase {
         std::string path;
@@ -161,6 +174,7 @@ TEST_F(LoadProgram, FailuresSayWhyAndLeaveTheMachineAsItWas) {
         {folder.string(), LoadOutcome::notRegularFile},
 #ifndef _WIN32
         {fifo.string(), LoadOutcome::notRegularFile},
+        {socketPath.string(), LoadOutcome::notRegularFile},
         {"/dev/zero", LoadOutcome::notRegularFile},
         {"/dev/null", LoadOutcome::notRegularFile},
 #endif
@@ -172,6 +186,9 @@ TEST_F(LoadProgram, FailuresSayWhyAndLeaveTheMachineAsItWas) {
         EXPECT_FALSE(result);
         expectMachineUntouched();
     }
+#ifndef _WIN32
+    ::close(socketDescriptor);
+#endif
 }
 
 #ifndef _WIN32
