@@ -194,6 +194,16 @@ TEST(ShaderCompiler, SemanticsSplitIntoNameAndIndex) {
 
 // --- The bounded compile in a child process -------------------------------------------------
 
+// A pixel shader whose every macro doubles the one before: expanding the last would take years.
+std::string endlessPixelShader() {
+    std::string source = "#define A0 x\n";
+    for (int level = 1; level <= 40; ++level) {
+        source += "#define A" + std::to_string(level) + " (A" + std::to_string(level - 1) + "+A" +
+                  std::to_string(level - 1) + ")\n";
+    }
+    return source + "float4 ps_main() : SV_Target { float x = 1; return A40; }\n";
+}
+
 TEST(BoundedShaderCompile, GivesWhatTheCompilerGives) {
     const ShaderCompileResult direct =
         compileHlslFile(TINKERLOOM_SHIPPED_SHADER_FILE, viewMacros, "ps_main", "ps_4_0");
@@ -216,13 +226,7 @@ TEST(BoundedShaderCompile, GivesWhatTheCompilerGives) {
 }
 
 TEST(BoundedShaderCompile, StopsACompileThatWouldRunForEver) {
-    // Every macro doubles the one before: expanding the last would take years.
-    std::string source = "#define A0 x\n";
-    for (int level = 1; level <= 40; ++level) {
-        source += "#define A" + std::to_string(level) + " (A" + std::to_string(level - 1) + "+A" +
-                  std::to_string(level - 1) + ")\n";
-    }
-    source += "float4 ps_main() : SV_Target { float x = 1; return A40; }\n";
+    const std::string source = endlessPixelShader();
     ScopedWorkingDirectory directory;
     directory.write("endless.fx", source);
 
@@ -245,12 +249,7 @@ TEST(BoundedShaderCompile, StopsACompileThatWouldRunForEver) {
 // thread held at that moment, and wait on it for ever: here another thread compiles in this
 // process all along, taking the compiler's own locks, while new compiler processes start.
 TEST(BoundedShaderCompile, WorksWhileAnotherThreadCompilesInTheProgram) {
-    std::string source = "#define A0 x\n";
-    for (int level = 1; level <= 40; ++level) {
-        source += "#define A" + std::to_string(level) + " (A" + std::to_string(level - 1) + "+A" +
-                  std::to_string(level - 1) + ")\n";
-    }
-    source += "float4 ps_main() : SV_Target { float x = 1; return A40; }\n";
+    const std::string source = endlessPixelShader();
     ScopedWorkingDirectory directory;
     directory.write("endless.fx", source);
 
