@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/rule_set.hpp"
+
 namespace tinkerloom {
 
 struct Machine;
@@ -82,6 +84,9 @@ struct Machine {
     // value stays.
     BlockGrid uniformGrid = BlockGrid::lores;
     std::uint16_t opcode = 0;
+    // The rules the dispatch tables were filled for (applyRuleSet); reset and loading keep
+    // them.
+    RuleSet rules{};
 
     // Clock fields, in counter ticks (see pacing).
     std::int64_t lastCpuTick = 0;
