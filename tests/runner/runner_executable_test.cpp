@@ -127,6 +127,43 @@ INSTANTIATE_TEST_SUITE_P(RunnerExecutable, UnwritableOutputs,
                                            UnwritableCase{"Trace", "--trace", "trace"}),
                          [](const auto& paramInfo) { return paramInfo.param.name; });
 
+// Standard output on a full disk: every report that goes there, and the usage and version
+// lines, end with exit code 3 and one line saying so, not with a silent success. A screenshot
+// asked for beside the lost report is still written.
+struct LostOutputCase {
+    const char* name;
+    std::vector<std::string> options; // the ROM follows, unless it is --help or --version
+};
+
+class LostStandardOutput : public ::testing::TestWithParam<LostOutputCase> {};
+
+TEST_P(LostStandardOutput, ExitsWithThreeAndSaysSo) {
+    TemporaryFolder folder;
+    const fs::path rom = folder / "loop.ch8";
+    writeFile(rom, programBytes({0x7001, 0x1200}));
+    std::vector<std::string> arguments = GetParam().options;
+    const bool runs = arguments[0] != "--help" && arguments[0] != "--version";
+    const fs::path shot = folder / "shot.png";
+    if (runs) {
+        arguments.insert(arguments.end(), {"--screenshot", shot.string(), rom.string()});
+    }
+    const ProcessResult result = runExecutableWithOutputTo("/dev/full", arguments);
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.err,
+              "tinkerloom-run: cannot write the standard output: No space left on device\n");
+    if (runs) {
+        EXPECT_GT(readPng(shot).width, 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunnerExecutable, LostStandardOutput,
+    ::testing::Values(LostOutputCase{"State", {"--instructions", "100", "--state"}},
+                      LostOutputCase{"Ascii", {"--instructions", "100", "--ascii"}},
+                      LostOutputCase{"Bench", {"--bench", "0.05", "--rate", "100000"}},
+                      LostOutputCase{"Help", {"--help"}}, LostOutputCase{"Version", {"--version"}}),
+    [](const auto& paramInfo) { return paramInfo.param.name; });
+
 // A program that uses CXNN, draws, and runs on past many frames: two runs give the same
 // bytes in every output, and the screenshot of the second, kept run is the one of the first.
 TEST(RunnerExecutable, TwoRunsGiveIdenticalOutput) {

@@ -35,6 +35,16 @@ ProcessResult runExecutable(const std::vector<std::string>& arguments) {
     return support::runProcess(command);
 }
 
+ProcessResult runExecutableWithOutputTo(const std::string& output,
+                                        const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{"/bin/sh", "-c", "exec \"$0\" \"$@\" > \"$OUTPUT\"",
+                                     TINKERLOOM_RUN_EXECUTABLE};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    support::ProcessOptions options;
+    options.environmentChanges = {"OUTPUT=" + output};
+    return support::runProcess(command, options);
+}
+
 RgbaPicture readPng(const fs::path& path) {
     RgbaPicture picture = support::readPng(path);
     if (!picture.error.empty()) {

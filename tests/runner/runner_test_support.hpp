@@ -19,11 +19,11 @@ namespace tinkerloom::runner::testing {
 
 namespace fs = std::filesystem;
 
+using support::ProcessResult;
+using support::RgbaPicture;
 using support::romsFolder;
 using support::TemporaryFolder;
 using support::writeFile;
-using support::ProcessResult;
-using support::RgbaPicture;
 
 inline std::vector<std::uint8_t> readFile(const fs::path& path) {
     return support::readFileBytes(path);
@@ -46,6 +46,11 @@ RunnerOptions runOptions(std::uint32_t rate, std::uint64_t limit);
 
 // Runs the built tinkerloom-run with `arguments` (no shell: names pass through unchanged).
 ProcessResult runExecutable(const std::vector<std::string>& arguments);
+
+// The same with its standard output sent to the file `output` (such as /dev/full) by a shell;
+// `out` of the result is then empty.
+ProcessResult runExecutableWithOutputTo(const std::string& output,
+                                        const std::vector<std::string>& arguments);
 
 // Reads a PNG; a file that is not one fails the test (and gives an empty picture).
 RgbaPicture readPng(const fs::path& path);

@@ -288,7 +288,7 @@ Output, any combination
 
 Standard output carries --ascii, then --state, then --bench.
 Exit status: 0 after a run, 1 when the ROM cannot be loaded, 2 for bad options,
-3 when an output file cannot be written.
+3 when an output file or standard output cannot be written.
 )";
 }
 

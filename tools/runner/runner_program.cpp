@@ -32,6 +32,24 @@ std::string benchReport(const RunResult& run, const RunnerOptions& options) {
     return std::string(line) + "instructions per second: " + std::to_string(perSecond) + "\n";
 }
 
+// A full disk or a closed reader makes the stream fail without a word, and a script that reads
+// the report would take its loss for success. Flushes `out`; when anything written to it was
+// lost, says so in one line and gives the exit code of an output that cannot be written. The
+// caller clears errno before its first write, so that a reason found here is the stream's own.
+int finishOutput(std::ostream& out, std::ostream& err, int status) {
+    out.flush();
+    if (out) {
+        return status;
+    }
+    const int error = errno;
+    err << programName << ": cannot write the standard output";
+    if (error != 0) {
+        err << ": " << std::strerror(error);
+    }
+    err << '\n';
+    return exitOutputFailure;
+}
+
 } // namespace
 
 int runTinkerloomRun(const std::vector<std::string>& arguments, std::ostream& out,
@@ -39,11 +57,13 @@ int runTinkerloomRun(const std::vector<std::string>& arguments, std::ostream& ou
     const ParsedCommandLine parsed = parseRunnerCommandLine(arguments);
     switch (parsed.request) {
     case CommandLineRequest::help:
+        errno = 0;
         out << runnerUsage();
-        return exitSuccess;
+        return finishOutput(out, err, exitSuccess);
     case CommandLineRequest::version:
+        errno = 0;
         out << TINKERLOOM_VERSION << '\n';
-        return exitSuccess;
+        return finishOutput(out, err, exitSuccess);
     case CommandLineRequest::invalid:
         err << programName << ": " << parsed.error << "\n\n" << runnerUsage();
         return exitBadOptions;
@@ -104,6 +124,7 @@ int runTinkerloomRun(const std::vector<std::string>& arguments, std::ostream& ou
             << '\n';
         status = exitOutputFailure;
     }
+    errno = 0;
     if (options.ascii) {
         out << displayAsText(*headless.machine);
     }
@@ -113,6 +134,8 @@ int runTinkerloomRun(const std::vector<std::string>& arguments, std::ostream& ou
     if (options.benchSeconds) {
         out << benchReport(run, options);
     }
+    // Checked before the screenshot is written, so that the reason is the stream's.
+    status = finishOutput(out, err, status);
 
     if (screenshot) {
         if (replayForScreenshot) {
@@ -127,7 +150,6 @@ int runTinkerloomRun(const std::vector<std::string>& arguments, std::ostream& ou
             status = exitOutputFailure;
         }
     }
-    out.flush();
     return status;
 }
 
