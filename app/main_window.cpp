@@ -223,7 +223,7 @@ void openRom(Application& app) {
     if (!chosen || chosen->empty()) {
         return;
     }
-    rememberProgramFolder(app, *chosen);
+    // The dialog starts next time where this program was found only if it loads.
     loadProgramAndRun(app, *chosen);
 }
 

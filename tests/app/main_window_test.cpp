@@ -354,15 +354,30 @@ TEST(OpenRomDialog, StartsInTheWorkingDirectoryThenInTheFolderOfTheLastProgram) 
     EXPECT_EQ(std::filesystem::current_path(), workingDirectory);
 }
 
-TEST(OpenRomDialog, AChosenFileThatFailsToLoadStillBecomesTheStartingFolder) {
-    support::TemporaryFolder folder;
-    FakeApplication fake;
-    std::filesystem::create_directories(folder.path() / "empty");
-    fake.windows.fileToChoose = (folder.path() / "empty" / "vanished.ch8").string();
-    fake.command(commandOpenRom);
-    fake.windows.fileToChoose.reset();
-    fake.command(commandOpenRom);
-    EXPECT_EQ(fake.windows.openFileRequests[1].initialFolder, (folder.path() / "empty").string());
+// Only a program that loaded moves the dialog's start: a chosen or dropped file that fails to
+// load (gone by the time it is read, or a folder) leaves it where the last good load put it,
+// or in the working directory before any.
+TEST(OpenRomDialog, AFileThatFailsToLoadLeavesTheStartingFolder) {
+    for (const LoadSource source : {LoadSource::openRomDialog, LoadSource::drop}) {
+        for (const bool loadedBefore : {false, true}) {
+            SCOPED_TRACE(std::string(source == LoadSource::drop ? "drop" : "dialog") +
+                         (loadedBefore ? ", after a good load" : ", first load"));
+            support::TemporaryFolder folder;
+            FakeApplication fake;
+            std::string expected = std::filesystem::current_path().string();
+            if (loadedBefore) {
+                loadFrom(fake, source, folder.write("roms/pong.ch8", programBytes(0x60, 0x00)));
+                expected = (folder.path() / "roms").string();
+            }
+            std::filesystem::create_directories(folder.path() / "bad" / "folder.ch8");
+            loadFrom(fake, source, (folder.path() / "bad" / "vanished.ch8").string());
+            loadFrom(fake, source, (folder.path() / "bad" / "folder.ch8").string());
+            fake.windows.fileToChoose.reset();
+            fake.command(commandOpenRom);
+            ASSERT_FALSE(fake.windows.openFileRequests.empty());
+            EXPECT_EQ(fake.windows.openFileRequests.back().initialFolder, expected);
+        }
+    }
 }
 
 } // namespace
