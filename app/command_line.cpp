@@ -28,9 +28,9 @@ const char* programVersion() {
 }
 
 std::string usageText() {
-    return "Usage: tinkerloom [PROGRAM]\n"
-           "Runs a CHIP-8, SUPER-CHIP or MEGA-CHIP program image in a window.\n"
-           "Everything after the program's name is one path (quotes allowed); without one,\n"
+    return "Usage: tinkerloom [PATH]\n"
+           "Runs the CHIP-8, SUPER-CHIP or MEGA-CHIP program image at PATH in a window.\n"
+           "Everything after the program's name is the one PATH (quotes allowed); without it,\n"
            "open a program with F1 or drop it on the window.\n"
            "\n"
            "Keys: 1 2 3 4 / Q W E R / A S D F / Z X C V are the keypad,\n"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The manual pages made from the README tell the programs' options as the programs do: the
-# page's synopsis or list of options gives every option that `--help` lists, and only those. The pages render on an 80-column terminal without a complaint from groff, and name
-# themselves so that whatis and apropos find them.
+# page's synopsis or list of options gives every option that `--help` lists, and only those, and
+# its synopsis has the usage line of `--help`, word for word. The pages render on an 80-column
+# terminal without a complaint from groff, and name themselves so that whatis and apropos find
+# them.
 # usage: manual_pages_test.sh BIN_DIR MAN1_DIR
 set -uo pipefail
 bin_dir=$1
@@ -34,6 +36,12 @@ for entry in "${pages[@]}"; do
     listed=$(sed -n "/^$from\$/,/^$to\$/p" <<<"$text")
     [[ -n "$listed" ]] || fail "$program(1) has no $from section"
     help=$(DISPLAY= "$bin_dir/$program" --help 2>&1) || fail "$program --help exited with $?"
+    # One word for one thing: the usage line names its arguments as the synopsis does.
+    usage=$(sed -n '1s/^Usage: //p' <<<"$help")
+    synopsis=$(sed -n '/^SYNOPSIS$/,/^DESCRIPTION$/p' <<<"$text" | tr -s ' ')
+    [[ -n "$usage" ]] || fail "$program --help does not begin with its usage line"
+    grep -qF -- "$usage" <<<"$synopsis" ||
+        fail "$program --help says \"$usage\", which is not in the SYNOPSIS of $program(1): $synopsis"
     for option in $(options_of <<<"$help"); do
         grep -qF -- "$option" <<<"$listed" ||
             fail "$program(1) does not tell $option under $from, which --help lists"
