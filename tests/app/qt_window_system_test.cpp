@@ -4,6 +4,7 @@
 #include "platform/window/qt/qt_window_system.hpp"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QDropEvent>
 #include <QtGui/QKeyEvent>
@@ -197,6 +198,34 @@ TEST_F(QtWindowSystemTest, WhileAMenuIsOpenKeysGoToTheMenuAndEscClosesOnlyIt) {
     const std::vector<Message> keys = messagesOfKind(MessageKind::keyDown);
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_EQ(keys.front().key, keyEscape);
+}
+
+// An open menu holds the run loop: peekMessage does not come back while the menu is open, and
+// the command chosen in it is the message it then returns.
+TEST_F(QtWindowSystemTest, AnOpenMenuHoldsTheLoopUntilItClosesWithItsCommand) {
+    QMainWindow* main = mainWidget();
+    ASSERT_NE(main, nullptr);
+    QMenu* run = main->menuBar()->actions().at(1)->menu();
+    ASSERT_NE(run, nullptr);
+    run->popup(main->mapToGlobal(QPoint(40, 20)));
+    ASSERT_EQ(QApplication::activePopupWidget(), run);
+    QTimer::singleShot(std::chrono::milliseconds(300), run, [run] {
+        run->actions().back()->trigger(); // Stop, id 103
+        run->hide();
+    });
+
+    int returnsWhileOpen = 0;
+    Message message;
+    bool taken = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!taken && std::chrono::steady_clock::now() < deadline) {
+        taken = windows->peekMessage(message);
+        returnsWhileOpen += run->isVisible() ? 1 : 0;
+    }
+    EXPECT_EQ(returnsWhileOpen, 0) << "the loop went on while the menu was open";
+    ASSERT_TRUE(taken) << "the menu's command never came";
+    EXPECT_EQ(message.kind, MessageKind::command);
+    EXPECT_EQ(message.id, 103u);
 }
 
 TEST_F(QtWindowSystemTest, MenuItemsFollowTheTableAndTheirCommandsArePosted) {

@@ -7,6 +7,7 @@
 // to copy (TINKERLOOM_WINE_TEMPLATE) and one it started for the program's tests
 // (TINKERLOOM_WINE_PREFIX, else each test program copies and starts its own); without the
 // first two every test skips, saying so.
+#include "tests/app/e2e/longest_pause_probe.hpp"
 #include "tests/support/x_session.hpp"
 
 #include <cstdlib>
@@ -654,6 +655,46 @@ TEST_F(WineProgram, TheInstallerRunsSilentlyAndTheInstalledProgramShowsTheDemo) 
     EXPECT_TRUE(eventually([&] { return litPixels(windows.front()) > 200; }, 30s))
         << "the demo's picture";
     quitWithEscape(installedProgram, windows.front());
+}
+
+// An open menu holds the main loop in the system's modal menu loop: no frame comes while it is
+// open, and the machine itself records the pause (programs/longest_pause.asm draws the longest
+// pause between two turns of its loop, in ticks of the delay timer, which counts on).
+TEST_F(WineProgram, AnOpenMenuStopsInstructionsAndFramesUntilItCloses) {
+    constexpr int pauseBeforeTheMenu = 60;
+    constexpr int pauseOfTheMenu = 90; // ticks; the menu stays open 2 s, 125 ticks
+    ShownProgram shown = startShown({windowsPath(TINKERLOOM_LONGEST_PAUSE_PROGRAM)});
+    ASSERT_FALSE(shown.window.empty());
+    std::optional<LongestPauseReading> first;
+    std::optional<LongestPauseReading> reading;
+    const auto read = [&] {
+        reading = readLongestPause(captureWindow(shown.window));
+        return reading.has_value();
+    };
+    ASSERT_TRUE(waitFor("the probe's dot to move, with no long pause yet", [&] {
+        if (!read()) {
+            return false;
+        }
+        if (!first || reading->longestPause >= pauseBeforeTheMenu) {
+            first = reading;
+            return false;
+        }
+        return reading->dotRow != first->dotRow;
+    })) << (reading ? "longest pause " + std::to_string(reading->longestPause) : "not readable");
+
+    pressKey("alt+f");
+    // A menu that is open keeps the picture still: a fixed time, then a look.
+    ASSERT_TRUE(eventually(read, 20s)) << "the probe's picture beside the menu";
+    const LongestPauseReading atOpen = *reading;
+    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(read()) << "the probe's picture beside the menu, 2 s later";
+    EXPECT_EQ(reading->dotRow, atOpen.dotRow) << "frames came while the menu was open";
+
+    activate(shown.window); // the click closes the menu
+    EXPECT_TRUE(waitFor("the machine's own record of the pause the menu made", [&] {
+        return read() && reading->longestPause >= pauseOfTheMenu;
+    })) << (reading ? "longest pause " + std::to_string(reading->longestPause) : "not readable");
+    quitWithEscape(*shown.process, shown.window);
 }
 
 } // namespace

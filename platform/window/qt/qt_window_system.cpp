@@ -9,12 +9,14 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
 #include <QtGui/QIcon>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QSlider>
 #include <cstdio>
@@ -202,6 +204,7 @@ public:
                 lastPumpTick_ = now;
                 deleteEndedDialogs();
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
+                holdWhileAMenuIsOpen();
             }
         }
         return takeMessage(windows_, message);
@@ -375,6 +378,31 @@ private:
         }
     }
 
+    static bool aMenuIsOpen() {
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
+    }
+
+    // An open menu holds the run loop, as the modal loop that runs a menu elsewhere does: no
+    // instruction runs and no frame is presented until it closes, while the timers count on.
+    // Qt's menus have no loop of their own, so the pump keeps handling Qt's events here until
+    // none is open (going from one menu of the bar to the next included); sizes and exposures
+    // meanwhile reach the window procedure at once, and the chosen command waits in the queue.
+    // A timer wakes the wait now and then, so that a menu closed without an event of its own is
+    // noticed.
+    void holdWhileAMenuIsOpen() {
+        if (!aMenuIsOpen()) {
+            return;
+        }
+        ++modalLoops_;
+        QTimer wake;
+        wake.start(menuHoldWakeInterval);
+        while (aMenuIsOpen()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
+        --modalLoops_;
+        lastPumpTick_ = readClockTicks();
+    }
+
     void send(WindowId window, MessageKind kind, std::uint32_t id) {
         Message message;
         message.window = window;
@@ -464,7 +492,7 @@ private:
     std::vector<QtTemplateDialog*> endedDialogs_;
     std::int64_t lastPumpTick_ = 0;
     std::int64_t pumpIntervalTicks_ = 0;
-    int modalLoops_ = 0; // modal dialogs whose loop runs now
+    int modalLoops_ = 0; // modal dialogs and held menus whose loop runs now
 };
 
 // Qt keeps references to these for the life of the application object.

@@ -29,4 +29,7 @@ inline constexpr const char* desktopEntryName = "org.tinkerloom.Tinkerloom";
 // How long peekMessage lets Qt's events wait at most before it pumps them again.
 inline constexpr std::chrono::microseconds qtEventPumpInterval{250};
 
+// How often the wait for Qt's events wakes while an open menu holds the run loop.
+inline constexpr std::chrono::milliseconds menuHoldWakeInterval{20};
+
 } // namespace tinkerloom::platform
