@@ -12,6 +12,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QIcon>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFileDialog>
@@ -125,6 +126,12 @@ public:
         widget.surfaceContainer->setFocusPolicy(Qt::StrongFocus);
         widget.setCentralWidget(widget.surfaceContainer);
         widget.resize(description.outerWidth, description.outerHeight);
+        // The window opens at the top of the screen, at the left of the work area, where the
+        // system's default place for a new window is elsewhere; a window manager may still
+        // place it by its own rules.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            widget.move(screen->availableGeometry().topLeft());
+        }
         outerSizes_[window] = QSize(description.outerWidth, description.outerHeight);
         mainWindows_[window] = std::move(entry);
         return window;

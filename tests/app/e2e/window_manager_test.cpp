@@ -588,5 +588,26 @@ TEST_F(UnderAWindowManager, TheWindowsClassIsTheDesktopEntrysWhateverTheProgramF
     std::filesystem::remove_all(folder);
 }
 
+// The window asks to open at the top left of the work area, frame included; openbox honours a
+// position that a program asks for.
+TEST_F(UnderAWindowManager, TheWindowOpensWithItsFrameAtTheTopLeftOfTheScreen) {
+    Shown shown = start({});
+    ASSERT_FALSE(shown.window.empty());
+    WindowGeometry inner;
+    std::optional<std::array<int, 4>> frame;
+    const bool placed = eventually(
+        [&] {
+            inner = windowGeometry(shown.window);
+            frame = frameExtents(shown.window);
+            return frame && inner.x - (*frame)[0] == 0 && inner.y - (*frame)[2] == 0;
+        },
+        windowDeadline);
+    EXPECT_TRUE(placed) << "the client area at " << inner.x << "," << inner.y << ", frame "
+                        << (frame ? std::to_string((*frame)[0]) + " left, " +
+                                        std::to_string((*frame)[2]) + " top"
+                                  : std::string("not told"));
+    quit(shown);
+}
+
 } // namespace
 } // namespace tinkerloom::e2e
