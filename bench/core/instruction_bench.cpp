@@ -137,6 +137,25 @@ void ExtendedSprite8x1(benchmark::State& state) {
     blockSpriteCase(state, enterExtendedMode, 0xD011, 1);
 }
 
+// Two 16 x 16 sprites at 128 x 64 in a loop of 46 instructions, the other 44 register
+// instructions, as a game's main loop draws: 00FF first, then the loop below. Both sprites move
+// sideways, wrapping at the right edge; their rows stay within the screen (VY & 0x2F).
+void ExtendedSprite16x16Loop(benchmark::State& state) {
+    const std::vector<std::uint16_t> filler = {0x6405, 0x7503, 0x8454, 0x8643, 0x8761,
+                                               0x8872, 0x3BFF, 0x8980, 0x7A11, 0x8A94};
+    std::vector<std::uint16_t> program = {0xA300, 0x7007, 0x7101, 0x6C2F, 0x81C2, 0xD010};
+    for (int k = 0; k < 20; ++k)
+        program.push_back(filler[k % filler.size()]);
+    program.insert(program.end(), {0x7203, 0x7302, 0x83C2, 0xD230});
+    for (int k = 0; k < 15; ++k)
+        program.push_back(filler[k % filler.size()]);
+    program.push_back(0x1200);
+    Rig rig(program);
+    enterExtendedMode(*rig.machine);
+    placeSpriteRows(rig, 32);
+    runCase(state, rig);
+}
+
 // A full-screen 256 x 192 mega sprite: 0011, then D000 and 1202 in a loop.
 void MegaSpriteFullScreen(benchmark::State& state) {
     Rig rig({0x0011, 0x0300, 0x04C0, 0xD000, 0x1206});
@@ -263,6 +282,7 @@ BENCHMARK(LoresSprite8x15);
 BENCHMARK(LoresSprite8x6);
 BENCHMARK(ExtendedSprite16x16);
 BENCHMARK(ExtendedSprite8x1);
+BENCHMARK(ExtendedSprite16x16Loop);
 BENCHMARK(MegaSpriteFullScreen);
 BENCHMARK_CAPTURE(ScrollCase, Down1Lores, ScrollMode::lores, 0x00C1);
 BENCHMARK_CAPTURE(ScrollCase, RightLores, ScrollMode::lores, 0x00FB);

@@ -87,13 +87,16 @@ void runner(benchmark::State& state, const Program& program, std::uint32_t rate,
 const std::filesystem::path roms = TINKERLOOM_ROMS_DIR;
 
 // 3-corax+ spends nearly all of these in its final jump to itself; octogon is a game at
-// play; the MEGA-CHIP program clears and draws a full-screen sprite every five instructions.
+// play; the MEGA-CHIP program clears and draws a full-screen sprite every five instructions;
+// the SUPER-CHIP one draws two 16 x 16 sprites every 46 instructions.
 const Program corax{"corax", (roms / "chip8-test-suite/bin/3-corax+.ch8").string(), 40'000'000};
 const Program octogon{"octogon", (roms / "schip-programs/roms/octogon.ch8").string(), 40'000'000};
 const Program mega{"megaFullScreen", TINKERLOOM_MEGA_BENCH_IMAGE, 2'000};
+const Program extendedSprites{"extendedSprites16x16", TINKERLOOM_EXTENDED_SPRITES_BENCH_IMAGE,
+                              4'600'000};
 
 void registerAll() {
-    for (const Program* program : {&corax, &octogon, &mega}) {
+    for (const Program* program : {&corax, &octogon, &mega, &extendedSprites}) {
         const std::string name = program->name;
         benchmark::RegisterBenchmark(("Core/" + name + "/rate:1000000000").c_str(), coreLoop,
                                      *program, 1'000'000'000u)

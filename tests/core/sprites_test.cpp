@@ -128,6 +128,42 @@ TEST_F(Sprites, ABlockIsReadAtItsTopLeftAndRewrittenWhole) {
     EXPECT_EQ(displayByte(machine, 3, 5), 4);
 }
 
+TEST_F(Sprites, SixteenBySixteenSpritesCollideWithCellsOfAnyValueAcrossTheCorner) {
+    // MEGA-CHIP leaves a 2 at the top left of the bottom-right 128 x 64 cell (a sprite byte is
+    // its index plus one); a scroll by no rows spreads it over the cell.
+    machine.memory[0x400] = 3;
+    machine.V[1] = 254;
+    machine.V[2] = 189;
+    rig.placeWords(machine.PC, {0x0011, 0x0301, 0x0401, 0xA400, 0xD120, 0x0010, 0x00FF, 0x00C0});
+    rig.run(8);
+    ASSERT_EQ(displayByte(machine, 255, 191), 2);
+
+    // A full 16 x 16 sprite from that cell wraps to the other three corners. The 2 is not 0,
+    // so it collides, though it has no bit in common with the sprite's 1.
+    machine.I = 0x300;
+    for (int k = 0; k < 32; ++k)
+        machine.memory[0x300 + k] = 0xFF;
+    machine.V[3] = 127;
+    machine.V[4] = 63;
+    draw(0xD340);
+    EXPECT_EQ(machine.V[0xF], 1);
+    EXPECT_EQ(litPixels(machine).size(), 16u * 16u);
+    updateFrameImage(machine);
+    for (int i = 254; i < 256; ++i)
+        for (int j = 189; j < 192; ++j) {
+            EXPECT_EQ(displayByte(machine, i, j), 3);
+            EXPECT_EQ(machine.frame->image[j * 256 + i], greyTexel(3));
+        }
+    EXPECT_EQ(displayByte(machine, 29, 44), 1) << "the far corner of the wrapped sprite";
+    EXPECT_EQ(machine.frame->image[44 * 256 + 29], greyTexel(1));
+    EXPECT_EQ(displayByte(machine, 30, 44), 0);
+    EXPECT_EQ(displayByte(machine, 29, 45), 0);
+
+    draw(0xD340);
+    EXPECT_EQ(machine.V[0xF], 1);
+    EXPECT_EQ(litPixels(machine).size(), 1u) << "only the 2 stays";
+}
+
 TEST_F(Sprites, MegaSpritesCopyIndicesWithoutCollisions) {
     machine.megaMode = 1;
     selectScale(machine);
