@@ -185,12 +185,14 @@ INSTANTIATE_TEST_SUITE_P(Runner, QuirksProgram,
 
 // Under the rule set that matches the platform number, every quirk reads as that platform
 // expects (a tick), the flag written after the result making the display-wait verdicts
-// come out. One difference is known: legacy SUPER-CHIP expects drawing to wait for the display
+// come out; each runs at its platform's rate (the program table's tickrate x 60). One
+// difference is known: legacy SUPER-CHIP expects drawing to wait for the display
 // in lores, and the SUPER-CHIP 1.1 rules, like the modern ones, never wait (NONE, a cross).
 struct RuleSetQuirksCase {
     const char* name;
     int platform;
     const char* rules;
+    const char* rate; // the platform's own: fifteen instructions a frame on the COSMAC VIP
     std::array<QuirkRow, 6> rows;
 };
 
@@ -200,7 +202,7 @@ TEST_P(QuirksUnderRuleSets, ShowWhatThePlatformExpects) {
     SKIP_WITHOUT_ROMS();
     const RuleSetQuirksCase& c = GetParam();
     const ProcessResult result =
-        runExecutable({"--rules", c.rules, "--ascii", "--state", "--poke",
+        runExecutable({"--rules", c.rules, "--rate", c.rate, "--ascii", "--state", "--poke",
                        "0x1FF=" + std::to_string(c.platform),
                        (romsFolder / "chip8-test-suite/bin/5-quirks.ch8").string()});
     ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -218,43 +220,46 @@ TEST_P(QuirksUnderRuleSets, ShowWhatThePlatformExpects) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runner, QuirksUnderRuleSets,
-                         ::testing::Values(
-                             RuleSetQuirksCase{"ChipEight",
-                                               1,
-                                               "chip8",
-                                               {{{"VF RESET", "ON", "tick"},
-                                                 {"MEMORY", "ON", "tick"},
-                                                 {"DISP.WAIT", "ON", "tick"},
-                                                 {"CLIPPING", "ON", "tick"},
-                                                 {"SHIFTING", "OFF", "tick"},
-                                                 {"JUMPING", "OFF", "tick"}}}},
-                             RuleSetQuirksCase{"SuperChipModern",
-                                               2,
-                                               "superchip-1.1",
-                                               {{{"VF RESET", "OFF", "tick"},
-                                                 {"MEMORY", "OFF", "tick"},
-                                                 {"DISP.WAIT", "NONE", "tick"},
-                                                 {"CLIPPING", "BOTH", "tick"},
-                                                 {"SHIFTING", "ON", "tick"},
-                                                 {"JUMPING", "ON", "tick"}}}},
-                             RuleSetQuirksCase{"XoChip",
-                                               3,
-                                               "xo-chip",
-                                               {{{"VF RESET", "OFF", "tick"},
-                                                 {"MEMORY", "ON", "tick"},
-                                                 {"DISP.WAIT", "NONE", "tick"},
-                                                 {"CLIPPING", "NONE", "tick"},
-                                                 {"SHIFTING", "OFF", "tick"},
-                                                 {"JUMPING", "OFF", "tick"}}}},
-                             RuleSetQuirksCase{"SuperChipLegacy",
-                                               4,
-                                               "superchip-1.1",
-                                               {{{"VF RESET", "OFF", "tick"},
-                                                 {"MEMORY", "OFF", "tick"},
-                                                 {"DISP.WAIT", "NONE", "cross"},
-                                                 {"CLIPPING", "BOTH", "tick"},
-                                                 {"SHIFTING", "ON", "tick"},
-                                                 {"JUMPING", "ON", "tick"}}}}),
+                         ::testing::Values(RuleSetQuirksCase{"ChipEight",
+                                                             1,
+                                                             "chip8",
+                                                             "900",
+                                                             {{{"VF RESET", "ON", "tick"},
+                                                               {"MEMORY", "ON", "tick"},
+                                                               {"DISP.WAIT", "ON", "tick"},
+                                                               {"CLIPPING", "ON", "tick"},
+                                                               {"SHIFTING", "OFF", "tick"},
+                                                               {"JUMPING", "OFF", "tick"}}}},
+                                           RuleSetQuirksCase{"SuperChipModern",
+                                                             2,
+                                                             "superchip-1.1",
+                                                             "1800",
+                                                             {{{"VF RESET", "OFF", "tick"},
+                                                               {"MEMORY", "OFF", "tick"},
+                                                               {"DISP.WAIT", "NONE", "tick"},
+                                                               {"CLIPPING", "BOTH", "tick"},
+                                                               {"SHIFTING", "ON", "tick"},
+                                                               {"JUMPING", "ON", "tick"}}}},
+                                           RuleSetQuirksCase{"XoChip",
+                                                             3,
+                                                             "xo-chip",
+                                                             "6000",
+                                                             {{{"VF RESET", "OFF", "tick"},
+                                                               {"MEMORY", "ON", "tick"},
+                                                               {"DISP.WAIT", "NONE", "tick"},
+                                                               {"CLIPPING", "NONE", "tick"},
+                                                               {"SHIFTING", "OFF", "tick"},
+                                                               {"JUMPING", "OFF", "tick"}}}},
+                                           RuleSetQuirksCase{"SuperChipLegacy",
+                                                             4,
+                                                             "superchip-1.1",
+                                                             "1800",
+                                                             {{{"VF RESET", "OFF", "tick"},
+                                                               {"MEMORY", "OFF", "tick"},
+                                                               {"DISP.WAIT", "NONE", "cross"},
+                                                               {"CLIPPING", "BOTH", "tick"},
+                                                               {"SHIFTING", "ON", "tick"},
+                                                               {"JUMPING", "ON", "tick"}}}}),
                          [](const auto& paramInfo) { return paramInfo.param.name; });
 
 // ---- Scrolling ----------------------------------------------------------------------------

@@ -87,8 +87,8 @@ TEST(RuleSetsThroughRunner, SuperChipScrollsMatchTheLegacyPictures) {
                           Case{3, "hires-scrolling.128x64.txt", {{58, 32}, {69, 32}}}}) {
         const ProcessResult result = runScrolling("superchip-1.1", c.platform);
         ASSERT_EQ(result.exitCode, 0) << result.err;
-        std::vector<std::string> reference = screenLines(
-            readText(romsFolder / "chip8-test-suite/expected-ascii" / c.reference));
+        std::vector<std::string> reference =
+            screenLines(readText(romsFolder / "chip8-test-suite/expected-ascii" / c.reference));
         for (auto [x, y] : c.boxesMeet) {
             reference[y][x] = '#';
         }
@@ -96,29 +96,43 @@ TEST(RuleSetsThroughRunner, SuperChipScrollsMatchTheLegacyPictures) {
     }
 }
 
-// Each XO-CHIP program, run by the XO-CHIP rules until it waits or for a while, has drawn
-// with both planes: its display holds palette indices beyond 0 and 1.
-TEST(RuleSetsThroughRunner, XoChipProgramsDrawInFourColours) {
+// Each XO-CHIP program runs by the XO-CHIP rules until it waits for a key or for a while,
+// without falling into garbage (which soon jumps to itself or stops on a strange word), and
+// its display holds only the four palette indices of the two planes. Those that draw with
+// both planes from the start show indices beyond 0 and 1; Octopaint paints in the colour
+// the user picks, and Wonky Pong uses XO-CHIP for its sound only.
+TEST(RuleSetsThroughRunner, XoChipProgramsRunAndDrawInFourColours) {
     SKIP_WITHOUT_ROMS();
-    for (const char* name :
-         {"civiliz8n", "octopaint", "sk8", "superOctoTrackXO", "t8nks", "wonkypong"}) {
+    struct Case {
+        const char* name;
+        bool bothPlanes;
+    };
+    for (const Case& c :
+         {Case{"civiliz8n", true}, Case{"sk8", true}, Case{"superOctoTrackXO", true},
+          Case{"t8nks", true}, Case{"octopaint", false}, Case{"wonkypong", false}}) {
         RunnerOptions options = runOptions(1000, 300'000);
-        options.romPath = (romsFolder / "xo-chip" / (std::string(name) + ".ch8")).string();
+        options.romPath = (romsFolder / "xo-chip" / (std::string(c.name) + ".ch8")).string();
         options.rules = defaultRuleSet(Platform::xoChip);
         HeadlessMachine headless = makeHeadlessMachine();
-        ASSERT_TRUE(loadForRun(headless, options)) << name;
+        ASSERT_TRUE(loadForRun(headless, options)) << c.name;
         const RunResult run = runInMachineTime(*headless.machine, options);
+        EXPECT_NE(run.stop, StopReason::selfJump) << c.name;
         const auto& display = headless.machine->display;
         const std::set<int> values(display.begin(), display.end());
         std::string seen;
         for (int value : values) {
             seen += std::to_string(value) + " ";
         }
-        EXPECT_TRUE(values.count(2) != 0 || values.count(3) != 0)
-            << name << " after " << run.instructions << " instructions shows " << seen;
+        if (c.bothPlanes) {
+            EXPECT_TRUE(values.count(2) != 0 || values.count(3) != 0)
+                << c.name << " after " << run.instructions << " instructions shows " << seen;
+        }
         EXPECT_TRUE(std::all_of(values.begin(), values.end(), [](int v) { return v < 4; }))
-            << name << " shows " << seen;
-        EXPECT_EQ(headless.presenter->frame.palette[3], headless.machine->planeColours[3]) << name;
+            << c.name << " shows " << seen;
+        for (std::size_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(headless.presenter->frame.palette[k], headless.machine->planeColours[k])
+                << c.name << ", palette entry " << k;
+        }
     }
 }
 
