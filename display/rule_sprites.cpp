@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
+#include <type_traits>
+#include <utility>
 
 namespace tinkerloom {
 
@@ -29,6 +32,25 @@ unsigned flipBlockPlane(std::uint8_t* topLeft, std::uint8_t planeBit) {
     return old;
 }
 
+// The same where every byte of the block holds one value, as it does wherever the display is
+// uniform on the mode's grid (Machine::uniformGrid): the first bytes of a column are read
+// once, as one word, and that word flipped is stored over every column.
+template <unsigned ScaleX, unsigned ScaleY>
+unsigned flipUniformBlockPlane(std::uint8_t* topLeft, std::uint8_t planeBit) {
+    using Word = std::conditional_t<(ScaleY >= 4), std::uint32_t, std::uint16_t>;
+    Word old;
+    std::memcpy(&old, topLeft, sizeof old);
+    const auto flipped = static_cast<Word>(old ^ (planeBit * 0x01010101u));
+    [&]<std::size_t... column>(std::index_sequence<column...>) {
+        ((std::memcpy(topLeft + column * displayHeight, &flipped, sizeof flipped),
+          std::memcpy(topLeft + column * displayHeight + sizeof flipped, &flipped,
+                      ScaleY - sizeof flipped)),
+         ...);
+    }
+    (std::make_index_sequence<ScaleX>());
+    return old;
+}
+
 template <unsigned RowWidth>
 unsigned spriteRowBits(const std::uint8_t* bytes, unsigned i) {
     if constexpr (RowWidth == 16) {
@@ -42,7 +64,7 @@ unsigned spriteRowBits(const std::uint8_t* bytes, unsigned i) {
 // (VX modulo the width, VY modulo the height); the pixels past an edge are dropped (Clip) or
 // continue on the other side. Each lit pixel flips planeBit in every byte of its block, so
 // the blocks need not hold one value. Returns whether a lit pixel met planeBit already set.
-template <bool Clip, unsigned ScaleX, unsigned ScaleY, unsigned RowWidth>
+template <bool Clip, bool Uniform, unsigned ScaleX, unsigned ScaleY, unsigned RowWidth>
 bool drawPlaneRows(Machine& machine, unsigned x, unsigned y, unsigned rows,
                    const std::uint8_t* spriteBytes, std::uint8_t planeBit) {
     constexpr unsigned width = displayWidth / ScaleX;
@@ -67,7 +89,11 @@ bool drawPlaneRows(Machine& machine, unsigned x, unsigned y, unsigned rows,
         std::uint8_t* row = display + ((y0 + i) & (height - 1)) * ScaleY;
         for (; bits != 0; bits &= bits - 1) {
             const auto b = static_cast<unsigned>(std::countr_zero(bits));
-            oldValues |= flipBlockPlane<ScaleX, ScaleY>(row + columnOfBit[b], planeBit);
+            if constexpr (Uniform) {
+                oldValues |= flipUniformBlockPlane<ScaleX, ScaleY>(row + columnOfBit[b], planeBit);
+            } else {
+                oldValues |= flipBlockPlane<ScaleX, ScaleY>(row + columnOfBit[b], planeBit);
+            }
         }
     }
     markImageStale(machine, x0 * ScaleX, RowWidth * ScaleX, y0 * ScaleY, rows * ScaleY);
@@ -78,13 +104,24 @@ bool drawPlaneRows(Machine& machine, unsigned x, unsigned y, unsigned rows,
 template <bool Clip, unsigned RowWidth>
 bool drawPlaneRowsInMode(Machine& machine, unsigned x, unsigned y, unsigned rows,
                          const std::uint8_t* spriteBytes, std::uint8_t planeBit) {
-    switch (blockGridOf(machine.scaleX, machine.scaleY)) {
+    const BlockGrid grid = blockGridOf(machine.scaleX, machine.scaleY);
+    const bool uniform = machine.uniformGrid >= grid;
+    switch (grid) {
     case BlockGrid::lores:
-        return drawPlaneRows<Clip, 4, 6, RowWidth>(machine, x, y, rows, spriteBytes, planeBit);
+        return uniform ? drawPlaneRows<Clip, true, 4, 6, RowWidth>(machine, x, y, rows, spriteBytes,
+                                                                   planeBit)
+                       : drawPlaneRows<Clip, false, 4, 6, RowWidth>(machine, x, y, rows,
+                                                                    spriteBytes, planeBit);
     case BlockGrid::hires:
-        return drawPlaneRows<Clip, 4, 3, RowWidth>(machine, x, y, rows, spriteBytes, planeBit);
+        return uniform ? drawPlaneRows<Clip, true, 4, 3, RowWidth>(machine, x, y, rows, spriteBytes,
+                                                                   planeBit)
+                       : drawPlaneRows<Clip, false, 4, 3, RowWidth>(machine, x, y, rows,
+                                                                    spriteBytes, planeBit);
     case BlockGrid::cell:
-        return drawPlaneRows<Clip, 2, 3, RowWidth>(machine, x, y, rows, spriteBytes, planeBit);
+        return uniform ? drawPlaneRows<Clip, true, 2, 3, RowWidth>(machine, x, y, rows, spriteBytes,
+                                                                   planeBit)
+                       : drawPlaneRows<Clip, false, 2, 3, RowWidth>(machine, x, y, rows,
+                                                                    spriteBytes, planeBit);
     case BlockGrid::pixel:
         break;
     }
