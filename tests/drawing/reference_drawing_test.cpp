@@ -390,6 +390,34 @@ TEST(ReferenceDrawing, TheReferenceKeepsTheRules) {
     EXPECT_EQ(screen.display[18 * 192 + 4], 0);
     EXPECT_EQ(screen.display[11 * 192 + 4], 7) << "not a sample: stays";
     EXPECT_EQ(screen.image[3 * 256 + 18], greyTexel(7));
+
+    // CHIP-8 clips: the row at column 62 keeps its left pixel and loses the right one.
+    ReferenceScreen clipped;
+    view = InstructionView{};
+    view.rules = defaultRuleSet(Platform::chip8);
+    view.drawWaited = true;
+    view.I = 0x300;
+    view.V[1] = 62;
+    view.word = 0xD121;
+    EXPECT_EQ(applyInstruction(clipped, view, *machine), 0);
+    EXPECT_EQ(clipped.display[62 * 4 * 192], 1);
+    EXPECT_EQ(clipped.display[5 * 4 * 192], 0) << "not wrapped";
+
+    // XO-CHIP with both planes: the first plane from I, the second from I + 1.
+    ReferenceScreen planes;
+    machine->memory[0x301] = 0x80;
+    view.rules = defaultRuleSet(Platform::xoChip);
+    view.planeMask = 3;
+    view.V[1] = 0;
+    view.word = 0xD121;
+    EXPECT_EQ(applyInstruction(planes, view, *machine), 0);
+    EXPECT_EQ(planes.display[0], 3) << "both planes";
+    EXPECT_EQ(planes.display[7 * 4 * 192], 1) << "the first plane only";
+    EXPECT_EQ(planes.image[7 * 4], greyTexel(1));
+    view.planeMask = 2;
+    view.I = 0x301;
+    EXPECT_EQ(applyInstruction(planes, view, *machine), 1) << "plane 2 was lit";
+    EXPECT_EQ(planes.display[0], 1);
 }
 
 } // namespace
