@@ -32,7 +32,8 @@ BatchResult run(Machine& machine, std::uint64_t count) {
                 if ((word & 0xF0FF) == 0xF00A) {
                     return {done + 1, IdleState::keyWait};
                 }
-                if (word == 0x1260) { // 1260 at 0x260
+                // 1260 at 0x260, or 00FD where it ends the program
+                if (word == 0x1260 || word == 0x00FD) {
                     return {done + 1, IdleState::selfJump};
                 }
             }

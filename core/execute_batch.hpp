@@ -10,7 +10,8 @@ struct Machine;
 
 enum class IdleState : std::uint8_t {
     running,  // the count was reached
-    selfJump, // the last instruction was a 1NNN jumping to its own address
+    selfJump, // the last instruction was a 1NNN jumping to its own address, or an 00FD that
+              // ended the program
     keyWait,  // the last instruction was an FX0A that found no key held
 };
 

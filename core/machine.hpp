@@ -2,11 +2,11 @@
 // tables, the display modes, the clock fields and the user settings.
 #pragma once
 
+#include "core/rule_set.hpp"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
-
-#include "core/rule_set.hpp"
 
 namespace tinkerloom {
 
@@ -87,6 +87,25 @@ struct Machine {
     // The rules the dispatch tables were filled for (applyRuleSet); reset and loading keep
     // them.
     RuleSet rules{};
+
+    // XO-CHIP: the drawing planes that sprites, clears and scrolls work on (bit 0 the first,
+    // bit 1 the second; a display byte then holds the planes' bits, a palette index 0 to 3),
+    // the sixteen flag registers of FN75 and FN85, and the audio pattern and pitch, which are
+    // kept but never heard. Reset: plane 1, flags and pattern 0, pitch 64.
+    std::uint8_t planeMask = 1;
+    std::uint8_t pitch = 64;
+    std::array<std::uint8_t, 16> xoFlags{};
+    std::array<std::uint8_t, 16> audioPattern{};
+    // The palette entries 0 to 3 while the XO-CHIP rules are in force: the dark pixel, the
+    // first plane, the second plane and both. Kept by reset; see setPlaneColours.
+    std::array<std::uint32_t, 4> planeColours{0xFF6D8F78u, 0xFF2B446Du, 0xFFC8553Du, 0xFFF2D0A4u};
+
+    // Display interrupts, one with every pass of the timers (on the COSMAC VIP one interrupt
+    // counted the timers down and refreshed the screen). A draw that waits for the display
+    // notes the count it saw first and runs once the count has moved on.
+    std::atomic<std::uint32_t> displayInterrupts{0};
+    std::uint32_t drawWaitMark = 0;
+    std::uint8_t drawWaiting = 0;
 
     // Clock fields, in counter ticks (see pacing).
     std::int64_t lastCpuTick = 0;

@@ -83,6 +83,7 @@ void decrementTimer(std::atomic<std::uint8_t>& timer) {
 void countTimersDown(Machine& machine) {
     decrementTimer(machine.delayTimer);
     decrementTimer(machine.soundTimer);
+    machine.displayInterrupts.fetch_add(1, std::memory_order_relaxed);
 }
 
 } // namespace tinkerloom

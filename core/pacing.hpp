@@ -53,7 +53,8 @@ void setFrameRate(Machine& machine, std::uint32_t rate);
 // Decrements a non-zero timer by one with a compare-and-exchange, so that a value stored by
 // the main thread meanwhile is never overwritten by a decrement of the older value.
 void decrementTimer(std::atomic<std::uint8_t>& timer);
-// One pass of the timers: both, each only when not zero.
+// One pass of the timers: both, each only when not zero; the pass is also the display
+// interrupt for which a draw may wait (Machine::displayInterrupts).
 void countTimersDown(Machine& machine);
 
 } // namespace tinkerloom

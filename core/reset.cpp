@@ -10,6 +10,11 @@ void reset(Machine& machine) {
     machine.uniformGrid = BlockGrid::lores;
     machine.V.fill(0);
     machine.rplFlags.fill(0);
+    machine.xoFlags.fill(0);
+    machine.audioPattern.fill(0);
+    machine.planeMask = 1;
+    machine.pitch = 64;
+    machine.drawWaiting = 0;
     machine.keys.fill(0);
     machine.stack.fill(0);
     machine.I = programStart;

@@ -2,6 +2,7 @@
 
 #include "core/machine.hpp"
 #include "display/image_upkeep.hpp"
+#include "display/plane_colours.hpp"
 #include "display/presenter.hpp"
 
 namespace tinkerloom {
@@ -34,6 +35,7 @@ void clearFrame(Machine& machine) {
     machine.staleImageGroups.fill(0);
     if (!machine.megaMode) {
         setDefaultPalette(*machine.frame);
+        applyPlaneColours(machine);
         machine.presenter->uploadPalette();
     }
 }

@@ -3,6 +3,7 @@
 // also counts heap allocations made while it runs (there should be none).
 #include "core/execute_batch.hpp"
 #include "core/machine.hpp"
+#include "core/rule_set.hpp"
 #include "display/display_modes.hpp"
 #include "testing/recording_presenter.hpp"
 
@@ -198,6 +199,60 @@ void ScrollCase(benchmark::State& state, ScrollMode mode, std::uint16_t scroll) 
         executeInstruction(machine);
     runCase(state, rig);
 }
+
+// The rule sets: the same register and flow mix and sprite loops with each platform's
+// handlers in the tables. A draw that waits for the display would wait here for a timer pass
+// that never comes, so the sprite loops measure the drawing itself, without the wait.
+void applyRules(Rig& rig, Platform platform) {
+    RuleSet rules = defaultRuleSet(platform);
+    rules.quirks.waitForDisplay = false;
+    applyRuleSet(*rig.machine, rules);
+    reset(*rig.machine);
+}
+
+void RuleSetMix(benchmark::State& state, Platform platform) {
+    Rig rig({0x6105, 0x7203, 0x8124, 0x8313, 0xA456, 0x30FF, 0x1200});
+    applyRules(rig, platform);
+    runCase(state, rig);
+}
+
+void RuleSetSprite(benchmark::State& state, Platform platform, bool extended, std::uint16_t draw,
+                   int spriteBytes) {
+    Rig rig({0x7007, draw, 0x1200});
+    applyRules(rig, platform);
+    if (extended) {
+        enterExtendedMode(*rig.machine);
+    }
+    placeSpriteRows(rig, spriteBytes);
+    runCase(state, rig);
+}
+
+void RuleSetLoresSprite8x15(benchmark::State& state, Platform platform) {
+    RuleSetSprite(state, platform, false, 0xD01F, 15);
+}
+
+void RuleSetExtendedSprite16x16(benchmark::State& state, Platform platform) {
+    RuleSetSprite(state, platform, true, 0xD010, 32);
+}
+
+#define TINKERLOOM_RULE_SET_BENCHMARKS(name, platform)                                             \
+    BENCHMARK_CAPTURE(RuleSetMix, name, platform);                                                 \
+    BENCHMARK_CAPTURE(RuleSetLoresSprite8x15, name, platform)
+
+TINKERLOOM_RULE_SET_BENCHMARKS(tinkerloom, Platform::tinkerloom);
+TINKERLOOM_RULE_SET_BENCHMARKS(chip8, Platform::chip8);
+TINKERLOOM_RULE_SET_BENCHMARKS(modernChip8, Platform::modernChip8);
+TINKERLOOM_RULE_SET_BENCHMARKS(chip48, Platform::chip48);
+TINKERLOOM_RULE_SET_BENCHMARKS(superChip10, Platform::superChip10);
+TINKERLOOM_RULE_SET_BENCHMARKS(superChip11, Platform::superChip11);
+TINKERLOOM_RULE_SET_BENCHMARKS(megaChip, Platform::megaChip);
+TINKERLOOM_RULE_SET_BENCHMARKS(xoChip, Platform::xoChip);
+// 128 x 64 where the platform has it.
+BENCHMARK_CAPTURE(RuleSetExtendedSprite16x16, tinkerloom, Platform::tinkerloom);
+BENCHMARK_CAPTURE(RuleSetExtendedSprite16x16, superChip10, Platform::superChip10);
+BENCHMARK_CAPTURE(RuleSetExtendedSprite16x16, superChip11, Platform::superChip11);
+BENCHMARK_CAPTURE(RuleSetExtendedSprite16x16, megaChip, Platform::megaChip);
+BENCHMARK_CAPTURE(RuleSetExtendedSprite16x16, xoChip, Platform::xoChip);
 
 // The baseline: a bare table-dispatch loop of the same shape as executeInstruction (fetch a
 // big-endian word, advance the counter, call through a 16-entry table), running the same

@@ -84,7 +84,41 @@ bool isMegaChipProgram(const std::string& program) {
 
 // The variants of one program: test programs that read a platform number at 0x1FF get each
 // of theirs, MEGA-CHIP programs run with Mega Smooth on and off.
+// The rule sets a program also runs by: test programs by each platform number with the rule
+// set that matches it, programs written for another platform by that platform's, and our own
+// programs by the rule sets whose edges, modes and planes they exercise.
+std::vector<std::string> ruleSetOptionsOf(const std::string& program) {
+    if (program.find("5-quirks") != std::string::npos) {
+        return {"--rules chip8 --poke 0x1FF=1", "--rules superchip-1.1 --poke 0x1FF=2",
+                "--rules xo-chip --poke 0x1FF=3", "--rules superchip-1.1 --poke 0x1FF=4"};
+    }
+    if (program.find("8-scrolling") != std::string::npos) {
+        return {"--rules superchip-1.1 --poke 0x1FF=2", "--rules superchip-1.1 --poke 0x1FF=3",
+                "--rules xo-chip --poke 0x1FF=4", "--rules xo-chip --poke 0x1FF=5"};
+    }
+    if (program.rfind("roms/xo-chip/", 0) == 0) {
+        return {"--rules xo-chip"};
+    }
+    if (program == "roms/chip8-test-suite/bin/3-corax+.ch8" ||
+        program == "roms/chip8-test-suite/bin/4-flags.ch8") {
+        return {"--rules chip8", "--rules superchip-1.1"};
+    }
+    if (program == "own/lores_edges") {
+        return {"--rules chip8", "--rules modern-chip8", "--rules xo-chip"};
+    }
+    if (program == "own/hires_1260") {
+        return {"--rules chip8"};
+    }
+    if (program == "own/extended_scrolls") {
+        return {"--rules superchip-1.0", "--rules superchip-1.1", "--rules xo-chip"};
+    }
+    return {};
+}
+
 std::vector<Variant> variantsOf(const std::string& program) {
+    if (program == "own/xo_planes") {
+        return {{program, "--rules xo-chip"}};
+    }
     std::vector<std::string> pokes = {""};
     if (program.find("5-quirks") != std::string::npos) {
         pokes = {"--poke 0x1FF=1", "--poke 0x1FF=2", "--poke 0x1FF=3", "--poke 0x1FF=4"};
@@ -100,6 +134,9 @@ std::vector<Variant> variantsOf(const std::string& program) {
         for (const std::string& mode : smooth) {
             variants.push_back({program, joined(poke, mode)});
         }
+    }
+    for (const std::string& rules : ruleSetOptionsOf(program)) {
+        variants.push_back({program, rules});
     }
     return variants;
 }
@@ -118,9 +155,9 @@ std::vector<std::string> romPrograms() {
     return programs;
 }
 
-const std::vector<std::string> ownPrograms = {"own/lores_edges", "own/hires_1260",
+const std::vector<std::string> ownPrograms = {"own/lores_edges",      "own/hires_1260",
                                               "own/extended_scrolls", "own/mode_switches",
-                                              "own/mega_palette"};
+                                              "own/mega_palette",     "own/xo_planes"};
 
 std::vector<Variant> allVariants() {
     std::vector<std::string> programs = romPrograms();

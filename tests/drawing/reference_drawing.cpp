@@ -96,6 +96,105 @@ std::uint8_t drawBlockSprite(ReferenceScreen& screen, const InstructionView& vie
     return flag;
 }
 
+// A sprite under rules other than the default's: the origin wraps, pixels past an edge are
+// dropped (clip) or wrap; each lit pixel flips the plane's bit in every byte of its block and
+// collides when any of them held it. XO-CHIP draws each selected plane from its own rows.
+std::uint8_t drawRuleSprite(ReferenceScreen& screen, const InstructionView& view,
+                            const Machine& machine) {
+    const bool planes = view.rules.platform == Platform::xoChip;
+    const bool clip = !view.rules.quirks.wrapSprites;
+    const Scale scale = scaleOf(view.hiresMode, view.extendedMode, 0);
+    const int logicalWidth = width / scale.x;
+    const int logicalHeight = height / scale.y;
+    const int x0 = view.V[(view.word >> 8) & 0xF] % logicalWidth;
+    const int y0 = view.V[(view.word >> 4) & 0xF] % logicalHeight;
+    const int n = view.word & 0xF;
+    const int rows = n == 0 ? 16 : n;
+    const bool wide = n == 0 && (planes || view.extendedMode);
+    const int rowWidth = wide ? 16 : 8;
+    const int mask = planes ? view.planeMask : 1;
+    std::uint32_t source = view.I;
+    std::uint8_t flag = 0;
+    for (int plane = 1; plane <= 2; plane <<= 1) {
+        if ((mask & plane) == 0) {
+            continue;
+        }
+        for (int i = 0; i < rows; ++i) {
+            for (int j = 0; j < rowWidth; ++j) {
+                const std::uint8_t byte = machine.memory[source + (wide ? 2 * i + j / 8 : i)];
+                const int bit = (byte >> (7 - j % 8)) & 1;
+                int lx = x0 + j;
+                int ly = y0 + i;
+                if (bit == 0 || (clip && (lx >= logicalWidth || ly >= logicalHeight))) {
+                    continue;
+                }
+                lx %= logicalWidth;
+                ly %= logicalHeight;
+                for (int dx = lx * scale.x; dx < (lx + 1) * scale.x; ++dx) {
+                    for (int dy = ly * scale.y; dy < (ly + 1) * scale.y; ++dy) {
+                        std::uint8_t& value = pixel(screen, dx, dy);
+                        flag = (value & plane) != 0 ? 1 : flag;
+                        value = static_cast<std::uint8_t>(value ^ plane);
+                        texel(screen, dx, dy) = grey(value);
+                    }
+                }
+            }
+        }
+        source += static_cast<std::uint32_t>(rows * (wide ? 2 : 1));
+    }
+    return flag;
+}
+
+// XO-CHIP: the selected planes' bits cleared, or moved by whole pixels of the mode.
+void clearPlanes(ReferenceScreen& screen, int mask) {
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < height; ++y) {
+            pixel(screen, x, y) = static_cast<std::uint8_t>(pixel(screen, x, y) & ~mask);
+            texel(screen, x, y) = grey(pixel(screen, x, y));
+        }
+    }
+}
+
+void scrollPlanes(ReferenceScreen& screen, const InstructionView& view, int columns, int rows) {
+    const Scale scale = scaleOf(view.hiresMode, view.extendedMode, 0);
+    const int mask = view.planeMask;
+    const std::array<std::uint8_t, displaySize> snapshot = screen.display;
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < height; ++y) {
+            const int sourceX = x - columns * scale.x;
+            const int sourceY = y - rows * scale.y;
+            int moved = 0;
+            if (sourceX >= 0 && sourceX < width && sourceY >= 0 && sourceY < height) {
+                moved = snapshot[sourceX * height + sourceY];
+            }
+            pixel(screen, x, y) =
+                static_cast<std::uint8_t>((pixel(screen, x, y) & ~mask) | (moved & mask));
+            texel(screen, x, y) = grey(pixel(screen, x, y));
+        }
+    }
+}
+
+// The display instructions of XO-CHIP; false for words that are not one of them.
+bool applyPlaneInstruction(ReferenceScreen& screen, const InstructionView& view) {
+    const std::uint16_t word = view.word;
+    if (word == 0x00E0) {
+        clearPlanes(screen, view.planeMask);
+    } else if (word == 0x00FE || word == 0x00FF) {
+        clear(screen);
+    } else if ((word & 0xFFF0) == 0x00C0) {
+        scrollPlanes(screen, view, 0, word & 0xF);
+    } else if ((word & 0xFFF0) == 0x00D0) {
+        scrollPlanes(screen, view, 0, -(word & 0xF));
+    } else if (word == 0x00FB) {
+        scrollPlanes(screen, view, 4, 0);
+    } else if (word == 0x00FC) {
+        scrollPlanes(screen, view, -4, 0);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void drawMegaSprite(ReferenceScreen& screen, const InstructionView& view, const Machine& machine) {
     const int x0 = view.V[(view.word >> 8) & 0xF];
     const int y0 = view.V[(view.word >> 4) & 0xF];
@@ -156,12 +255,32 @@ std::uint16_t wordAt(const Machine& machine, std::uint16_t address) {
 
 bool drawsOrClears(std::uint16_t word) {
     return (word >> 12) == 0xD || word == 0x00E0 || word == 0x0230 || (word & 0xFFF0) == 0x00C0 ||
-           word == 0x00FB || word == 0x00FC;
+           word == 0x00FB || word == 0x00FC || (word & 0xFFF0) == 0x00D0 || word == 0x00FE ||
+           word == 0x00FF;
 }
 
 std::uint8_t applyInstruction(ReferenceScreen& screen, const InstructionView& view,
                               const Machine& machine) {
     const std::uint16_t word = view.word;
+    const Platform platform = view.rules.platform;
+    const bool hasMega = platform == Platform::tinkerloom || platform == Platform::megaChip;
+    if ((word >> 12) == 0xD && view.rules.quirks.waitForDisplay && !view.drawWaited) {
+        return view.V[0xF]; // still waiting: nothing drawn
+    }
+    if (platform == Platform::xoChip && applyPlaneInstruction(screen, view)) {
+        return 0;
+    }
+    if (word == 0x0230 && !hasMega) {
+        return 0;
+    }
+    const bool hasScrolls = hasMega || platform == Platform::superChip11;
+    if (!hasScrolls && ((word & 0xFFF0) == 0x00C0 || word == 0x00FB || word == 0x00FC)) {
+        return 0;
+    }
+    if ((word >> 12) == 0xD && !view.megaMode &&
+        (platform == Platform::xoChip || !view.rules.quirks.wrapSprites)) {
+        return drawRuleSprite(screen, view, machine);
+    }
     if (word == 0x00E0 || word == 0x0230) {
         clear(screen);
     } else if ((word & 0xFFF0) == 0x00C0) {
@@ -198,6 +317,8 @@ void DrawingChecker::beforeInstruction(const Machine& machine,
     view.spriteWidth = machine.spriteWidth;
     view.spriteHeight = machine.spriteHeight;
     view.presentCount = presenter.presentCount;
+    view.rules = machine.rules;
+    view.planeMask = machine.planeMask;
 }
 
 std::string DrawingChecker::compareDisplay(const Machine& machine) const {
@@ -256,6 +377,7 @@ std::string DrawingChecker::afterInstruction(const Machine& machine,
         }
     }
 
+    view.drawWaited = machine.PC != view.address;
     const std::uint8_t flag = applyInstruction(reference, view, machine);
     if (!everyInstruction && !drawsOrClears(view.word)) {
         return {};

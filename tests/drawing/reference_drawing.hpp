@@ -35,6 +35,10 @@ struct InstructionView {
     std::uint16_t spriteWidth = 0;
     std::uint16_t spriteHeight = 0;
     std::uint64_t presentCount = 0;
+    RuleSet rules{};            // the machine's rules
+    std::uint8_t planeMask = 1; // XO-CHIP's selected planes
+    // A draw that waits for the display has drawn once the machine has moved past it.
+    bool drawWaited = false;
 };
 
 // The word an instruction at `address` is: big-endian, the byte after 0xFFFF is address 0.

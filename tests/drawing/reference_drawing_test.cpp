@@ -8,9 +8,10 @@
 // presentation (frames fall due every few instructions, as the run loop's frame clock makes
 // them, and clears present in mega mode with Mega Smooth on) and, brought up to date by
 // hand, after drawing instructions.
-#include "core/pacing.hpp"
 #include "core/fonts.hpp"
 #include "core/machine.hpp"
+#include "core/pacing.hpp"
+#include "core/rule_set.hpp"
 #include "display/display_modes.hpp"
 #include "display/frame_image.hpp"
 #include "display/image_upkeep.hpp"
@@ -26,6 +27,7 @@
 #include <iterator>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -208,8 +210,9 @@ struct Rig {
 
 // Puts the machine into the state of a fresh process with the input's program loaded, reset
 // and in the input's start mode, as the core fuzzer does.
-void prepare(Rig& rig, const fuzzing::CoreRunInput& run) {
+void prepare(Rig& rig, const fuzzing::CoreRunInput& run, Platform platform) {
     Machine& machine = *rig.machine;
+    applyRuleSet(machine, defaultRuleSet(platform));
     machine.memory.fill(0);
     placeFonts(machine);
     machine.machinePalette.fill(0);
@@ -239,7 +242,10 @@ void prepare(Rig& rig, const fuzzing::CoreRunInput& run) {
         enterExtendedMode(machine);
         break;
     case fuzzing::StartMode::mega:
-        enterMegaMode(machine);
+        // Only the platforms that have mega mode start in it.
+        if (platform == Platform::tinkerloom || platform == Platform::megaChip) {
+            enterMegaMode(machine);
+        }
         break;
     }
     machine.PC = programStart;
@@ -248,10 +254,10 @@ void prepare(Rig& rig, const fuzzing::CoreRunInput& run) {
 // Runs one input as the core fuzzer runs its stepped machine, with frames presented every
 // `frameInterval` instructions, checking the drawing on the way. Returns the first
 // difference, with where it happened.
-std::string runChecked(Rig& rig, const Input& input, std::uint64_t frameInterval,
+std::string runChecked(Rig& rig, const Input& input, Platform platform, std::uint64_t frameInterval,
                        std::uint64_t& drawingInstructions) {
     const fuzzing::CoreRunInput run = fuzzing::parseCoreRunInput(input.bytes);
-    prepare(rig, run);
+    prepare(rig, run, platform);
     Machine* machine = rig.machine.get();
     RecordingPresenter* presenter = rig.presenter.get();
 
@@ -311,10 +317,32 @@ TEST(ReferenceDrawing, TheEngineDrawsAsTheReferenceOnEveryInput) {
         // Frames every few instructions, as at low rates, or rarely, so that much drawing
         // reaches one presentation.
         const std::uint64_t frameInterval = checked % 2 == 0 ? 7 : 613;
-        if (std::string difference = runChecked(rig, input, frameInterval, drawingInstructions);
+        if (std::string difference =
+                runChecked(rig, input, Platform::tinkerloom, frameInterval, drawingInstructions);
             !difference.empty()) {
             ADD_FAILURE() << input.name << ", frames every " << frameInterval
                           << " instructions: " << difference;
+        }
+        ++checked;
+    }
+    EXPECT_GT(drawingInstructions, 80'000u) << "too few drawing instructions to say much";
+}
+
+// Every other rule set, each input by one of them in turn.
+TEST(ReferenceDrawing, TheEngineDrawsAsTheReferenceUnderEveryRuleSet) {
+    const std::vector<Input> inputs = allInputs();
+    const std::span<const PlatformName> platforms = platformNames();
+    Rig rig;
+    std::size_t checked = 0;
+    std::uint64_t drawingInstructions = 0;
+    for (const Input& input : inputs) {
+        const Platform platform = platforms[1 + checked % (platforms.size() - 1)].platform;
+        const std::uint64_t frameInterval = checked % 2 == 0 ? 7 : 613;
+        if (std::string difference =
+                runChecked(rig, input, platform, frameInterval, drawingInstructions);
+            !difference.empty()) {
+            ADD_FAILURE() << input.name << " by the rules of " << shortName(platform)
+                          << ", frames every " << frameInterval << " instructions: " << difference;
         }
         ++checked;
     }
@@ -362,6 +390,34 @@ TEST(ReferenceDrawing, TheReferenceKeepsTheRules) {
     EXPECT_EQ(screen.display[18 * 192 + 4], 0);
     EXPECT_EQ(screen.display[11 * 192 + 4], 7) << "not a sample: stays";
     EXPECT_EQ(screen.image[3 * 256 + 18], greyTexel(7));
+
+    // CHIP-8 clips: the row at column 62 keeps its left pixel and loses the right one.
+    ReferenceScreen clipped;
+    view = InstructionView{};
+    view.rules = defaultRuleSet(Platform::chip8);
+    view.drawWaited = true;
+    view.I = 0x300;
+    view.V[1] = 62;
+    view.word = 0xD121;
+    EXPECT_EQ(applyInstruction(clipped, view, *machine), 0);
+    EXPECT_EQ(clipped.display[62 * 4 * 192], 1);
+    EXPECT_EQ(clipped.display[5 * 4 * 192], 0) << "not wrapped";
+
+    // XO-CHIP with both planes: the first plane from I, the second from I + 1.
+    ReferenceScreen planes;
+    machine->memory[0x301] = 0x80;
+    view.rules = defaultRuleSet(Platform::xoChip);
+    view.planeMask = 3;
+    view.V[1] = 0;
+    view.word = 0xD121;
+    EXPECT_EQ(applyInstruction(planes, view, *machine), 0);
+    EXPECT_EQ(planes.display[0], 3) << "both planes";
+    EXPECT_EQ(planes.display[7 * 4 * 192], 1) << "the first plane only";
+    EXPECT_EQ(planes.image[7 * 4], greyTexel(1));
+    view.planeMask = 2;
+    view.I = 0x301;
+    EXPECT_EQ(applyInstruction(planes, view, *machine), 1) << "plane 2 was lit";
+    EXPECT_EQ(planes.display[0], 1);
 }
 
 } // namespace

@@ -5,19 +5,20 @@
 // what the reference drawing (tests/drawing/reference_drawing.hpp) draws, instruction by
 // instruction. Any difference or broken invariant aborts, which the fuzzing engine reports
 // as a finding.
-#include "core/pacing.hpp"
 #include "core/execute_batch.hpp"
 #include "core/fonts.hpp"
 #include "core/load_program.hpp"
 #include "core/machine.hpp"
+#include "core/pacing.hpp"
+#include "core/rule_set.hpp"
 #include "display/display_modes.hpp"
 #include "display/frame_image.hpp"
 #include "display/image_upkeep.hpp"
 #include "testing/recording_presenter.hpp"
 #include "tests/drawing/reference_drawing.hpp"
+#include "tests/fuzz/fuzz_input.hpp"
 #include "tests/support/machine_state.hpp"
 #include "tests/support/temporary_folder.hpp"
-#include "tests/fuzz/fuzz_input.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -120,6 +121,7 @@ bool writeImageFile(const std::filesystem::path& file, std::span<const std::uint
     return static_cast<bool>(stream);
 }
 
+// A start in mega mode is one only where the rule set has mega mode.
 void enterStartMode(Machine& machine, StartMode mode) {
     switch (mode) {
     case StartMode::lores:
@@ -131,7 +133,10 @@ void enterStartMode(Machine& machine, StartMode mode) {
         enterExtendedMode(machine);
         break;
     case StartMode::mega:
-        enterMegaMode(machine);
+        if (machine.rules.platform == Platform::tinkerloom ||
+            machine.rules.platform == Platform::megaChip) {
+            enterMegaMode(machine);
+        }
         break;
     }
     machine.PC = programStart;
@@ -308,8 +313,10 @@ void runOneInput(std::span<const std::uint8_t> data) {
     prepareMachine(h.batched, h.dirtyRanges);
     h.dirtyRanges.clear();
 
+    const Platform platform = platformNames()[input.ruleSetIndex].platform;
     for (FuzzMachine* fuzzMachine : {&h.stepped, &h.batched}) {
         Machine& machine = *fuzzMachine->machine;
+        applyRuleSet(machine, defaultRuleSet(platform));
         initialisePacing(machine, 0, 1'000'000);
         machine.megaSmooth = input.megaSmooth ? 1 : 0;
         machine.vsync = input.vsync ? 1 : 0;

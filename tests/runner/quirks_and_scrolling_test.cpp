@@ -183,6 +183,85 @@ INSTANTIATE_TEST_SUITE_P(Runner, QuirksProgram,
                                           {"JUMPING", "OFF", "cross"}}}}),
                          [](const auto& paramInfo) { return paramInfo.param.name; });
 
+// Under the rule set that matches the platform number, every quirk reads as that platform
+// expects (a tick), the flag written after the result making the display-wait verdicts
+// come out; each runs at its platform's rate (the program table's tickrate x 60). One
+// difference is known: legacy SUPER-CHIP expects drawing to wait for the display
+// in lores, and the SUPER-CHIP 1.1 rules, like the modern ones, never wait (NONE, a cross).
+struct RuleSetQuirksCase {
+    const char* name;
+    int platform;
+    const char* rules;
+    const char* rate; // the platform's own: fifteen instructions a frame on the COSMAC VIP
+    std::array<QuirkRow, 6> rows;
+};
+
+class QuirksUnderRuleSets : public ::testing::TestWithParam<RuleSetQuirksCase> {};
+
+TEST_P(QuirksUnderRuleSets, ShowWhatThePlatformExpects) {
+    SKIP_WITHOUT_ROMS();
+    const RuleSetQuirksCase& c = GetParam();
+    const ProcessResult result =
+        runExecutable({"--rules", c.rules, "--rate", c.rate, "--ascii", "--state", "--poke",
+                       "0x1FF=" + std::to_string(c.platform),
+                       (romsFolder / "chip8-test-suite/bin/5-quirks.ch8").string()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const nlohmann::json state = support::stateOf(result.out);
+    EXPECT_EQ(state.value("stop", ""), "key-wait") << result.out;
+    EXPECT_EQ(state.value("rules", ""), c.rules) << result.out;
+    const std::vector<std::string> rows = screenRows(result.out);
+    ASSERT_EQ(rows.size(), 32u) << result.out;
+    for (int block = 0; block < 6; ++block) {
+        const int top = 1 + 5 * block;
+        const QuirkRow& expected = c.rows[static_cast<std::size_t>(block)];
+        EXPECT_EQ(readWord(rows, top), expected.word) << expected.quirk << "\n" << result.out;
+        EXPECT_EQ(readMark(rows, top), expected.mark) << expected.quirk << "\n" << result.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, QuirksUnderRuleSets,
+                         ::testing::Values(RuleSetQuirksCase{"ChipEight",
+                                                             1,
+                                                             "chip8",
+                                                             "900",
+                                                             {{{"VF RESET", "ON", "tick"},
+                                                               {"MEMORY", "ON", "tick"},
+                                                               {"DISP.WAIT", "ON", "tick"},
+                                                               {"CLIPPING", "ON", "tick"},
+                                                               {"SHIFTING", "OFF", "tick"},
+                                                               {"JUMPING", "OFF", "tick"}}}},
+                                           RuleSetQuirksCase{"SuperChipModern",
+                                                             2,
+                                                             "superchip-1.1",
+                                                             "1800",
+                                                             {{{"VF RESET", "OFF", "tick"},
+                                                               {"MEMORY", "OFF", "tick"},
+                                                               {"DISP.WAIT", "NONE", "tick"},
+                                                               {"CLIPPING", "BOTH", "tick"},
+                                                               {"SHIFTING", "ON", "tick"},
+                                                               {"JUMPING", "ON", "tick"}}}},
+                                           RuleSetQuirksCase{"XoChip",
+                                                             3,
+                                                             "xo-chip",
+                                                             "6000",
+                                                             {{{"VF RESET", "OFF", "tick"},
+                                                               {"MEMORY", "ON", "tick"},
+                                                               {"DISP.WAIT", "NONE", "tick"},
+                                                               {"CLIPPING", "NONE", "tick"},
+                                                               {"SHIFTING", "OFF", "tick"},
+                                                               {"JUMPING", "OFF", "tick"}}}},
+                                           RuleSetQuirksCase{"SuperChipLegacy",
+                                                             4,
+                                                             "superchip-1.1",
+                                                             "1800",
+                                                             {{{"VF RESET", "OFF", "tick"},
+                                                               {"MEMORY", "OFF", "tick"},
+                                                               {"DISP.WAIT", "NONE", "cross"},
+                                                               {"CLIPPING", "BOTH", "tick"},
+                                                               {"SHIFTING", "ON", "tick"},
+                                                               {"JUMPING", "ON", "tick"}}}}),
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
+
 // ---- Scrolling ----------------------------------------------------------------------------
 
 // A picture of logical pixels, drawn as this machine draws: sprites combine by exclusive or

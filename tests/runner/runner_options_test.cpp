@@ -99,7 +99,25 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--ascii", "--", "--odd name.ch8"},
                      [](const RunnerOptions& o) { EXPECT_EQ(o.romPath, "--odd name.ch8"); }},
         AcceptedCase{
-            "RomNamedDash", {"-"}, [](const RunnerOptions& o) { EXPECT_EQ(o.romPath, "-"); }}),
+            "RomNamedDash", {"-"}, [](const RunnerOptions& o) { EXPECT_EQ(o.romPath, "-"); }},
+        AcceptedCase{"RulesByShortName",
+                     {"--rules", "xo-chip", "x"},
+                     [](const RunnerOptions& o) {
+                         EXPECT_TRUE(o.rulesGiven);
+                         EXPECT_EQ(o.rules, defaultRuleSet(Platform::xoChip));
+                     }},
+        AcceptedCase{"RulesByProgramRunsTheDefaultForNow",
+                     {"--rules=by-program", "x"},
+                     [](const RunnerOptions& o) {
+                         EXPECT_TRUE(o.rulesGiven && o.rulesByProgram);
+                         EXPECT_EQ(o.rules, RuleSet{});
+                     }},
+        AcceptedCase{"WithoutRulesTheDefault",
+                     {"x"},
+                     [](const RunnerOptions& o) {
+                         EXPECT_FALSE(o.rulesGiven || o.rulesByProgram);
+                         EXPECT_EQ(o.rules, defaultRuleSet(Platform::tinkerloom));
+                     }}),
     [](const auto& paramInfo) { return paramInfo.param.name; });
 
 struct RejectedCase {
@@ -152,7 +170,12 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{"BenchNotANumber", {"--bench", "soon", "x"}, "--bench"},
         RejectedCase{"BenchTooLong", {"--bench", "1e9", "x"}, "--bench"},
         RejectedCase{"FlagWithValue", {"--ascii=yes", "x"}, "ascii"},
-        RejectedCase{"EmptyScreenshotName", {"--screenshot", "", "x"}, "--screenshot"}),
+        RejectedCase{"EmptyScreenshotName", {"--screenshot", "", "x"}, "--screenshot"},
+        RejectedCase{"UnknownRules",
+                     {"--rules", "chip-9", "x"},
+                     "--rules takes one of tinkerloom, chip8, modern-chip8, chip48, "
+                     "superchip-1.0, superchip-1.1, megachip, xo-chip, by-program, not \"chip-9\""},
+        RejectedCase{"RulesInAnotherCase", {"--rules", "XO-CHIP", "x"}, "--rules takes one of"}),
     [](const auto& paramInfo) { return paramInfo.param.name; });
 
 TEST(RunnerOptions, HelpAndVersionAreTakenWhereTheyStand) {

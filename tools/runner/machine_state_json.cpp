@@ -1,9 +1,9 @@
 #include "tools/runner/machine_state_json.hpp"
 
 #include "core/machine.hpp"
+#include "display/software_presenter.hpp"
 #include "tools/runner/screen_text.hpp"
 #include "tools/runner/simulated_run.hpp"
-#include "display/software_presenter.hpp"
 
 #include <array>
 #include <nlohmann/json.hpp>
@@ -11,7 +11,7 @@
 namespace tinkerloom::runner {
 
 std::string machineStateJson(const Machine& machine, const SoftwarePresenter& presenter,
-                             const RunResult& run) {
+                             const RunResult& run, bool namingRules) {
     // Ordered: the fields keep the order they are written in, which readers and recorded
     // outputs rely on.
     nlohmann::ordered_json json;
@@ -36,6 +36,9 @@ std::string machineStateJson(const Machine& machine, const SoftwarePresenter& pr
     json["frames"] = presenter.presentCount;
     json["displayHash"] = hashText(displayHash(machine));
     json["imageHash"] = hashText(imageHash(presenter.frame));
+    if (namingRules) {
+        json["rules"] = std::string(shortName(machine.rules.platform));
+    }
     return json.dump() + "\n";
 }
 

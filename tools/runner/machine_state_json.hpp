@@ -15,7 +15,8 @@ struct RunResult;
 // One line, ending in a newline. Numbers are decimal; the hashes are strings of 16 hex
 // digits. "frames" counts every presentation, the two blank frames of start-up and loading
 // included.
+// With `namingRules`, the object ends with "rules", the short name of the machine's rule set.
 std::string machineStateJson(const Machine& machine, const SoftwarePresenter& presenter,
-                             const RunResult& run);
+                             const RunResult& run, bool namingRules = false);
 
 } // namespace tinkerloom::runner

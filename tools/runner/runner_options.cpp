@@ -132,6 +132,19 @@ void addValueOptions(CLI::App& app, RunnerOptions& options) {
         require(!value.empty(), "--trace takes a file name");
         options.tracePath = value;
     });
+    option("--rules", [&options](const std::string& value) {
+        options.rulesGiven = true;
+        if (value == "by-program") {
+            options.rulesByProgram = true;
+            options.rules = RuleSet{};
+            return;
+        }
+        const std::optional<Platform> platform = platformFromShortName(value);
+        require(platform.has_value(),
+                "--rules takes one of " + ruleSetNames() + ", not \"" + value + "\"");
+        options.rulesByProgram = false;
+        options.rules = defaultRuleSet(*platform);
+    });
     option("--bench", [&options](const std::string& value) {
         const auto seconds = parseSeconds(value);
         require(seconds && *seconds > 0 && *seconds <= longestBenchSeconds,
@@ -162,6 +175,14 @@ ParsedCommandLine invalid(const std::string& message) {
 }
 
 } // namespace
+
+std::string ruleSetNames() {
+    std::string names;
+    for (const PlatformName& entry : platformNames()) {
+        names += std::string(entry.shortName) + ", ";
+    }
+    return names + "by-program";
+}
 
 std::optional<std::uint64_t> parseNumber(const std::string& text, std::uint64_t largest) {
     std::string_view digits = text;
@@ -250,7 +271,7 @@ ParsedCommandLine parseRunnerCommandLine(const std::vector<std::string>& argumen
 std::string runnerUsage() {
     return R"(Usage: tinkerloom-run [options] ROM
 
-Runs a CHIP-8, SUPER-CHIP or MEGA-CHIP program without a window, in machine time:
+Runs a CHIP-8, SUPER-CHIP, MEGA-CHIP or XO-CHIP program without a window, in machine time:
 instruction k runs at k / rate seconds, the timers count down every 16 ms and the frame
 clock presents as the program's would. The same ROM and options give the same output on
 every run and machine.
@@ -266,6 +287,12 @@ Stopping, at the first of these
                       FX0A waits with no key held and no --key press still to come
   --no-idle-stop      run on through the last two until the limit
 
+Rules
+  --rules NAME        run by the rule set NAME: tinkerloom (the default), chip8,
+                      modern-chip8, chip48, superchip-1.0, superchip-1.1, megachip,
+                      xo-chip, or by-program (the program table's choice; for now the
+                      default for every program)
+
 Input
   --poke ADDR=BYTE    write BYTE at ADDR after loading, before the first instruction
                       (numbers in decimal, or hexadecimal after 0x; repeatable)
@@ -277,7 +304,8 @@ Output, any combination
   --scale N           enlarge the screenshot N times, 1 to 16 (default 1)
   --ascii             the display as text, one line per row of the mode in force,
                       '#' for a lit pixel and '.' for a dark one
-  --state             the machine's state as one JSON object on one line
+  --state             the machine's state as one JSON object on one line; with --rules
+                      it ends with "rules", the short name of the rule set in force
   --trace FILE        one line per instruction: address, word, then V0 to VF, I and SP
                       after it ran
   --bench SECONDS     run for that long in wall-clock time and end with the line

@@ -2,6 +2,8 @@
 // keypad and what to report.
 #pragma once
 
+#include "core/rule_set.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,7 +51,17 @@ struct RunnerOptions {
     bool state = false;
     std::string tracePath; // empty: no trace
     std::optional<double> benchSeconds;
+    // --rules: the rule set to run by. Without the option the default's, and --state then
+    // leaves the rules out, as it did before there was a choice.
+    RuleSet rules{};
+    bool rulesGiven = false;
+    // --rules by-program: the rule set of the program table's entry for the image. Until the
+    // runner has the table, every program runs by the default rule set.
+    bool rulesByProgram = false;
 };
+
+// The names --rules accepts: every platform's short name, then "by-program".
+std::string ruleSetNames();
 
 // The instruction count after which a run with these options ends at the latest.
 std::uint64_t effectiveInstructionLimit(const RunnerOptions& options);

@@ -129,7 +129,7 @@ int runTinkerloomRun(const std::vector<std::string>& arguments, std::ostream& ou
         out << displayAsText(*headless.machine);
     }
     if (options.state) {
-        out << machineStateJson(*headless.machine, *headless.presenter, run);
+        out << machineStateJson(*headless.machine, *headless.presenter, run, options.rulesGiven);
     }
     if (options.benchSeconds) {
         out << benchReport(run, options);

@@ -31,7 +31,7 @@ struct BatchEnd {
 // that found no key and will run again (as the core's batch judges them). Anything else (a
 // call or BNNN to itself) goes on.
 BatchStop idleStopAfter(const Machine& machine) {
-    if ((machine.opcode & 0xF000) == 0x1000) {
+    if ((machine.opcode & 0xF000) == 0x1000 || machine.opcode == 0x00FD) {
         return BatchStop::selfJump;
     }
     if ((machine.opcode & 0xF0FF) == 0xF00A) {
@@ -157,6 +157,7 @@ LoadResult loadForRun(HeadlessMachine& headless, const RunnerOptions& options) {
 
 void prepareForRun(HeadlessMachine& headless, const RunnerOptions& options) {
     Machine& machine = *headless.machine;
+    applyRuleSet(machine, options.rules);
     reset(machine);
     setCpuRate(machine, options.rate);
     setFrameRate(machine, options.fps);

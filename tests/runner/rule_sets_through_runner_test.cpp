@@ -1,0 +1,140 @@
+// The rule sets through the runner: --rules on real programs. The scrolling program's arrows
+// end inside their boxes in every mode each platform has, and the XO-CHIP programs draw in
+// four colours.
+#include "runner_test_support.hpp"
+#include "tests/support/runner_state.hpp"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+
+namespace tinkerloom::runner::testing {
+namespace {
+
+std::vector<std::string> screenLines(const std::string& out) {
+    std::vector<std::string> rows;
+    std::istringstream stream(out);
+    for (std::string line; std::getline(stream, line) && !line.empty() && line[0] != '{';) {
+        rows.push_back(line);
+    }
+    return rows;
+}
+
+struct LitBounds {
+    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+};
+
+LitBounds litBounds(const std::vector<std::string>& rows) {
+    LitBounds bounds;
+    for (int y = 0; y < static_cast<int>(rows.size()); ++y) {
+        for (int x = 0; x < static_cast<int>(rows[y].size()); ++x) {
+            if (rows[y][x] == '#') {
+                bounds = {std::min(bounds.left, x), std::min(bounds.top, y),
+                          std::max(bounds.right, x), std::max(bounds.bottom, y)};
+            }
+        }
+    }
+    return bounds;
+}
+
+// The picture inside `bounds`, one string per row.
+std::vector<std::string> crop(const std::vector<std::string>& rows, const LitBounds& bounds) {
+    std::vector<std::string> picture;
+    for (int y = bounds.top; y <= bounds.bottom; ++y) {
+        picture.push_back(rows[y].substr(bounds.left, bounds.right - bounds.left + 1));
+    }
+    return picture;
+}
+
+ProcessResult runScrolling(const char* rules, int platform) {
+    return runExecutable({"--rules", rules, "--ascii", "--state", "--poke",
+                          "0x1FF=" + std::to_string(platform),
+                          (romsFolder / "chip8-test-suite/bin/8-scrolling.ch8").string()});
+}
+
+// XO-CHIP scrolls by the pixels of the mode in force, so the lores and hires runs draw the
+// same picture: four boxes of 23 x 23 pixels in all, each with its arrow inside. An arrow
+// scrolled too far or too little would stick out of the boxes and widen the picture.
+TEST(RuleSetsThroughRunner, XoChipScrollsPutEveryArrowInItsBoxInBothModes) {
+    SKIP_WITHOUT_ROMS();
+    const ProcessResult lores = runScrolling("xo-chip", 4);
+    const ProcessResult hires = runScrolling("xo-chip", 5);
+    ASSERT_EQ(lores.exitCode, 0) << lores.err;
+    ASSERT_EQ(hires.exitCode, 0) << hires.err;
+    EXPECT_EQ(support::stateOf(lores.out).value("rules", ""), "xo-chip");
+    const std::vector<std::string> loresRows = screenLines(lores.out);
+    const std::vector<std::string> hiresRows = screenLines(hires.out);
+    ASSERT_EQ(loresRows.size(), 32u) << lores.out;
+    ASSERT_EQ(hiresRows.size(), 64u) << hires.out;
+    const LitBounds bounds = litBounds(loresRows);
+    EXPECT_EQ(bounds.right - bounds.left + 1, 23) << lores.out;
+    EXPECT_EQ(bounds.bottom - bounds.top + 1, 23) << lores.out;
+    EXPECT_EQ(crop(loresRows, bounds), crop(hiresRows, litBounds(hiresRows))) << hires.out;
+}
+
+// SUPER-CHIP 1.1 scrolls as the HP 48 did, by its 128 x 64 pixels in both modes: the
+// legacy lores and the hires screens are the suite's pictures, but for the two pixels where
+// the boxes meet (see quirks_and_scrolling_test.cpp).
+TEST(RuleSetsThroughRunner, SuperChipScrollsMatchTheLegacyPictures) {
+    SKIP_WITHOUT_ROMS();
+    struct Case {
+        int platform;
+        const char* reference;
+        std::vector<std::pair<int, int>> boxesMeet;
+    };
+    for (const Case& c : {Case{2, "lores-scrolling.64x32.txt", {{26, 15}, {37, 15}}},
+                          Case{3, "hires-scrolling.128x64.txt", {{58, 32}, {69, 32}}}}) {
+        const ProcessResult result = runScrolling("superchip-1.1", c.platform);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        std::vector<std::string> reference =
+            screenLines(readText(romsFolder / "chip8-test-suite/expected-ascii" / c.reference));
+        for (auto [x, y] : c.boxesMeet) {
+            reference[y][x] = '#';
+        }
+        EXPECT_EQ(screenLines(result.out), reference) << c.reference;
+    }
+}
+
+// Each XO-CHIP program runs by the XO-CHIP rules until it waits for a key or for a while,
+// without falling into garbage (which soon jumps to itself or stops on a strange word), and
+// its display holds only the four palette indices of the two planes. Those that draw with
+// both planes from the start show indices beyond 0 and 1; Octopaint paints in the colour
+// the user picks, and Wonky Pong uses XO-CHIP for its sound only.
+TEST(RuleSetsThroughRunner, XoChipProgramsRunAndDrawInFourColours) {
+    SKIP_WITHOUT_ROMS();
+    struct Case {
+        const char* name;
+        bool bothPlanes;
+    };
+    for (const Case& c :
+         {Case{"civiliz8n", true}, Case{"sk8", true}, Case{"superOctoTrackXO", true},
+          Case{"t8nks", true}, Case{"octopaint", false}, Case{"wonkypong", false}}) {
+        RunnerOptions options = runOptions(1000, 300'000);
+        options.romPath = (romsFolder / "xo-chip" / (std::string(c.name) + ".ch8")).string();
+        options.rules = defaultRuleSet(Platform::xoChip);
+        HeadlessMachine headless = makeHeadlessMachine();
+        ASSERT_TRUE(loadForRun(headless, options)) << c.name;
+        const RunResult run = runInMachineTime(*headless.machine, options);
+        EXPECT_NE(run.stop, StopReason::selfJump) << c.name;
+        const auto& display = headless.machine->display;
+        const std::set<int> values(display.begin(), display.end());
+        std::string seen;
+        for (int value : values) {
+            seen += std::to_string(value) + " ";
+        }
+        if (c.bothPlanes) {
+            EXPECT_TRUE(values.count(2) != 0 || values.count(3) != 0)
+                << c.name << " after " << run.instructions << " instructions shows " << seen;
+        }
+        EXPECT_TRUE(std::all_of(values.begin(), values.end(), [](int v) { return v < 4; }))
+            << c.name << " shows " << seen;
+        for (std::size_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(headless.presenter->frame.palette[k], headless.machine->planeColours[k])
+                << c.name << ", palette entry " << k;
+        }
+    }
+}
+
+} // namespace
+} // namespace tinkerloom::runner::testing
