@@ -1,8 +1,11 @@
 #include "platform/system/sha1.hpp"
 
-#include <bcrypt.h>
-#include <limits>
+// clang-format off
 #include <windows.h>
+#include <bcrypt.h>
+// clang-format on
+
+#include <limits>
 
 namespace tinkerloom::platform {
 
