@@ -2,7 +2,9 @@
 
 #include "core/rule_set.hpp"
 
+#include <cctype>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tinkerloom {
@@ -11,11 +13,33 @@ namespace {
 
 constexpr const char* rulesSubmenu = "R&ules";
 
+// The label with a mnemonic: its first letter or digit that no item before has taken ('&'
+// in the label itself is doubled, so that it shows).
+std::string withMnemonic(std::string_view label, std::string& taken) {
+    std::string text;
+    bool marked = false;
+    for (const char character : label) {
+        const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(character)));
+        if (!marked && std::isalnum(static_cast<unsigned char>(character)) != 0 &&
+            taken.find(upper) == std::string::npos) {
+            text += '&';
+            taken += upper;
+            marked = true;
+        }
+        text += character;
+        if (character == '&') {
+            text += '&';
+        }
+    }
+    return text;
+}
+
 std::vector<platform::MenuItemTemplate> makeMainMenu() {
-    // The labels live as long as the program, as the menu's texts must.
+    // The texts live as long as the program, as the menu's texts must. B is By program's.
     static std::vector<std::string> labels;
+    std::string taken = "B";
     for (const PlatformName& entry : platformNames()) {
-        labels.emplace_back(entry.label);
+        labels.push_back(withMnemonic(entry.label, taken));
     }
     std::vector<platform::MenuItemTemplate> menu{
         {"&File", "&Open ROM...\tF1", commandOpenRom, false, false},
