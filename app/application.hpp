@@ -3,9 +3,12 @@
 // run-state flags and the settings dialog that Config made last.
 #pragma once
 
+#include "known_programs/known_program.hpp"
+#include "known_programs/rules_choice.hpp"
 #include "platform/window/window_system.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -44,6 +47,16 @@ struct Application {
     // Where the Open ROM dialog starts: the folder of the last program image opened, or the
     // working directory while this is empty.
     std::string lastProgramFolder;
+
+    // The rules the user chose (Run > Rules, --rules): they hold for the rest of the run,
+    // across loads, and are not saved.
+    RulesChoice rulesChoice{};
+    // The table's entry for the program image loaded last, when the table knows it.
+    std::optional<KnownProgram> loadedProgram;
+    // The instruction rate "by program" set from the table, and the one it replaced, which
+    // comes back when the rules no longer give a rate (unless the user has set another).
+    std::optional<std::uint32_t> rateFromTable;
+    std::uint32_t rateBeforeTable = 0;
 
     std::uint64_t loopIterations = 0;
 

@@ -28,7 +28,7 @@ const char* programVersion() {
 }
 
 std::string usageText() {
-    return "Usage: tinkerloom [PATH]\n"
+    return "Usage: tinkerloom [--rules NAME] [PATH]\n"
            "Runs the CHIP-8, SUPER-CHIP or MEGA-CHIP program image at PATH in a window.\n"
            "Everything after the program's name is the one PATH (quotes allowed); without it,\n"
            "open a program with F1 or drop it on the window.\n"
@@ -36,8 +36,11 @@ std::string usageText() {
            "Keys: 1 2 3 4 / Q W E R / A S D F / Z X C V are the keypad,\n"
            "F1 Open ROM, F2 Start/Stop, F3 Reset, F4 Config, Esc quits.\n"
            "\n"
-           "  --help     print this and exit\n"
-           "  --version  print the version and exit\n";
+           "  --rules NAME  run by the rule set NAME (tinkerloom, the default, chip8,\n"
+           "                modern-chip8, chip48, superchip-1.0, superchip-1.1, megachip,\n"
+           "                xo-chip) or by-program: each known program by its own rules\n"
+           "  --help        print this and exit\n"
+           "  --version     print the version and exit\n";
 }
 
 } // namespace tinkerloom

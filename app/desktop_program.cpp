@@ -3,6 +3,8 @@
 #include "app/command_line.hpp"
 #include "app/platform_tick_counter.hpp"
 #include "app/renderer_device_resources.hpp"
+#include "app/rules_menu.hpp"
+#include "app/rules_option.hpp"
 #include "app/run_loop.hpp"
 #include "app/startup.hpp"
 #include "app/timer_thread.hpp"
@@ -91,6 +93,11 @@ int runDesktopProgram(const char* programName, const std::string& commandLine,
     if (const std::optional<int> exitCode = answerWithoutAWindow(commandLine)) {
         return *exitCode;
     }
+    const RulesOption rules = takeRulesOption(commandLine);
+    if (!rules.error.empty()) {
+        printStartupFailure(rules.error + " (see tinkerloom --help)");
+        return 2;
+    }
 
     platform::bindProcessToFirstAllowedProcessor();
     platform::DesktopWindowSystemStart windowSystem =
@@ -132,7 +139,10 @@ int runDesktopProgram(const char* programName, const std::string& commandLine,
     app.counter = &counter;
     initialisePacing(*machine, counter);
 
-    loadCommandLineProgram(app, commandLine);
+    if (rules.choice) {
+        chooseRules(app, *rules.choice);
+    }
+    loadCommandLineProgram(app, rules.rest);
     runUntilQuit(app, hooks);
     return 0;
 }

@@ -3,7 +3,6 @@
 
 #include "platform/window/menu_template.hpp"
 
-#include <array>
 #include <cstdint>
 
 namespace tinkerloom {
@@ -13,9 +12,14 @@ inline constexpr std::uint32_t commandExit = 40002;
 inline constexpr std::uint32_t commandStartStop = 40003;
 inline constexpr std::uint32_t commandReset = 40005;
 inline constexpr std::uint32_t commandConfig = 40008;
+// Run > Rules: "By program", and each rule set at commandRulesFirst plus its place in
+// platformNames().
+inline constexpr std::uint32_t commandRulesByProgram = 40100;
+inline constexpr std::uint32_t commandRulesFirst = 40101;
 
-// File (Open ROM, Exit) and Run (Start/Stop, Reset, separator, Config); the two run items
-// are grayed until a program has been loaded.
-extern const std::array<platform::MenuItemTemplate, 6> mainMenu;
+// File (Open ROM, Exit) and Run (Start/Stop, Reset, separator, the Rules submenu, Config);
+// the two run items are grayed until a program has been loaded. Rules holds one radio item
+// per rule set and "By program"; the default rule set is checked.
+platform::MenuTemplate mainMenu();
 
 } // namespace tinkerloom

@@ -1,6 +1,7 @@
 #include "app/main_window.hpp"
 
 #include "app/main_menu.hpp"
+#include "app/rules_menu.hpp"
 #include "app/settings_dialog.hpp"
 #include "core/load_program.hpp"
 #include "core/machine.hpp"
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <filesystem>
+#include <span>
 #include <system_error>
 
 namespace tinkerloom {
@@ -106,6 +108,9 @@ void handleCommand(Application& app, std::uint32_t commandId) {
         openSettingsDialog(app);
         return;
     default:
+        if (const std::optional<RulesChoice> rules = rulesChoiceForCommand(commandId)) {
+            chooseRules(app, *rules);
+        }
         return;
     }
 }
@@ -133,7 +138,7 @@ void rememberProgramFolder(Application& app, const std::string& path) {
 
 platform::MainWindowDescription mainWindowDescription() {
     return platform::MainWindowDescription{"Tinkerloom", mainWindowOuterWidth,
-                                           mainWindowOuterHeight, mainMenu};
+                                           mainWindowOuterHeight, mainMenu()};
 }
 
 std::intptr_t mainWindowProc(Application& app, const Message& message) {
@@ -203,6 +208,9 @@ bool loadProgramAndRun(Application& app, std::string_view path) {
     enableRunMenu(app);
     app.romLoaded = 1;
     app.paused = 0;
+    app.loadedProgram = findKnownProgram(
+        std::span<const std::uint8_t>(app.machine->memory).subspan(programStart, result.imageSize));
+    applyRulesInForce(app);
     reset(*app.machine);
     return true;
 }

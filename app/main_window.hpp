@@ -20,7 +20,8 @@ platform::MainWindowDescription mainWindowDescription();
 // Handles every message of the main window and returns 0:
 // size re-creates the device objects (once they exist) and, like paint, shows the last
 // presented picture again; close and Exit quit, keys go to the function keys and the keypad,
-// commands open, start/stop, reset and configure, a drop loads its first file.
+// commands open, start/stop, reset, choose the rules and configure, a drop loads its first
+// file.
 std::intptr_t mainWindowProc(Application& app, const platform::Message& message);
 
 // The keypad key (0 to 15) that a PC key stands for: 1 2 3 4 / Q W E R / A S D F / Z X C V
@@ -33,8 +34,9 @@ void setKeyState(Machine& machine, std::uint8_t pressed, platform::KeyCode key);
 // Enables Start/Stop and Reset; nothing grays them again.
 void enableRunMenu(Application& app);
 
-// Loads a program image. On success the run items are enabled, the program runs from a
-// reset machine and its folder is remembered for the Open ROM dialog; on failure one line
+// Loads a program image. On success the run items are enabled, the image is looked up in
+// the table of known programs, the rules in force for it are applied, the program runs from
+// a reset machine and its folder is remembered for the Open ROM dialog; on failure one line
 // goes to app.errors and nothing changes. Returns whether it loaded.
 bool loadProgramAndRun(Application& app, std::string_view path);
 

@@ -176,7 +176,7 @@ LoadResult loadProgram(Machine& machine, std::string_view commandLinePath) {
     placeFonts(machine);
     std::copy(image.begin(), image.end(),
               reinterpret_cast<char*>(machine.memory.data()) + programStart);
-    return LoadResult{LoadOutcome::loaded, std::move(path)};
+    return LoadResult{LoadOutcome::loaded, std::move(path), image.size()};
 }
 
 std::string describeLoadOutcome(LoadOutcome outcome) {

@@ -1,6 +1,7 @@
 // Loading a program image into memory at 0x200.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,7 +24,8 @@ enum class LoadOutcome : std::uint8_t {
 
 struct LoadResult {
     LoadOutcome outcome = LoadOutcome::emptyPath;
-    std::string path; // the path as opened, quotes stripped
+    std::string path;          // the path as opened, quotes stripped
+    std::size_t imageSize = 0; // bytes copied to 0x200 when loaded
 
     explicit operator bool() const { return outcome == LoadOutcome::loaded; }
 };

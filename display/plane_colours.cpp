@@ -15,8 +15,8 @@ void applyPlaneColours(Machine& machine) {
     }
 }
 
-void setPlaneColours(Machine& machine, const PlaneColours& colours) {
-    machine.planeColours = colours;
+void setPlaneColours(Machine& machine, const std::optional<PlaneColours>& colours) {
+    machine.planeColours = colours.value_or(xoChipPlaneColours);
     if (machine.rules.platform == Platform::xoChip && !machine.megaMode) {
         applyPlaneColours(machine);
         machine.presenter->uploadPalette();

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace tinkerloom {
 
@@ -12,9 +13,14 @@ struct Machine;
 // Packed colours 0xAARRGGBB, in the order of the palette entries.
 using PlaneColours = std::array<std::uint32_t, 4>;
 
-// Keeps `colours` for the XO-CHIP rules; while they are in force the palette takes them at
-// once (and is transferred), and again at every restore of the default palette.
-void setPlaneColours(Machine& machine, const PlaneColours& colours);
+// XO-CHIP's own colours, for programs that bring none: the two plain colours of the other
+// modes for no plane and the first, then two of our own.
+inline constexpr PlaneColours xoChipPlaneColours{0xFF6D8F78u, 0xFF2B446Du, 0xFFC8553Du, 0xFFF2D0A4u};
+
+// Keeps `colours` (XO-CHIP's own when empty) for the XO-CHIP rules; while they are in force
+// the palette takes them at once (and is transferred), and again at every restore of the
+// default palette. Reset and loading keep them.
+void setPlaneColours(Machine& machine, const std::optional<PlaneColours>& colours);
 
 // Gives palette entries 0 to 3 the machine's plane colours when the XO-CHIP rules are in
 // force; otherwise changes nothing. Called wherever the default palette is restored.

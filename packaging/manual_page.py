@@ -17,7 +17,8 @@ import sys
 PAGES = {
     "tinkerloom": {
         "summary": "run CHIP-8, SUPER-CHIP and MEGA-CHIP programs in a window",
-        "synopsis": ["**tinkerloom** \\[*PATH*\\]", "**tinkerloom** **\\-\\-help** | **\\-\\-version**"],
+        "synopsis": ["**tinkerloom** \\[**\\-\\-rules** *NAME*\\] \\[*PATH*\\]",
+                     "**tinkerloom** **\\-\\-help** | **\\-\\-version**"],
         "description": "introduction",
         # manual heading, README section
         "sections": [
@@ -26,6 +27,7 @@ PAGES = {
             ("SETTINGS", "The settings window (Config)"),
             ("SHADERS", "Changing the look: shaders.fx"),
             ("MACHINES", "The three machines"),
+            ("RULE SETS", "Rule sets"),
             ("DIAGNOSTICS", "When something goes wrong"),
             ("FILES", "Where it installs"),
         ],

@@ -15,9 +15,13 @@ WindowId FakeWindowSystem::createMainWindow(const MainWindowDescription& descrip
     const WindowId window = registerWindow(windows_, std::move(procedure));
     FakeMainWindow& created = mainWindows[window];
     created.description = description;
+    created.title = description.title;
     for (const MenuItemTemplate& item : description.menu) {
         if (!item.separator) {
             created.menuItemEnabled[item.commandId] = !item.grayed;
+        }
+        if (!item.separator && item.radio) {
+            created.menuItemChecked[item.commandId] = item.checked;
         }
     }
     return window;
@@ -51,6 +55,20 @@ void FakeWindowSystem::enableMenuItem(WindowId window, std::uint32_t commandId, 
         if (item != found->second.menuItemEnabled.end()) {
             item->second = enabled;
         }
+    }
+}
+
+void FakeWindowSystem::checkMenuRadioItem(WindowId window, std::uint32_t commandId) {
+    if (auto found = mainWindows.find(window); found != mainWindows.end()) {
+        for (const std::uint32_t member : radioGroupOf(found->second.description.menu, commandId)) {
+            found->second.menuItemChecked[member] = member == commandId;
+        }
+    }
+}
+
+void FakeWindowSystem::setWindowTitle(WindowId window, std::string_view title) {
+    if (auto found = mainWindows.find(window); found != mainWindows.end()) {
+        found->second.title = std::string(title);
     }
 }
 
@@ -232,6 +250,20 @@ bool FakeWindowSystem::isMenuItemEnabled(WindowId window, std::uint32_t commandI
     }
     const auto item = found->second.menuItemEnabled.find(commandId);
     return item != found->second.menuItemEnabled.end() && item->second;
+}
+
+bool FakeWindowSystem::isMenuItemChecked(WindowId window, std::uint32_t commandId) const {
+    const auto found = mainWindows.find(window);
+    if (found == mainWindows.end()) {
+        return false;
+    }
+    const auto item = found->second.menuItemChecked.find(commandId);
+    return item != found->second.menuItemChecked.end() && item->second;
+}
+
+std::string FakeWindowSystem::windowTitle(WindowId window) const {
+    const auto found = mainWindows.find(window);
+    return found != mainWindows.end() ? found->second.title : std::string();
 }
 
 std::vector<WindowId> FakeWindowSystem::openDialogs() const {

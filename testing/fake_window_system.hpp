@@ -35,7 +35,9 @@ struct FakeMainWindow {
     bool shown = false;
     bool acceptsDrops = false;
     std::map<std::uint32_t, bool> menuItemEnabled;
-    int surfaceToken = 0; // what clientSurface points at
+    std::map<std::uint32_t, bool> menuItemChecked; // radio items
+    std::string title;                             // as the title bar shows it now
+    int surfaceToken = 0;                          // what clientSurface points at
 };
 
 class FakeWindowSystem final : public WindowSystem {
@@ -46,6 +48,8 @@ public:
     void acceptDroppedFiles(WindowId window, bool accept) override;
     WindowHandle clientSurface(WindowId window) override;
     void enableMenuItem(WindowId window, std::uint32_t commandId, bool enabled) override;
+    void checkMenuRadioItem(WindowId window, std::uint32_t commandId) override;
+    void setWindowTitle(WindowId window, std::string_view title) override;
     bool setApplicationIcon(const std::string& imagePath) override;
 
     bool peekMessage(Message& message) override;
@@ -88,6 +92,8 @@ public:
     void userClosesDialog(WindowId dialog);
 
     bool isMenuItemEnabled(WindowId window, std::uint32_t commandId) const;
+    bool isMenuItemChecked(WindowId window, std::uint32_t commandId) const;
+    std::string windowTitle(WindowId window) const;
     std::vector<WindowId> openDialogs() const;
     std::size_t queuedMessageCount() const { return windows_.queue.size(); }
 

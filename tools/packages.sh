@@ -6,7 +6,7 @@ tinkerloom_build_packages=(
     qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins libqt6svg6 libgl-dev libx11-dev libxcb1-dev
     libgl1-mesa-dri
     glslang-dev libspirv-cross-c-shared-dev libpng-dev librsvg2-bin python3 lowdown
-    libcli11-dev nlohmann-json3-dev
+    libcli11-dev nlohmann-json3-dev libssl-dev
 )
 
 # The Windows build and its tests under Wine (tools/test.sh's Wine stage).

@@ -1,7 +1,14 @@
 # The Windows packages, made by the build's "package" target (CPack): a portable zip of the
-# program's folder (tinkerloom.exe, shaders.fx, demo.ch8, README.txt) and an installer made by
+# program's folder (tinkerloom.exe, shaders.fx, demo.ch8, README.txt, and the licence of the
+# program database the table of known programs is made from) and an installer made by
 # NSIS (Debian's makensis) that adds a Start menu entry and an uninstaller and opens .ch8, .sc8
 # and .mc8 files with Tinkerloom.
+
+# The program database's licence goes wherever the table made from it goes.
+set(tinkerloom_database_licence "${CMAKE_CURRENT_BINARY_DIR}/program-database-LICENSE.txt")
+configure_file("${PROJECT_SOURCE_DIR}/resources/program-database/LICENSE"
+               "${tinkerloom_database_licence}" @ONLY NEWLINE_STYLE CRLF)
+install(FILES "${tinkerloom_database_licence}" DESTINATION .)
 
 set(CPACK_GENERATOR "ZIP;NSIS")
 set(CPACK_PACKAGE_NAME "Tinkerloom")

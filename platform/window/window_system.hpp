@@ -41,6 +41,11 @@ public:
     // The client area as a surface a graphics device can be created on.
     virtual WindowHandle clientSurface(WindowId window) = 0;
     virtual void enableMenuItem(WindowId window, std::uint32_t commandId, bool enabled) = 0;
+    // Checks the radio item and unchecks the others of its group. Choosing a radio item only
+    // sends its command; the window's procedure checks it.
+    virtual void checkMenuRadioItem(WindowId window, std::uint32_t commandId) = 0;
+    // The main window's title bar text.
+    virtual void setWindowTitle(WindowId window, std::string_view title) = 0;
     // Sets the icon of every window from an image file. Returns false when the file is
     // missing or cannot be read; nothing changes then.
     virtual bool setApplicationIcon(const std::string& imagePath) = 0;

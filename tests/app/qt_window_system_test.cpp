@@ -28,10 +28,14 @@
 namespace tinkerloom::platform {
 namespace {
 
-constexpr std::array<MenuItemTemplate, 3> testMenu{{
+constexpr std::array<MenuItemTemplate, 7> testMenu{{
     {"&File", "&Open...\tF1", 101, false, false},
     {"&Run", "&Go\tF2", 102, true, false},
     {"&Run", "&Stop", 103, false, false},
+    {"&Run", "One", 201, false, false, "&Pick", true, true},
+    {"&Run", "Two", 202, false, false, "&Pick", true, false},
+    {"&Run", "Three", 203, false, false, "&Pick", true, false},
+    {"&Run", "&Last", 104, false, false},
 }};
 
 constexpr std::array<DialogControlTemplate, 4> testControls{{
@@ -240,7 +244,7 @@ TEST_F(QtWindowSystemTest, MenuItemsFollowTheTableAndTheirCommandsArePosted) {
         }
     }
     EXPECT_EQ(titles, (std::vector<QString>{"&File", "&Run"}));
-    ASSERT_EQ(items.size(), 3u);
+    ASSERT_EQ(items.size(), 5u) << "Open, Go, Stop, the submenu Pick, Last";
     EXPECT_EQ(items[0]->text(), "&Open...\tF1");
     EXPECT_TRUE(items[0]->shortcut().isEmpty()) << "the key name is only shown";
     EXPECT_FALSE(items[1]->isEnabled());
@@ -251,6 +255,50 @@ TEST_F(QtWindowSystemTest, MenuItemsFollowTheTableAndTheirCommandsArePosted) {
     const std::vector<Message> commands = messagesOfKind(MessageKind::command);
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0].id, 103u);
+}
+
+TEST_F(QtWindowSystemTest, ASubmenuHoldsItsRadioGroupWhichTheProcedureChecks) {
+    QMainWindow* main = mainWidget();
+    ASSERT_NE(main, nullptr);
+    const QList<QAction*> run = main->menuBar()->actions().at(1)->menu()->actions();
+    ASSERT_EQ(run.size(), 4);
+    EXPECT_EQ(run[2]->text(), "&Pick");
+    EXPECT_EQ(run[3]->text(), "&Last") << "items after a submenu stay in the menu";
+    ASSERT_NE(run[2]->menu(), nullptr);
+    const QList<QAction*> pick = run[2]->menu()->actions();
+    ASSERT_EQ(pick.size(), 3);
+    const auto checked = [&] {
+        std::vector<QString> texts;
+        for (QAction* item : pick) {
+            EXPECT_TRUE(item->isCheckable()) << item->text().toStdString();
+            if (item->isChecked()) {
+                texts.push_back(item->text());
+            }
+        }
+        return texts;
+    };
+    EXPECT_EQ(checked(), std::vector<QString>{"One"}) << "as the table says";
+
+    windows->checkMenuRadioItem(window, 203);
+    EXPECT_EQ(checked(), std::vector<QString>{"Three"});
+    windows->checkMenuRadioItem(window, 104); // not a radio item: nothing changes
+    EXPECT_FALSE(run[3]->isChecked());
+    EXPECT_EQ(checked(), std::vector<QString>{"Three"});
+
+    pick[1]->trigger();
+    const std::vector<Message> commands = messagesOfKind(MessageKind::command);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].id, 202u);
+    EXPECT_EQ(checked(), std::vector<QString>{"Two"}) << "one of the group at a time";
+}
+
+TEST_F(QtWindowSystemTest, TheTitleBarShowsTheTitleSet) {
+    QMainWindow* main = mainWidget();
+    ASSERT_NE(main, nullptr);
+    windows->setWindowTitle(window, "Tinkerloom - \xC3\x84rger (XO-CHIP)");
+    EXPECT_EQ(main->windowTitle(), QString::fromUtf8("Tinkerloom - \xC3\x84rger (XO-CHIP)"));
+    windows->setWindowTitle(window, "Test main window"); // as the other tests find it
+    EXPECT_EQ(main->windowTitle(), "Test main window");
 }
 
 TEST_F(QtWindowSystemTest, DroppedLocalFilesArriveInOrder) {

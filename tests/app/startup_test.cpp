@@ -48,12 +48,25 @@ TEST(Startup, TheMainWindowIsCreatedWithItsMenuAcceptsDropsAndIsShown) {
         std::uint32_t id;
         bool grayed;
         bool separator;
+        const char* submenu = nullptr;
+        bool radio = false;
+        bool checked = false;
     } expected[] = {
         {"&File", "&Open ROM...\tF1", 40001, false, false},
         {"&File", "&Exit", 40002, false, false},
         {"&Run", "&Start/Stop\tF2", 40003, true, false},
         {"&Run", "&Reset\tF3", 40005, true, false},
         {"&Run", "", 0, false, true},
+        // The rules: one radio group, the default checked; every item has its own mnemonic.
+        {"&Run", "&Tinkerloom", 40101, false, false, "R&ules", true, true},
+        {"&Run", "&CHIP-8 (COSMAC VIP)", 40102, false, false, "R&ules", true},
+        {"&Run", "&Modern CHIP-8", 40103, false, false, "R&ules", true},
+        {"&Run", "C&HIP-48", 40104, false, false, "R&ules", true},
+        {"&Run", "&SUPER-CHIP 1.0", 40105, false, false, "R&ules", true},
+        {"&Run", "S&UPER-CHIP 1.1", 40106, false, false, "R&ules", true},
+        {"&Run", "M&EGA-CHIP", 40107, false, false, "R&ules", true},
+        {"&Run", "&XO-CHIP", 40108, false, false, "R&ules", true},
+        {"&Run", "&By program", 40100, false, false, "R&ules", true},
         {"&Run", "&Config...\tF4", 40008, false, false},
     };
     ASSERT_EQ(window.description.menu.size(), std::size(expected));
@@ -66,8 +79,13 @@ TEST(Startup, TheMainWindowIsCreatedWithItsMenuAcceptsDropsAndIsShown) {
             EXPECT_STREQ(item.text, expected[index].text);
             EXPECT_EQ(item.commandId, expected[index].id);
             EXPECT_EQ(item.grayed, expected[index].grayed);
+            EXPECT_STREQ(item.submenuTitle, expected[index].submenu);
+            EXPECT_EQ(item.radio, expected[index].radio);
+            EXPECT_EQ(item.checked, expected[index].checked);
         }
     }
+    EXPECT_EQ(platform::radioGroupOf(window.description.menu, 40100).size(), 9u)
+        << "every rule set and By program";
 }
 
 TEST(Startup, AMainWindowThatCannotBeCreatedIsReported) {

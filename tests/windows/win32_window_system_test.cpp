@@ -22,10 +22,14 @@
 namespace tinkerloom::platform {
 namespace {
 
-constexpr std::array<MenuItemTemplate, 3> testMenu{{
+constexpr std::array<MenuItemTemplate, 7> testMenu{{
     {"&File", "&Open...\tF1", 101, false, false},
     {"&Run", "&Go\tF2", 102, true, false},
     {"&Run", "&Stop", 103, false, false},
+    {"&Run", "One", 201, false, false, "&Pick", true, true},
+    {"&Run", "Two", 202, false, false, "&Pick", true, false},
+    {"&Run", "Three", 203, false, false, "&Pick", true, false},
+    {"&Run", "&Last", 104, false, false},
 }};
 
 constexpr std::array<DialogControlTemplate, 3> testControls{{
@@ -132,6 +136,51 @@ TEST_F(Win32WindowSystemTest, TheMenuFollowsTheTableAndItsCommandsAreMessages) {
     const std::vector<Message> commands = messagesOfKind(MessageKind::command);
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands.front().id, 103u);
+}
+
+TEST_F(Win32WindowSystemTest, ASubmenuHoldsItsRadioGroupWhichTheProcedureChecks) {
+    const HMENU run = GetSubMenu(GetMenu(handle), 1);
+    ASSERT_NE(run, nullptr);
+    ASSERT_EQ(GetMenuItemCount(run), 4) << "Go, Stop, the submenu Pick, Last";
+    EXPECT_EQ(GetMenuItemID(run, 3), 104u) << "items after a submenu stay in the menu";
+    const HMENU pick = GetSubMenu(run, 2);
+    ASSERT_NE(pick, nullptr);
+    wchar_t text[64] = {};
+    GetMenuStringW(run, 2, text, 64, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(text), L"&Pick");
+    ASSERT_EQ(GetMenuItemCount(pick), 3);
+    const auto checked = [&] {
+        std::vector<UINT> ids;
+        for (int position = 0; position < 3; ++position) {
+            MENUITEMINFOW info{};
+            info.cbSize = sizeof(info);
+            info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID;
+            GetMenuItemInfoW(pick, static_cast<UINT>(position), TRUE, &info);
+            EXPECT_TRUE(info.fType & MFT_RADIOCHECK) << "item " << position;
+            if (info.fState & MFS_CHECKED) {
+                ids.push_back(info.wID);
+            }
+        }
+        return ids;
+    };
+    EXPECT_EQ(checked(), std::vector<UINT>{201}) << "as the table says";
+    windows->checkMenuRadioItem(window, 203);
+    EXPECT_EQ(checked(), std::vector<UINT>{203});
+    windows->checkMenuRadioItem(window, 104); // not a radio item: nothing changes
+    EXPECT_FALSE(GetMenuState(run, 104, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_EQ(checked(), std::vector<UINT>{203});
+
+    SendMessageW(handle, WM_COMMAND, MAKEWPARAM(202, 0), 0);
+    const std::vector<Message> commands = messagesOfKind(MessageKind::command);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands.front().id, 202u);
+}
+
+TEST_F(Win32WindowSystemTest, TheTitleBarShowsTheTitleSet) {
+    windows->setWindowTitle(window, "Tinkerloom - \xC3\x84rger (XO-CHIP)");
+    wchar_t text[64] = {};
+    GetWindowTextW(handle, text, 64);
+    EXPECT_EQ(std::wstring(text), L"Tinkerloom - \u00C4rger (XO-CHIP)");
 }
 
 // A drop handle as the shell makes one: DROPFILES followed by the wide paths, each ended by a

@@ -605,7 +605,8 @@ TEST_F(WineProgram, ThePortableZipHoldsTheProgramItsShadersTheDemoAndAReadme) {
         }
     }
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"README.txt", "demo.ch8", "shaders.fx",
+    EXPECT_EQ(files, (std::vector<std::string>{"README.txt", "demo.ch8",
+                                               "program-database-LICENSE.txt", "shaders.fx",
                                                "tinkerloom.exe"}));
 }
 
@@ -623,7 +624,8 @@ TEST_F(WineProgram, TheInstallerRunsSilentlyAndTheInstalledProgramShowsTheDemo) 
     const fs::path installed = fresh.path() / "drive_c" / "Tinkerloom";
     // The installer returns before its uninstaller copy is written out at times; wait for it.
     EXPECT_TRUE(eventually([&] { return fs::exists(installed / "Uninstall.exe"); }, 30s));
-    for (const char* file : {"tinkerloom.exe", "shaders.fx", "demo.ch8", "README.txt"}) {
+    for (const char* file : {"tinkerloom.exe", "shaders.fx", "demo.ch8", "README.txt",
+                             "program-database-LICENSE.txt"}) {
         EXPECT_TRUE(fs::exists(installed / file)) << file;
     }
     bool startMenuEntry = false;

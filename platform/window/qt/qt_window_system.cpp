@@ -10,6 +10,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
+#include <QtGui/QActionGroup>
 #include <QtGui/QIcon>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
@@ -25,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tinkerloom::platform {
@@ -185,6 +187,22 @@ public:
                 item != found->second.menuItems.end()) {
                 item->second->setEnabled(enabled);
             }
+        }
+    }
+
+    void checkMenuRadioItem(WindowId window, std::uint32_t commandId) override {
+        if (auto found = mainWindows_.find(window); found != mainWindows_.end()) {
+            if (auto item = found->second.menuItems.find(commandId);
+                item != found->second.menuItems.end() && item->second->isCheckable()) {
+                item->second->setChecked(true); // its group unchecks the others
+            }
+        }
+    }
+
+    void setWindowTitle(WindowId window, std::string_view title) override {
+        if (auto found = mainWindows_.find(window); found != mainWindows_.end()) {
+            found->second.widget->setWindowTitle(
+                QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
         }
     }
 
@@ -421,18 +439,41 @@ private:
     void buildMenu(QtMainWindow& widget, WindowId window, MenuTemplate menu,
                    std::map<std::uint32_t, QAction*>& items) {
         std::map<std::string, QMenu*> menus;
+        std::map<std::pair<std::string, std::string>, QMenu*> submenus;
+        const MenuItemTemplate* previous = nullptr;
+        QActionGroup* radioGroup = nullptr;
         for (const MenuItemTemplate& item : menu) {
             QMenu*& owner = menus[item.menuTitle];
             if (owner == nullptr) {
                 owner = widget.menuBar()->addMenu(QString::fromUtf8(item.menuTitle));
             }
+            QMenu* target = owner;
+            if (item.submenuTitle != nullptr) {
+                QMenu*& submenu = submenus[{item.menuTitle, item.submenuTitle}];
+                if (submenu == nullptr) {
+                    submenu = owner->addMenu(QString::fromUtf8(item.submenuTitle));
+                }
+                target = submenu;
+            }
+            const bool groupGoesOn = previous != nullptr && previous->radio &&
+                                     !previous->separator && sameMenu(*previous, item);
+            previous = &item;
             if (item.separator) {
-                owner->addSeparator();
+                target->addSeparator();
                 continue;
             }
             // The text after the tab is shown as the key name; no shortcut is made of it.
-            QAction* action = owner->addAction(QString::fromUtf8(item.text));
+            QAction* action = target->addAction(QString::fromUtf8(item.text));
             action->setEnabled(!item.grayed);
+            if (item.radio) {
+                if (!groupGoesOn || radioGroup == nullptr) {
+                    radioGroup = new QActionGroup(target);
+                    radioGroup->setExclusive(true);
+                }
+                action->setCheckable(true);
+                action->setChecked(item.checked);
+                radioGroup->addAction(action);
+            }
             const std::uint32_t id = item.commandId;
             QObject::connect(action, &QAction::triggered, this, [this, window, id] {
                 Message command;

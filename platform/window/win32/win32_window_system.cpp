@@ -24,12 +24,20 @@ namespace {
 
 class Win32WindowSystem;
 
+// A group of radio items: the menu that holds them and their first and last command ids.
+struct RadioGroup {
+    HMENU menu = nullptr;
+    UINT first = 0;
+    UINT last = 0;
+};
+
 // What the native procedures find through the window's user data.
 struct NativeWindow {
     Win32WindowSystem* system = nullptr;
     WindowId id = noWindow;
     HWND handle = nullptr;
     bool shown = false;
+    std::map<std::uint32_t, RadioGroup> radioGroups; // by the command id of each radio item
 };
 
 LRESULT CALLBACK mainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -62,7 +70,7 @@ public:
         auto entry = std::make_unique<NativeWindow>();
         entry->system = this;
         entry->id = id;
-        const HMENU menu = buildMenu(description.menu);
+        const HMENU menu = buildMenu(description.menu, entry->radioGroups);
         const std::wstring title = utf16FromUtf8(description.title);
         // The size given is the outer one, frame and menu included.
         const HWND window = CreateWindowExW(0, mainWindowClassName, title.c_str(),
@@ -111,6 +119,22 @@ public:
         if (NativeWindow* main = findMainWindow(window)) {
             EnableMenuItem(GetMenu(main->handle), commandId,
                            MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+        }
+    }
+
+    void checkMenuRadioItem(WindowId window, std::uint32_t commandId) override {
+        if (NativeWindow* main = findMainWindow(window)) {
+            if (const auto group = main->radioGroups.find(commandId);
+                group != main->radioGroups.end()) {
+                CheckMenuRadioItem(group->second.menu, group->second.first, group->second.last,
+                                   commandId, MF_BYCOMMAND);
+            }
+        }
+    }
+
+    void setWindowTitle(WindowId window, std::string_view title) override {
+        if (NativeWindow* main = findMainWindow(window)) {
+            SetWindowTextW(main->handle, utf16FromUtf8(std::string(title)).c_str());
         }
     }
 
@@ -294,25 +318,31 @@ private:
         return classRegistered_;
     }
 
-    // The menu bar: one popup per menu title, in the order of their first rows.
-    static HMENU buildMenu(MenuTemplate menu) {
+    // The menu bar: one popup per menu title, in the order of their first rows, and one
+    // popup inside it per submenu title. Radio items show a bullet when checked.
+    static HMENU buildMenu(MenuTemplate menu, std::map<std::uint32_t, RadioGroup>& radioGroups) {
         if (menu.empty()) {
             return nullptr;
         }
         const HMENU bar = CreateMenu();
         std::vector<std::pair<std::string, HMENU>> popups;
-        for (const MenuItemTemplate& item : menu) {
-            HMENU popup = nullptr;
-            for (const auto& [title, existing] : popups) {
-                if (title == item.menuTitle) {
-                    popup = existing;
+        const auto popupFor = [&](const std::string& key, HMENU parent, const char* title) {
+            for (const auto& [existingKey, existing] : popups) {
+                if (existingKey == key) {
+                    return existing;
                 }
             }
-            if (popup == nullptr) {
-                popup = CreatePopupMenu();
-                popups.emplace_back(item.menuTitle, popup);
-                AppendMenuW(bar, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(popup),
-                            utf16FromUtf8(item.menuTitle).c_str());
+            const HMENU popup = CreatePopupMenu();
+            popups.emplace_back(key, popup);
+            AppendMenuW(parent, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(popup),
+                        utf16FromUtf8(title).c_str());
+            return popup;
+        };
+        for (const MenuItemTemplate& item : menu) {
+            HMENU popup = popupFor(item.menuTitle, bar, item.menuTitle);
+            if (item.submenuTitle != nullptr) {
+                popup = popupFor(std::string(item.menuTitle) + '\n' + item.submenuTitle, popup,
+                                 item.submenuTitle);
             }
             if (item.separator) {
                 AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
@@ -321,6 +351,17 @@ private:
             // The text after the tab is the key name, which Windows right-aligns.
             AppendMenuW(popup, MF_STRING | (item.grayed ? MF_GRAYED : MF_ENABLED),
                         item.commandId, utf16FromUtf8(item.text).c_str());
+            if (item.radio) {
+                MENUITEMINFOW info{};
+                info.cbSize = sizeof(info);
+                info.fMask = MIIM_FTYPE | MIIM_STATE;
+                info.fType = MFT_STRING | MFT_RADIOCHECK;
+                info.fState = (item.grayed ? MFS_GRAYED : MFS_ENABLED) |
+                              (item.checked ? MFS_CHECKED : MFS_UNCHECKED);
+                SetMenuItemInfoW(popup, item.commandId, FALSE, &info);
+                const std::vector<std::uint32_t> group = radioGroupOf(menu, item.commandId);
+                radioGroups[item.commandId] = RadioGroup{popup, group.front(), group.back()};
+            }
         }
         return bar;
     }

@@ -24,7 +24,8 @@ const std::string programPath = TINKERLOOM_PROGRAM;
 const std::string dragSourcePath = TINKERLOOM_DRAG_SOURCE;
 const std::string closeWindowPath = TINKERLOOM_CLOSE_WINDOW;
 const std::filesystem::path romsFolder = TINKERLOOM_ROMS_DIR;
-const std::string mainWindowTitle = "^Tinkerloom$";
+// "Tinkerloom", or "Tinkerloom - TITLE (PLATFORM)" while By program runs a known program.
+const std::string mainWindowTitle = "^Tinkerloom( - .*)?$";
 
 // Draws one pixel after another, left to right and row by row, four instructions each:
 // the count of lit pixels tells how far it has run.
@@ -377,19 +378,71 @@ TEST_F(DesktopProgram, MenusShowTheirItemsWithTheRunItemsGrayedBeforeALoad) {
         const std::vector<MenuTextRow> file = openMenuRows(program, window, 0);
         EXPECT_EQ(file.size(), 2u) << "Open ROM, Exit";
         const std::vector<MenuTextRow> run = openMenuRows(program, window, 1);
-        ASSERT_EQ(run.size(), 3u) << "Start/Stop, Reset, Config";
+        ASSERT_EQ(run.size(), 4u) << "Start/Stop, Reset, Rules, Config";
         // Config is enabled in every state; the others look like it only once loaded.
         for (int item = 0; item < 2; ++item) {
             if (loaded) {
-                EXPECT_GT(run[item].contrast * 4, run[2].contrast * 3) << "item " << item;
+                EXPECT_GT(run[item].contrast * 4, run[3].contrast * 3) << "item " << item;
             } else {
-                EXPECT_LT(run[item].contrast * 4, run[2].contrast * 3) << "item " << item;
+                EXPECT_LT(run[item].contrast * 4, run[3].contrast * 3) << "item " << item;
             }
         }
         focusWindow(window);
         pressKey("Escape");
         EXPECT_EQ(program.waitForExit(patience), 0);
     }
+}
+
+TEST_F(DesktopProgram, ByProgramNamesTheProgramInTheTitleAndTheRulesSubmenuChangesIt) {
+    if (!std::filesystem::exists(ibmLogo())) {
+        GTEST_SKIP() << "conformance programs not found in " << romsFolder;
+    }
+    ShownProgram shown = startShown({"--rules", "by-program", ibmLogo().string()});
+    StartedProcess& program = *shown.process;
+    const std::string window = shown.window;
+    ASSERT_FALSE(window.empty());
+    const auto titleBecomes = [&](const std::string& expected) {
+        std::string title;
+        EXPECT_TRUE(waitFor("the title \"" + expected + "\"", [&] {
+            title = windowName(window);
+            return title == expected;
+        })) << "the title is \"" << title << '"';
+    };
+    const std::string programTitle =
+        "Tinkerloom - CHIP-8 test suite: IBM logo (CHIP-8 (COSMAC VIP))";
+    titleBecomes(programTitle);
+
+    // Run > Rules > a rule set, and back to By program, from the keyboard: each menu opens as
+    // a popup window of its own, smaller than the main window and its client area.
+    const auto popupsOpen = [&](std::size_t count) {
+        std::size_t open = 0;
+        EXPECT_TRUE(waitFor(std::to_string(count) + " open menu(s)", [&] {
+            open = 0;
+            for (const std::string& candidate : visibleWindows(program.id(), ".*")) {
+                const WindowGeometry size = windowGeometry(candidate);
+                open += candidate != window && size.width < 400 && size.height < 400 ? 1 : 0;
+            }
+            return open == count;
+        })) << open << " open";
+    };
+    const auto chooseRules = [&](const std::string& mnemonic) {
+        focusWindow(window);
+        pressKey("alt+r");
+        popupsOpen(1);
+        pressKey("u");
+        popupsOpen(2);
+        pressKey(mnemonic);
+        popupsOpen(0);
+    };
+    chooseRules("t"); // Tinkerloom, the default
+    titleBecomes("Tinkerloom");
+    chooseRules("b"); // By program
+    titleBecomes(programTitle);
+
+    focusWindow(window);
+    pressKey("Escape");
+    EXPECT_EQ(program.waitForExit(patience), 0);
+    EXPECT_EQ(program.standardError(), "");
 }
 
 TEST_F(DesktopProgram, AFileDraggedFromAnotherClientOntoThePictureIsLoaded) {
@@ -586,6 +639,23 @@ TEST(DesktopProgramWithoutDisplay, StartUpWithoutADisplayEndsWithOneLine) {
         EXPECT_NE(*exitCode, 0);
         const std::vector<std::string> lines = linesOf(program.standardError());
         EXPECT_EQ(lines.size(), 1u) << program.standardError();
+    }
+}
+
+TEST(DesktopProgramWithoutDisplay, AWrongRulesNameIsAUsageErrorThatListsTheNames) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--rules", "chip-9", "game.ch8"},
+          std::vector<std::string>{"--rules"}}) {
+        SCOPED_TRACE(arguments.size());
+        std::vector<std::string> command{programPath};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        StartedProcess program(command, ProcessOptions{"", {"DISPLAY"}});
+        EXPECT_EQ(program.waitForExit(patience), 2);
+        const std::vector<std::string> lines = linesOf(program.standardError());
+        ASSERT_EQ(lines.size(), 1u) << program.standardError();
+        EXPECT_NE(lines.front().find("tinkerloom, chip8, modern-chip8"), std::string::npos)
+            << lines.front();
+        EXPECT_NE(lines.front().find("by-program"), std::string::npos) << lines.front();
     }
 }
 

@@ -1,0 +1,45 @@
+// The user's choice of rules and what it comes to for the program loaded: one rule set for
+// every program, or "by program", where a known image runs by the table's rules, at its rate
+// and in its colours, and an unknown one by the default rules.
+#pragma once
+
+#include "display/plane_colours.hpp"
+#include "core/rule_set.hpp"
+#include "known_programs/known_program.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tinkerloom {
+
+struct RulesChoice {
+    bool byProgram = false;
+    Platform platform = Platform::tinkerloom; // the rule set when not by program
+
+    friend bool operator==(const RulesChoice&, const RulesChoice&) = default;
+};
+
+inline constexpr std::string_view byProgramName = "by-program";
+
+// A rule set's short name, or "by-program"; empty for any other name.
+std::optional<RulesChoice> rulesChoiceFromName(std::string_view name);
+// Every name rulesChoiceFromName takes, separated by ", ": for usage errors.
+std::string rulesChoiceNames();
+
+struct RulesInForce {
+    RuleSet rules;
+    // Only by program, for a known image: the instruction rate the table gives (its
+    // instructions per frame times 60), the plane colours of an XO-CHIP program, and its title.
+    std::optional<std::uint32_t> cpuHz;
+    std::optional<PlaneColours> planeColours;
+    std::optional<std::string_view> programTitle;
+
+    friend bool operator==(const RulesInForce&, const RulesInForce&) = default;
+};
+
+// `program` is the table's entry for the image loaded, if it has one.
+RulesInForce resolveRules(const RulesChoice& choice, const std::optional<KnownProgram>& program);
+
+} // namespace tinkerloom

@@ -1,0 +1,188 @@
+// Run > Rules and --rules on the fake window system: the radio items, the rules the machine
+// runs by across loads, what "by program" takes from the table (rules, rate, title) and gives
+// back for an unknown program, and the reset that lets a running program start over by the
+// new rules.
+#include "app/command_line.hpp"
+#include "app/main_menu.hpp"
+#include "app/main_window.hpp"
+#include "app/rules_menu.hpp"
+#include "app/rules_option.hpp"
+#include "app_fixture.hpp"
+
+#include <filesystem>
+
+namespace tinkerloom::testing {
+namespace {
+
+const std::filesystem::path romsFolder = TINKERLOOM_ROMS_DIR;
+
+std::string ibmLogo() {
+    return (romsFolder / "chip8-test-suite" / "bin" / "2-ibm-logo.ch8").string();
+}
+// XO-CHIP, 60 instructions a frame.
+std::string sub8() {
+    return (romsFolder / "schip-programs" / "roms" / "sub8.ch8").string();
+}
+
+bool romsPresent() {
+    return std::filesystem::exists(ibmLogo()) && std::filesystem::exists(sub8());
+}
+
+const std::vector<std::uint8_t> unknownProgram = {0x60, 0x01, 0x12, 0x02};
+
+struct RulesFixture {
+    FakeApplication fake;
+    support::TemporaryFolder folder;
+
+    std::string title() const { return fake.windows.windowTitle(fake.app.mainWindow); }
+    std::vector<std::uint32_t> checkedRulesItems() const {
+        std::vector<std::uint32_t> checked;
+        for (const std::uint32_t id : platform::radioGroupOf(mainMenu(), commandRulesByProgram)) {
+            if (fake.windows.isMenuItemChecked(fake.app.mainWindow, id)) {
+                checked.push_back(id);
+            }
+        }
+        return checked;
+    }
+    void load(const std::string& path) { ASSERT_TRUE(loadProgramAndRun(fake.app, path)); }
+    void loadUnknown() { load(folder.write("unknown.ch8", unknownProgram)); }
+};
+
+TEST(RulesMenu, TheDefaultIsCheckedAndInForceFromTheStart) {
+    RulesFixture rules;
+    EXPECT_EQ(rules.checkedRulesItems(), std::vector<std::uint32_t>{commandRulesFirst});
+    EXPECT_EQ(rules.fake.machine->rules, defaultRuleSet(Platform::tinkerloom));
+    rules.loadUnknown();
+    EXPECT_EQ(rules.fake.machine->rules, defaultRuleSet(Platform::tinkerloom));
+    EXPECT_EQ(rules.title(), "Tinkerloom");
+}
+
+TEST(RulesMenu, EachItemChecksItselfAloneAndItsRulesHoldAcrossLoads) {
+    RulesFixture rules;
+    for (const RulesChoice choice :
+         {RulesChoice{false, Platform::xoChip}, RulesChoice{true, Platform::tinkerloom},
+          RulesChoice{false, Platform::chip8}, RulesChoice{false, Platform::tinkerloom}}) {
+        const std::uint32_t command = commandForRules(choice);
+        SCOPED_TRACE(command);
+        EXPECT_EQ(rulesChoiceForCommand(command), choice);
+        rules.fake.command(command);
+        EXPECT_EQ(rules.checkedRulesItems(), std::vector<std::uint32_t>{command});
+        const RuleSet expected =
+            defaultRuleSet(choice.byProgram ? Platform::tinkerloom : choice.platform);
+        EXPECT_EQ(rules.fake.machine->rules, expected);
+        rules.loadUnknown();
+        rules.loadUnknown();
+        EXPECT_EQ(rules.fake.machine->rules, expected) << "after loads";
+        EXPECT_EQ(rules.fake.app.rulesChoice, choice);
+    }
+    for (const std::uint32_t other : {commandRulesFirst - 2, commandRulesFirst + 8, 40099u}) {
+        EXPECT_FALSE(rulesChoiceForCommand(other).has_value()) << other;
+    }
+}
+
+TEST(RulesMenu, ChoosingResetsALoadedProgramAndKeepsItsRunState) {
+    RulesFixture rules;
+    rules.fake.command(commandRulesFirst + 1); // no program yet: nothing to reset
+    rules.loadUnknown();
+    for (const std::uint8_t paused : {std::uint8_t{0}, std::uint8_t{1}}) {
+        SCOPED_TRACE(paused);
+        rules.fake.app.paused = paused;
+        rules.fake.machine->V[3] = 7;
+        rules.fake.machine->PC = 0x204;
+        rules.fake.command(commandRulesFirst + 2);
+        EXPECT_EQ(rules.fake.machine->V[3], 0) << "reset";
+        EXPECT_EQ(rules.fake.machine->PC, programStart);
+        EXPECT_EQ(rules.fake.app.paused, paused);
+        EXPECT_EQ(rules.fake.machine->memory[programStart], unknownProgram[0]) << "still loaded";
+    }
+}
+
+TEST(RulesMenu, ByProgramTakesTheTablesRulesRateAndTitleAndGivesThemBack) {
+    if (!romsPresent()) {
+        GTEST_SKIP() << "conformance and game programs not found in " << romsFolder;
+    }
+    RulesFixture rules;
+    Machine& machine = *rules.fake.machine;
+    rules.fake.command(commandRulesByProgram);
+    EXPECT_EQ(rules.title(), "Tinkerloom") << "nothing loaded";
+
+    rules.load(ibmLogo());
+    EXPECT_EQ(machine.rules, defaultRuleSet(Platform::chip8));
+    EXPECT_EQ(rules.title(), "Tinkerloom - CHIP-8 test suite: IBM logo (CHIP-8 (COSMAC VIP))");
+    EXPECT_EQ(machine.cpuHz, defaultCpuHz) << "the table gives no rate";
+
+    rules.load(sub8());
+    EXPECT_EQ(machine.rules, defaultRuleSet(Platform::xoChip));
+    EXPECT_EQ(rules.title(), "Tinkerloom - Sub-Terr8nia (XO-CHIP)");
+    EXPECT_EQ(machine.cpuHz, 3600u) << "60 instructions a frame";
+
+    rules.loadUnknown();
+    EXPECT_EQ(machine.rules, defaultRuleSet(Platform::tinkerloom));
+    EXPECT_EQ(rules.title(), "Tinkerloom");
+    EXPECT_EQ(machine.cpuHz, defaultCpuHz) << "the rate before comes back";
+
+    // A failed load changes nothing; another choice drops the program's title and rate.
+    rules.load(sub8());
+    EXPECT_FALSE(loadProgramAndRun(rules.fake.app, (rules.folder.path() / "missing.ch8").string()));
+    EXPECT_EQ(rules.title(), "Tinkerloom - Sub-Terr8nia (XO-CHIP)");
+    rules.fake.command(commandRulesFirst + 1);
+    EXPECT_EQ(machine.rules, defaultRuleSet(Platform::chip8));
+    EXPECT_EQ(rules.title(), "Tinkerloom");
+    EXPECT_EQ(machine.cpuHz, defaultCpuHz);
+    rules.fake.command(commandRulesByProgram);
+    EXPECT_EQ(rules.title(), "Tinkerloom - Sub-Terr8nia (XO-CHIP)") << "the program loaded";
+    EXPECT_EQ(machine.cpuHz, 3600u);
+}
+
+TEST(RulesMenu, ARateTheUserSetsAfterTheTablesIsKept) {
+    if (!romsPresent()) {
+        GTEST_SKIP() << "conformance and game programs not found in " << romsFolder;
+    }
+    RulesFixture rules;
+    rules.fake.command(commandRulesByProgram);
+    rules.load(sub8());
+    setCpuRate(*rules.fake.machine, 1000); // as the Config dialog does
+    rules.loadUnknown();
+    EXPECT_EQ(rules.fake.machine->cpuHz, 1000u);
+}
+
+TEST(RulesOption, TakesTheChoiceOffTheCommandLineOrSaysWhatIsWrong) {
+    const struct {
+        const char* commandLine;
+        std::optional<RulesChoice> choice;
+        const char* rest;
+        bool error;
+    } cases[] = {
+        {"", std::nullopt, "", false},
+        {"game.ch8", std::nullopt, "game.ch8", false},
+        {"--rules chip8 game.ch8", RulesChoice{false, Platform::chip8}, "game.ch8", false},
+        {"--rules=xo-chip \"my games/a b.ch8\"", RulesChoice{false, Platform::xoChip},
+         "\"my games/a b.ch8\"", false},
+        {"--rules by-program", RulesChoice{true, Platform::tinkerloom}, "", false},
+        {"--rules-of-thumb.ch8", std::nullopt, "--rules-of-thumb.ch8", false},
+        {"--rules", std::nullopt, "", true},
+        {"--rules  game.ch8", std::nullopt, "game.ch8", true},
+        {"--rules chip-8 game.ch8", std::nullopt, "game.ch8", true},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.commandLine);
+        const RulesOption option = takeRulesOption(entry.commandLine);
+        EXPECT_EQ(option.choice, entry.choice);
+        EXPECT_EQ(option.rest, entry.rest);
+        EXPECT_EQ(!option.error.empty(), entry.error) << option.error;
+        if (entry.error) {
+            EXPECT_NE(option.error.find(rulesChoiceNames()), std::string::npos)
+                << "lists the names: " << option.error;
+        }
+    }
+}
+
+TEST(RulesOption, TheUsageNamesEveryRuleSet) {
+    for (const PlatformName& entry : platformNames()) {
+        EXPECT_NE(usageText().find(entry.shortName), std::string::npos) << entry.shortName;
+    }
+    EXPECT_NE(usageText().find("by-program"), std::string::npos);
+}
+
+} // namespace
+} // namespace tinkerloom::testing
