@@ -363,11 +363,14 @@ TEST_F(DesktopProgram, ConfigOpensWithF4AndItsSliderSetsTheRate) {
         atDefaultRate = changeOverOneSecond();
         return atDefaultRate > 0;
     }));
-    // The CPU slider has the focus: 25 instructions per second.
-    ASSERT_TRUE(pressKeyIn(dialogs.front(), "Home"));
+    // The CPU slider has the focus: Home puts it at its bottom, 25 instructions per second.
+    // A second Home leaves the slider where the first put it, so Home is sent again while the
+    // fill has not slowed down (a key may reach a dialog that a busy program has not yet made
+    // active).
     int atSlowestRate = atDefaultRate;
     EXPECT_TRUE(waitFor("the fill to slow down to the slowest rate",
                         [&] {
+                            EXPECT_TRUE(pressKeyIn(dialogs.front(), "Home"));
                             atSlowestRate = changeOverOneSecond();
                             return atSlowestRate * 4 < atDefaultRate;
                         }))
