@@ -476,8 +476,9 @@ TEST_F(WineProgram, OpenRomWithF1LoadsTheChosenFile) {
     pressKey("F1");
     const std::vector<std::string> dialogs = waitForWindows(shown.process->id(), "^Open ROM$");
     ASSERT_EQ(dialogs.size(), 1u) << "F1 opens the Open ROM dialog";
-    activate(dialogs.front());
-    // The file name field has the focus; a full path there chooses that file.
+    // The file name field has the focus (a click, as activate makes, could land on another
+    // control of the dialog); a full path there chooses that file.
+    xdotool({"windowraise", dialogs.front(), "windowfocus", "--sync", dialogs.front()});
     xdotool({"type", "--delay", "5", "--", windowsPath(ibmLogo())});
     pressKey("Return");
     EXPECT_TRUE(
