@@ -353,10 +353,14 @@ TEST_F(DesktopProgram, ConfigOpensWithF4AndItsSliderSetsTheRate) {
     // Out of the way of the picture, whose top rows it covers where it opens.
     xdotool({"windowmove", "--sync", dialogs.front(), "700", "0"});
     // How many pixels change in a second: the fill lights them, and once round the screen
-    // it clears them again.
+    // it clears them again. Counted over the time between the two screenshots, which a busy
+    // machine stretches well beyond the second asked for.
     const auto changeOverOneSecond = [&] {
+        const auto start = std::chrono::steady_clock::now();
         const int before = captureWindow(window).count(pixelOnScreenColour);
-        return std::abs(litPixelsAfter(window, 1000ms) - before);
+        const int after = litPixelsAfter(window, 1000ms);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        return static_cast<int>(std::abs(after - before) / took.count());
     };
     int atDefaultRate = 0; // 576 per second once the dialog is open
     EXPECT_TRUE(waitFor("the fill to go on with the dialog open", [&] {
