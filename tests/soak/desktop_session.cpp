@@ -99,6 +99,27 @@ std::string failureLine(const std::string& path, const std::string& reason) {
 
 Desktop::Desktop(const SoakFolder& folder) : folder_(folder) {}
 
+namespace {
+
+int screenPixels(const Screenshot& picture) {
+    return picture.count(pixelOffScreenColour) + picture.count(pixelOnScreenColour);
+}
+
+int area(const Screenshot& picture) {
+    return picture.width * picture.height;
+}
+
+bool showsPicture(const Screenshot& shot) {
+    return area(shot) > 0 && screenPixels(shot) > area(shot) / 3;
+}
+
+bool showsBlankPicture(const Screenshot& shot) {
+    return area(shot) > 0 && shot.count(pixelOnScreenColour) == 0 &&
+           shot.count(pixelOffScreenColour) > area(shot) / 3;
+}
+
+} // namespace
+
 std::unique_ptr<StartedProcess> Desktop::start(const std::vector<std::string>& arguments,
                                                const std::vector<std::string>& environment) {
     std::vector<std::string> command;
@@ -110,100 +131,133 @@ std::unique_ptr<StartedProcess> Desktop::start(const std::vector<std::string>& a
     auto process = std::make_unique<StartedProcess>(
         command, ProcessOptions{folder_.path().string(), environment});
     program_ = process->id();
+    process_ = process.get();
     mainWindow_.clear();
-    static_cast<void>(waitFor("the main window or the program's end", [&] {
-        for (const std::string& window : visibleWindows(program_, "^Tinkerloom$")) {
-            if (windowName(window) == "Tinkerloom") {
-                mainWindow_ = window;
-                return true;
+    const ::testing::AssertionResult windowUp =
+        waitFor("the main window or the program's end", [&] {
+            for (const std::string& window : visibleWindows(program_, "^Tinkerloom$")) {
+                if (windowName(window) == "Tinkerloom") {
+                    mainWindow_ = window;
+                    return true;
+                }
             }
-        }
-        return !process->isRunning();
-    }));
-    if (!mainWindow_.empty()) {
-        EXPECT_TRUE(waitFor("the main window's first picture",
-                            [&] { return showsPicture() || showsBlankPicture(); }))
-            << "; the program " << (process->isRunning() ? "runs" : "has ended")
-            << ", window " << mainWindow_ << " shows " << describePicture(picture())
-            << "; standard error: " << process->standardError();
+            return !process->isRunning();
+        });
+    if (mainWindow_.empty()) {
+        ADD_FAILURE() << (windowUp ? "the program ended without a main window" : windowUp.message())
+                      << "; " << describeProgram();
+        return process;
     }
+    EXPECT_TRUE(waitForMainWindow("the main window's first picture", [](const Screenshot& shot) {
+        return showsPicture(shot) || showsBlankPicture(shot);
+    }));
     return process;
 }
 
-namespace {
-
-int screenPixels(const Screenshot& picture) {
-    return picture.count(pixelOffScreenColour) + picture.count(pixelOnScreenColour);
-}
-
-int area(const Screenshot& picture) {
-    return picture.width * picture.height;
-}
-
-} // namespace
-
 std::string describePicture(const Screenshot& shot) {
-    if (shot.width == 0) {
-        return "nothing (no screenshot could be taken)";
+    return describeColours(shot);
+}
+
+std::string Desktop::describeProgram() const {
+    std::string description = "the program ";
+    if (process_ == nullptr) {
+        return description + "was not started";
     }
-    return std::to_string(shot.width) + " x " + std::to_string(shot.height) + " pixels, " +
-           std::to_string(shot.count(pixelOffScreenColour)) + " dark, " +
-           std::to_string(shot.count(pixelOnScreenColour)) + " lit, " +
-           std::to_string(shot.count(clearScreenColour)) + " of the clear colour";
+    description += process_->isRunning() ? "runs" : "has ended";
+    description += ", its windows:";
+    const std::vector<std::string> windows = visibleWindows(program_, ".*");
+    for (const std::string& window : windows) {
+        description += " " + window + " \"" + windowName(window) + "\"";
+    }
+    if (windows.empty()) {
+        description += " none";
+    }
+    return description + "; its standard error: \"" + process_->standardError() + "\"";
 }
 
-bool Desktop::showsPicture() const {
-    const Screenshot shot = picture();
-    return area(shot) > 0 && screenPixels(shot) > area(shot) / 3;
+template <typename Test>
+::testing::AssertionResult Desktop::waitForMainWindow(const std::string& what, Test test) const {
+    ::testing::AssertionResult result = waitForPicture(mainWindow_, what, test);
+    if (!result) {
+        result << "; " << describeProgram();
+    }
+    return result;
 }
 
-bool Desktop::showsOnlyBackground() const {
-    const Screenshot shot = picture();
-    return area(shot) > 0 && screenPixels(shot) == 0 &&
-           shot.count(clearScreenColour) > area(shot) / 3;
+::testing::AssertionResult Desktop::waitUntilShowsPicture() const {
+    return waitForMainWindow("the picture (most of the window in the two screen colours)",
+                             [](const Screenshot& shot) { return showsPicture(shot); });
 }
 
-bool Desktop::showsBlankPicture() const {
-    const Screenshot shot = picture();
-    return area(shot) > 0 && shot.count(pixelOnScreenColour) == 0 &&
-           shot.count(pixelOffScreenColour) > area(shot) / 3;
+::testing::AssertionResult Desktop::waitUntilShowsPictureAt(int width) const {
+    return waitForMainWindow(
+        "the picture in a window " + std::to_string(width) + " pixels wide",
+        [&](const Screenshot& shot) { return shot.width == width && showsPicture(shot); });
 }
 
-bool Desktop::pictureMoves() const {
-    const Screenshot first = picture();
-    return static_cast<bool>(
-        waitFor("the picture to change", [&] { return picture().rgb != first.rgb; }));
+::testing::AssertionResult Desktop::waitUntilShowsOnlyBackground() const {
+    return waitForMainWindow("only the background (no pixel in either screen colour)",
+                             [](const Screenshot& shot) {
+                                 return area(shot) > 0 && screenPixels(shot) == 0 &&
+                                        shot.count(clearScreenColour) > area(shot) / 3;
+                             });
 }
 
-void Desktop::focusMainWindow() const {
-    focusWindow(mainWindow_);
+::testing::AssertionResult Desktop::waitUntilShowsBlankPicture() const {
+    return waitForMainWindow("the blank picture of No program (no lit pixel)",
+                             [](const Screenshot& shot) { return showsBlankPicture(shot); });
 }
 
-void Desktop::key(const std::string& keyName) const {
-    pressKey(keyName);
+::testing::AssertionResult Desktop::waitUntilPictureMoves() const {
+    const Screenshot first = captureWindow(mainWindow_);
+    return waitForMainWindow("the picture to change (the moving block to move)",
+                             [&](const Screenshot& shot) { return shot.rgb != first.rgb; });
+}
+
+::testing::AssertionResult Desktop::waitUntilRunsItsProgram() const {
+    if (process_ == nullptr || !process_->isRunning()) {
+        return ::testing::AssertionFailure() << describeProgram();
+    }
+    ::testing::AssertionResult shows = waitUntilShowsPicture();
+    if (!shows) {
+        return shows;
+    }
+    return waitUntilPictureMoves();
+}
+
+::testing::AssertionResult Desktop::focusMainWindow() const {
+    ::testing::AssertionResult focused = focusWindow(mainWindow_);
+    if (!focused) {
+        focused << "; " << describeProgram();
+    }
+    return focused;
+}
+
+::testing::AssertionResult Desktop::key(const std::string& keyName) const {
+    ::testing::AssertionResult sent = pressKeyIn(mainWindow_, keyName);
+    if (!sent) {
+        sent << "; " << describeProgram();
+    }
+    return sent;
 }
 
 void Desktop::resizeStorm(int count, bool escapeHalfway) const {
     std::vector<std::string> commands;
     for (int k = 0; k < count; ++k) {
         if (escapeHalfway && k == count / 2) {
-            commands.insert(commands.end(), {"windowfocus", mainWindow_, "key", "Escape"});
+            commands.insert(commands.end(),
+                            {"windowfocus", "--sync", mainWindow_, "key", "Escape"});
         }
         const int width = 240 + (k * 97) % 800;
         const int height = 180 + (k * 61) % 600;
-        commands.insert(commands.end(), {"windowsize", mainWindow_, std::to_string(width),
-                                         std::to_string(height)});
+        commands.insert(commands.end(),
+                        {"windowsize", mainWindow_, std::to_string(width), std::to_string(height)});
     }
     xdotool(commands);
 }
 
 void Desktop::resizeTo(int width, int height) const {
     xdotool({"windowsize", mainWindow_, std::to_string(width), std::to_string(height)});
-}
-
-bool Desktop::showsPictureAt(int width) const {
-    const Screenshot shot = picture();
-    return shot.width == width && area(shot) > 0 && screenPixels(shot) > area(shot) / 3;
 }
 
 std::vector<std::string> Desktop::windowsNamed(const std::string& name) const {
@@ -216,79 +270,72 @@ std::vector<std::string> Desktop::windowsNamed(const std::string& name) const {
     return named;
 }
 
-bool Desktop::openThroughDialog(const std::string& path, bool keptByTheDialog) const {
-    focusMainWindow();
-    key("F1");
-    std::vector<std::string> dialogs;
-    if (!waitFor("the Open ROM dialog",
-                 [&] { return !(dialogs = windowsNamed("Open ROM")).empty(); })) {
-        return false;
+::testing::AssertionResult Desktop::openThroughDialog(const std::string& path,
+                                                      bool keptByTheDialog) const {
+    // F1 is sent once only: a second one, had the first only been slow, would open a second
+    // dialog. It goes out once the main window has the focus, so it is not lost.
+    if (::testing::AssertionResult sent = key("F1"); !sent) {
+        return sent;
     }
-    focusWindow(dialogs.back());
-    xdotool({"type", "--delay", "2", "--", path});
-    key("Return");
+    std::vector<std::string> dialogs;
+    if (::testing::AssertionResult shown =
+            waitFor("the Open ROM dialog after F1",
+                    [&] { return !(dialogs = windowsNamed("Open ROM")).empty(); });
+        !shown) {
+        return shown << "; " << describeProgram();
+    }
+    // Mapped and with the focus before the path is typed, so that no key goes elsewhere.
+    if (::testing::AssertionResult typed = typeInto(dialogs.back(), path, 2); !typed) {
+        return typed << "; " << describeProgram();
+    }
+    pressKey("Return");
     const auto closed = [&] { return windowsNamed("Open ROM").empty(); };
     if (keptByTheDialog) {
         // The dialog keeps a missing file (with a message box) or a folder (it opens it): a
         // while in which it would have closed.
         std::this_thread::sleep_for(2s);
-        return closed();
+        if (closed()) {
+            return ::testing::AssertionSuccess()
+                   << "the Open ROM dialog took " << path << " and closed";
+        }
+        return ::testing::AssertionFailure()
+               << "the Open ROM dialog kept " << path << " 2 s after Return; " << describeProgram();
     }
-    return static_cast<bool>(waitFor("the Open ROM dialog to take " + path + " and close", closed));
+    ::testing::AssertionResult taken =
+        waitFor("the Open ROM dialog to take " + path + " and close", closed);
+    if (!taken) {
+        taken << "; " << describeProgram();
+    }
+    return taken;
 }
 
 void Desktop::dismissOpenDialogs() const {
-    const bool gone = waitFor("every Open ROM window to close", [&] {
+    const ::testing::AssertionResult gone = waitFor("every Open ROM window to close", [&] {
         const std::vector<std::string> open = windowsNamed("Open ROM");
         if (open.empty()) {
             return true;
         }
         // A message box over the dialog takes Return; the dialog (and a completer popup in
-        // it) takes Esc.
-        focusWindow(open.back());
-        key(open.size() > 1 ? "Return" : "Escape");
+        // it) takes Esc. The key goes out only when the window has the focus: Esc in the
+        // main window would end the program.
+        if (focusWindow(open.back(), 5s)) {
+            pressKey(open.size() > 1 ? "Return" : "Escape");
+            std::this_thread::sleep_for(500ms);
+        }
         return false;
     });
-    EXPECT_TRUE(gone);
+    EXPECT_TRUE(gone) << describeProgram();
 }
 
-bool Desktop::dropFile(const std::string& path) {
+::testing::AssertionResult Desktop::dropFile(const std::string& path) {
     if (!dropSource_) {
-        dropRequestFile_ = (folder_.path() / "drop-request").string();
-        dropSource_ = std::make_unique<StartedProcess>(
-            std::vector<std::string>{TINKERLOOM_DRAG_SOURCE, "--request", dropRequestFile_},
-            ProcessOptions{folder_.path().string(), {}});
-        const std::vector<std::string> sources =
-            waitForWindows(dropSource_->id(), "^Tinkerloom test drag source$");
-        if (sources.empty()) {
-            return false;
-        }
-        dropSourceWindow_ = sources.front();
+        dropSource_ = std::make_unique<DragSource>(TINKERLOOM_DRAG_SOURCE, folder_.path());
     }
-    {
-        std::ofstream request(dropRequestFile_, std::ios::binary | std::ios::trunc);
-        request << path;
+    ::testing::AssertionResult dropped = dropSource_->dragOnto(mainWindow_, path);
+    if (!dropped) {
+        dropped << "; " << describeProgram();
     }
-    const WindowGeometry from = windowGeometry(dropSourceWindow_);
-    const WindowGeometry to = windowGeometry(mainWindow_);
-    const int fromX = from.x + from.width / 2;
-    const int fromY = from.y + from.height / 2;
-    const int toX = to.x + to.width / 2;
-    const int toY = to.y + to.height / 2;
-    xdotool({"mousemove", "--sync", std::to_string(fromX), std::to_string(fromY), "mousedown",
-             "1"});
-    for (int step = 1; step <= 8; ++step) {
-        xdotool({"mousemove", "--sync", std::to_string(fromX + (toX - fromX) * step / 8),
-                 std::to_string(fromY + (toY - fromY) * step / 8)});
-        std::this_thread::sleep_for(40ms); // a drag is a movement the toolkit must see
-    }
-    xdotool({"mouseup", "1"});
-    ++dropsMade_;
-    // The drag source prints a line for each drop the target accepted.
-    return static_cast<bool>(waitFor("the drop to be accepted", [&] {
-        const std::string output = dropSource_->standardOutput();
-        return std::count(output.begin(), output.end(), '\n') >= dropsMade_;
-    }));
+    return dropped;
 }
 
 } // namespace tinkerloom::soak

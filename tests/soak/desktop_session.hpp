@@ -4,6 +4,7 @@
 // settings dialogs, Esc), with what the user sees checked from screenshots.
 #pragma once
 
+#include "tests/support/drag_and_drop.hpp"
 #include "tests/support/temporary_folder.hpp"
 #include "tests/support/x_session.hpp"
 
@@ -66,6 +67,10 @@ std::string describePicture(const Screenshot& shot);
 // "cannot load program image "PATH": REASON" and the line end.
 std::string failureLine(const std::string& path, const std::string& reason);
 
+// The desktop as the tests drive it. Every look at the window after an action waits (up to
+// the shared patience) for the state it expects, and a failure says what it waited for, what
+// the window showed last, which windows the program had open and what it printed on standard
+// error: a test fails when the program is wrong, never because the desktop was slow.
 class Desktop {
 public:
     explicit Desktop(const SoakFolder& folder);
@@ -78,44 +83,55 @@ public:
                                           const std::vector<std::string>& environment = {});
     const std::string& mainWindow() const { return mainWindow_; }
 
-    Screenshot picture() const { return captureWindow(mainWindow_); }
     // The picture is there: most of the client area in the two screen colours.
-    bool showsPicture() const;
-    // As showsPicture, in a window `width` pixels wide (a resize has been carried out).
-    bool showsPictureAt(int width) const;
+    ::testing::AssertionResult waitUntilShowsPicture() const;
+    // As waitUntilShowsPicture, in a window `width` pixels wide (a resize has been carried out).
+    ::testing::AssertionResult waitUntilShowsPictureAt(int width) const;
     // Nothing but the background: no pixel in either screen colour.
-    bool showsOnlyBackground() const;
+    ::testing::AssertionResult waitUntilShowsOnlyBackground() const;
     // No lit pixel, the picture all dark: no program has run yet.
-    bool showsBlankPicture() const;
-    // The picture changes (waiting as long as a loaded machine may need).
-    bool pictureMoves() const;
+    ::testing::AssertionResult waitUntilShowsBlankPicture() const;
+    // The picture changes.
+    ::testing::AssertionResult waitUntilPictureMoves() const;
+    // The program still runs, shows its picture and the picture moves.
+    ::testing::AssertionResult waitUntilRunsItsProgram() const;
 
-    void focusMainWindow() const;
-    void key(const std::string& keyName) const;
+    // Gives the main window the focus, waiting until it has it.
+    ::testing::AssertionResult focusMainWindow() const;
+    // Types one key into the main window once it has the focus (see pressKeyIn).
+    ::testing::AssertionResult key(const std::string& keyName) const;
     // Resizes the main window `count` times in one burst of xdotool commands, optionally
     // with Esc sent in the middle of it.
     void resizeStorm(int count, bool escapeHalfway = false) const;
     void resizeTo(int width, int height) const;
 
-    // F1, the path typed into the Open ROM dialog, Return. True when the dialog closed (waiting
-    // as long as a loaded machine may need), false when it stayed open: it keeps a missing file
-    // or a folder to itself, which `keptByTheDialog` says is expected.
-    bool openThroughDialog(const std::string& path, bool keptByTheDialog = false) const;
+    // F1, the path typed into the Open ROM dialog, Return. Succeeds when the dialog closed
+    // (waiting as long as a loaded machine may need), fails when it stayed open: it keeps a
+    // missing file or a folder to itself, which `keptByTheDialog` says is expected; it is
+    // then given a stated while in which it would have closed. F1 and the path are sent only
+    // once the main window and the dialog have the focus.
+    ::testing::AssertionResult openThroughDialog(const std::string& path,
+                                                 bool keptByTheDialog = false) const;
     // Closes every Open ROM window still open (a message box first), with Return and Esc.
     void dismissOpenDialogs() const;
     std::vector<std::string> windowsNamed(const std::string& name) const;
+    // The program's visible windows with their names, and its standard error, for failure
+    // messages.
+    std::string describeProgram() const;
 
-    // Drops the file on the picture from another X client. True when the drop was made.
-    bool dropFile(const std::string& path);
+    // Drops the file on the picture from another X client, made sure to arrive (see
+    // DragSource::dragOnto).
+    ::testing::AssertionResult dropFile(const std::string& path);
 
 private:
+    template <typename Test>
+    ::testing::AssertionResult waitForMainWindow(const std::string& what, Test test) const;
+
     const SoakFolder& folder_;
     pid_t program_ = -1;
+    StartedProcess* process_ = nullptr;
     std::string mainWindow_;
-    std::unique_ptr<StartedProcess> dropSource_;
-    std::string dropSourceWindow_;
-    std::string dropRequestFile_;
-    int dropsMade_ = 0;
+    std::unique_ptr<DragSource> dropSource_;
 };
 
 } // namespace tinkerloom::soak

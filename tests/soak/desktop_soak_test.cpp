@@ -28,18 +28,14 @@ protected:
 
     // Esc in the main window ends the program with exit code 0 and nothing more printed.
     void expectQuitsWithZero(StartedProcess& program, const std::string& expectedErrors = "") {
-        desktop.focusMainWindow();
-        desktop.key("Escape");
-        EXPECT_EQ(program.waitForExit(patience), 0);
+        ASSERT_TRUE(desktop.key("Escape"));
+        EXPECT_EQ(program.waitForExit(patience), 0) << desktop.describeProgram();
         EXPECT_EQ(program.standardError(), expectedErrors);
     }
 
-    // Still running its program and showing its picture.
-    void expectRunning(StartedProcess& program) {
-        ASSERT_TRUE(program.isRunning()) << program.standardError();
-        EXPECT_TRUE(desktop.showsPicture());
-        EXPECT_TRUE(desktop.pictureMoves()) << "the moving block stands still";
-    }
+    // Still running its program and showing its picture, waiting for the picture as long as
+    // a loaded machine may need.
+    void expectRunning() { EXPECT_TRUE(desktop.waitUntilRunsItsProgram()); }
 
     void reportResidentMemory(const std::string& when, long kibibytes) {
         RecordProperty(when, std::to_string(kibibytes));
@@ -57,8 +53,7 @@ TEST_F(DesktopSoak, TwoHundredResizesWhileAProgramRunsAndMemoryDoesNotGrow) {
     // Each measurement once the window is back at 640 wide and shows its picture again.
     const auto measureAt640 = [&](const std::string& when) {
         desktop.resizeTo(640, 480);
-        EXPECT_TRUE(waitFor("the picture at 640 wide " + when,
-                            [&] { return desktop.showsPictureAt(640); }));
+        EXPECT_TRUE(desktop.waitUntilShowsPictureAt(640)) << when;
         return program->residentKibibytes();
     };
     const long before = measureAt640("before the storms");
@@ -74,7 +69,7 @@ TEST_F(DesktopSoak, TwoHundredResizesWhileAProgramRunsAndMemoryDoesNotGrow) {
     if (residentMemoryIsOurs) {
         EXPECT_LT(afterSecond - afterFirst, 16 * 1024);
     }
-    expectRunning(*program);
+    expectRunning();
     expectQuitsWithZero(*program);
 }
 
@@ -98,9 +93,7 @@ TEST_F(DesktopSoak, BadFilesOnTheCommandLineEachGiveOneLineAndAnEmptyWindow) {
             SCOPED_TRACE(bad.kind);
             auto program = desktop.start({bad.path});
             ASSERT_FALSE(desktop.mainWindow().empty()) << program->standardError();
-            EXPECT_TRUE(waitFor("the blank picture of No program",
-                                [&] { return desktop.showsBlankPicture(); }))
-                << "; the window shows " << describePicture(desktop.picture());
+            EXPECT_TRUE(desktop.waitUntilShowsBlankPicture());
             std::string shown = bad.path;
             if (bad.kind == "a line break in the name") {
                 shown.replace(shown.find('\n'), 1, "\\n");
@@ -130,7 +123,7 @@ TEST_F(DesktopSoak, AwkwardButGoodCommandLinesLoadAndRun) {
         SCOPED_TRACE(testCase.kind);
         auto program = desktop.start(testCase.arguments);
         ASSERT_FALSE(desktop.mainWindow().empty()) << program->standardError();
-        expectRunning(*program);
+        expectRunning();
         expectQuitsWithZero(*program);
     }
 }
@@ -153,7 +146,8 @@ TEST_F(DesktopSoak, LoadsThroughTheOpenRomDialog) {
             const BadFile& file = bad[static_cast<std::size_t>(load) % bad.size()];
             SCOPED_TRACE(file.kind);
             const bool keptByTheDialog = file.kind == "missing" || file.kind == "directory";
-            const bool chosen = desktop.openThroughDialog(file.path, keptByTheDialog);
+            const ::testing::AssertionResult chosen =
+                desktop.openThroughDialog(file.path, keptByTheDialog);
             if (keptByTheDialog) {
                 EXPECT_FALSE(chosen) << "the dialog itself keeps this one";
                 desktop.dismissOpenDialogs();
@@ -162,17 +156,16 @@ TEST_F(DesktopSoak, LoadsThroughTheOpenRomDialog) {
                 expectedLine = failureLine(file.path, file.reason);
             }
         }
-        ASSERT_TRUE(desktop.windowsNamed("Open ROM").empty());
+        ASSERT_TRUE(desktop.windowsNamed("Open ROM").empty()) << desktop.describeProgram();
         // The program reports a file it could not load after the dialog has closed.
         const auto reportedNow = [&] { return program->standardError().substr(reportedBefore); };
         EXPECT_TRUE(waitFor("the line \"" + expectedLine + "\" on standard error",
                             [&] { return reportedNow().size() >= expectedLine.size(); }));
         EXPECT_EQ(reportedNow(), expectedLine);
-        expectRunning(*program);
+        expectRunning();
     }
-    desktop.focusMainWindow();
-    desktop.key("Escape");
-    EXPECT_EQ(program->waitForExit(patience), 0);
+    ASSERT_TRUE(desktop.key("Escape"));
+    EXPECT_EQ(program->waitForExit(patience), 0) << desktop.describeProgram();
 }
 
 TEST_F(DesktopSoak, LoadsByDroppingFilesOnTheWindow) {
@@ -205,11 +198,10 @@ TEST_F(DesktopSoak, LoadsByDroppingFilesOnTheWindow) {
         EXPECT_TRUE(waitFor("the line \"" + expectedLine + "\" on standard error",
                             [&] { return reportedNow().size() >= expectedLine.size(); }));
         EXPECT_EQ(reportedNow(), expectedLine);
-        expectRunning(*program);
+        expectRunning();
     }
-    desktop.focusMainWindow();
-    desktop.key("Escape");
-    EXPECT_EQ(program->waitForExit(patience), 0);
+    ASSERT_TRUE(desktop.key("Escape"));
+    EXPECT_EQ(program->waitForExit(patience), 0) << desktop.describeProgram();
 }
 
 // shaders.fx is read again at every resize: while it is garbage, a binary file, empty or
@@ -238,16 +230,14 @@ TEST_F(DesktopSoak, ShaderFileReplacedBetweenResizesThenRestored) {
         folder.writeShaderFile(replacement.bytes);
         desktop.resizeTo(600 + 20 * size, 450 + 10 * size);
         ++size;
-        EXPECT_TRUE(waitFor("only the background after a resize with a spoiled shaders.fx",
-                            [&] { return desktop.showsOnlyBackground(); }));
-        ASSERT_TRUE(program->isRunning());
+        EXPECT_TRUE(desktop.waitUntilShowsOnlyBackground()) << "after a resize";
+        ASSERT_TRUE(program->isRunning()) << desktop.describeProgram();
 
         folder.restoreShaderFile();
         desktop.resizeTo(600 + 20 * size, 450 + 10 * size);
         ++size;
-        EXPECT_TRUE(waitFor("the picture after a resize with shaders.fx restored",
-                            [&] { return desktop.showsPicture(); }));
-        expectRunning(*program);
+        EXPECT_TRUE(desktop.waitUntilShowsPicture()) << "after a resize with shaders.fx restored";
+        expectRunning();
     }
     expectQuitsWithZero(*program);
 }
@@ -306,31 +296,30 @@ TEST_F(DesktopSoak, TenSettingsDialogsOpenedAndClosed) {
     auto program = desktop.start({moving});
     ASSERT_FALSE(desktop.mainWindow().empty()) << program->standardError();
     for (int round = 0; round < 10; ++round) {
-        desktop.focusMainWindow();
-        desktop.key("F4");
-        ASSERT_TRUE(waitFor("a Config dialog",
-                            [&] { return desktop.windowsNamed("Config").size() == 1; }));
-        desktop.focusMainWindow();
-        desktop.key("Escape");
-        ASSERT_TRUE(waitFor("the Config dialog to close",
-                            [&] { return desktop.windowsNamed("Config").empty(); }));
+        ASSERT_TRUE(desktop.key("F4"));
+        ASSERT_TRUE(waitFor("a Config dialog", [&] {
+            return desktop.windowsNamed("Config").size() == 1;
+        })) << desktop.describeProgram();
+        ASSERT_TRUE(desktop.key("Escape"));
+        ASSERT_TRUE(waitFor("the Config dialog to close", [&] {
+            return desktop.windowsNamed("Config").empty();
+        })) << desktop.describeProgram();
     }
     for (int round = 0; round < 10; ++round) {
-        desktop.focusMainWindow();
-        desktop.key("F4");
+        ASSERT_TRUE(desktop.key("F4"));
         ASSERT_TRUE(waitFor(std::to_string(round + 1) + " Config dialogs", [&] {
             return desktop.windowsNamed("Config").size() == std::size_t(round + 1);
-        }));
+        })) << desktop.describeProgram();
     }
     for (const std::string& dialog : desktop.windowsNamed("Config")) {
         support::runProcess({TINKERLOOM_CLOSE_REQUEST, dialog});
     }
-    EXPECT_TRUE(waitFor("every Config dialog to close",
-                        [&] { return desktop.windowsNamed("Config").empty(); }));
-    expectRunning(*program);
-    desktop.focusMainWindow();
-    desktop.key("Escape");
-    std::this_thread::sleep_for(500ms); // a while in which a quit would end it
+    EXPECT_TRUE(waitFor("every Config dialog to close", [&] {
+        return desktop.windowsNamed("Config").empty();
+    })) << desktop.describeProgram();
+    expectRunning();
+    ASSERT_TRUE(desktop.key("Escape"));
+    std::this_thread::sleep_for(2s); // a while in which a quit would end it
     ASSERT_TRUE(program->isRunning()) << "the first Esc only forgets the closed dialog";
     expectQuitsWithZero(*program);
 }

@@ -28,12 +28,11 @@ TEST(LeakCheck, ALoadSomeRunningAResizeStormAndEscLeaveNoLeakOfOurs) {
                                  std::string("LSAN_OPTIONS=print_suppressions=1:suppressions=") +
                                      TINKERLOOM_LSAN_SUPPRESSIONS});
     ASSERT_FALSE(desktop.mainWindow().empty()) << program->standardError();
-    EXPECT_TRUE(desktop.pictureMoves()) << "the program runs";
+    EXPECT_TRUE(desktop.waitUntilPictureMoves()) << "the program runs";
     desktop.resizeStorm(fullSoak() ? 200 : 60);
     desktop.resizeTo(640, 480);
-    EXPECT_TRUE(waitFor("the picture after the storm", [&] { return desktop.showsPictureAt(640); }));
-    desktop.focusMainWindow();
-    desktop.key("Escape");
+    EXPECT_TRUE(desktop.waitUntilShowsPictureAt(640)) << "after the storm";
+    ASSERT_TRUE(desktop.key("Escape"));
     EXPECT_EQ(program->waitForExit(patience), 0);
     const std::string errors = program->standardError();
     EXPECT_EQ(errors.find("LeakSanitizer"), std::string::npos) << errors;

@@ -28,14 +28,10 @@ TEST(OneSessionSoak, StormsLoadsShaderFilesAndDialogsInOneRun) {
     std::vector<std::pair<std::string, long>> memory;
     const auto measure = [&](const std::string& when) {
         desktop.resizeTo(640, 480);
-        EXPECT_TRUE(waitFor("the picture at 640 wide " + when,
-                            [&] { return desktop.showsPictureAt(640); }));
+        EXPECT_TRUE(desktop.waitUntilShowsPictureAt(640)) << when;
         memory.emplace_back(when, program->residentKibibytes());
         std::cout << "resident memory " << when << ": " << memory.back().second << " KiB\n";
         ::testing::Test::RecordProperty(when, std::to_string(memory.back().second));
-    };
-    const auto runsItsProgram = [&] {
-        return program->isRunning() && desktop.showsPicture() && desktop.pictureMoves();
     };
     measure("at start");
 
@@ -44,7 +40,7 @@ TEST(OneSessionSoak, StormsLoadsShaderFilesAndDialogsInOneRun) {
     measure("after the first resize storm");
     desktop.resizeStorm(storm);
     measure("after the second resize storm");
-    ASSERT_TRUE(runsItsProgram());
+    ASSERT_TRUE(desktop.waitUntilRunsItsProgram());
 
     // Loads: each bad file the dialog lets through and each one by drop, and the moving
     // block again after every few.
@@ -61,8 +57,8 @@ TEST(OneSessionSoak, StormsLoadsShaderFilesAndDialogsInOneRun) {
         if (byDrop) {
             EXPECT_TRUE(desktop.dropFile(file.path)) << file.kind;
             expectedErrors += failureLine(file.path, file.reason);
-        } else if (desktop.openThroughDialog(
-                       file.path, file.kind == "missing" || file.kind == "directory")) {
+        } else if (desktop.openThroughDialog(file.path,
+                                             file.kind == "missing" || file.kind == "directory")) {
             expectedErrors += failureLine(file.path, file.reason);
         } else {
             desktop.dismissOpenDialogs(); // a missing file or a folder: the dialog keeps it
@@ -78,34 +74,32 @@ TEST(OneSessionSoak, StormsLoadsShaderFilesAndDialogsInOneRun) {
     measure("after all loads");
     EXPECT_TRUE(waitFor("every failed load's line on standard error",
                         [&] { return program->standardError().size() >= expectedErrors.size(); }));
-    EXPECT_EQ(program->standardError(), expectedErrors);
-    ASSERT_TRUE(runsItsProgram());
+    EXPECT_EQ(program->standardError(), expectedErrors) << desktop.describeProgram();
+    ASSERT_TRUE(desktop.waitUntilRunsItsProgram());
 
     for (const std::string& replacement :
          {std::string("garbage {"), std::string("\x7f\x45\x4c\x46\x02\x01\x01\x00", 8),
           std::string(), std::string(100 * 1024 * 1024, '/')}) {
         folder.writeShaderFile(replacement);
         desktop.resizeTo(700, 500);
-        EXPECT_TRUE(waitFor("only the background with a spoiled shaders.fx",
-                            [&] { return desktop.showsOnlyBackground(); }));
+        EXPECT_TRUE(desktop.waitUntilShowsOnlyBackground()) << "with a spoiled shaders.fx";
         folder.restoreShaderFile();
         desktop.resizeTo(640, 480);
-        EXPECT_TRUE(waitFor("the picture with shaders.fx restored",
-                            [&] { return desktop.showsPicture(); }));
+        EXPECT_TRUE(desktop.waitUntilShowsPicture()) << "with shaders.fx restored";
     }
     for (int round = 0; round < 10; ++round) {
-        desktop.focusMainWindow();
-        desktop.key("F4");
-        EXPECT_TRUE(waitFor("a Config dialog",
-                            [&] { return desktop.windowsNamed("Config").size() == 1; }));
-        desktop.focusMainWindow();
-        desktop.key("Escape");
-        EXPECT_TRUE(waitFor("the Config dialog to close",
-                            [&] { return desktop.windowsNamed("Config").empty(); }));
+        ASSERT_TRUE(desktop.key("F4"));
+        ASSERT_TRUE(waitFor("a Config dialog", [&] {
+            return desktop.windowsNamed("Config").size() == 1;
+        })) << desktop.describeProgram();
+        ASSERT_TRUE(desktop.key("Escape"));
+        ASSERT_TRUE(waitFor("the Config dialog to close", [&] {
+            return desktop.windowsNamed("Config").empty();
+        })) << desktop.describeProgram();
     }
     desktop.resizeStorm(storm);
     measure("after the third resize storm");
-    ASSERT_TRUE(runsItsProgram());
+    ASSERT_TRUE(desktop.waitUntilRunsItsProgram());
 
     // Neither more resizes nor more loads make it grow: the later phases stay within a few
     // MiB of the first ones.

@@ -4,7 +4,8 @@
 // it but trailing newlines, so that names with line breaks travel too; one source serves a
 // whole session). Paths are taken as raw bytes and sent as percent-encoded
 // "text/uri-list" entries, so that names which are not UTF-8 travel unchanged. After each drag
-// it prints "dropped <action>" on standard output. While a drag goes on, it prints
+// it prints "dropped <action>" on standard output. When the button goes down it prints "pressed"
+// on standard error (so that the test knows the drag has begun). While a drag goes on, it prints
 // "accepted <action>" on standard error whenever the target under the pointer starts to accept
 // the drop (a slow target answers late, and a release before that drops nothing).
 #include <QtCore/QByteArray>
@@ -30,6 +31,8 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent*) override {
+        std::fputs("pressed\n", stderr);
+        std::fflush(stderr);
         QByteArray uriList;
         for (const QByteArray& path : requestFile_.isEmpty() ? paths_ : requestedPath()) {
             uriList += "file://" + path.toPercentEncoding("/") + "\r\n";

@@ -59,8 +59,8 @@ bool xdotool(const std::vector<std::string>& arguments) {
 }
 
 std::vector<std::string> visibleWindows(pid_t process, const std::string& namePattern) {
-    return linesOf(runXdotool({"search", "--all", "--onlyvisible", "--pid",
-                               std::to_string(process), "--name", namePattern})
+    return linesOf(runXdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(process),
+                               "--name", namePattern})
                        .out);
 }
 
@@ -80,7 +80,8 @@ std::vector<std::string> waitForWindows(pid_t process, const std::string& namePa
 
 WindowGeometry windowGeometry(const std::string& window) {
     WindowGeometry result;
-    for (const std::string& line : linesOf(runXdotool({"getwindowgeometry", "--shell", window}).out)) {
+    for (const std::string& line :
+         linesOf(runXdotool({"getwindowgeometry", "--shell", window}).out)) {
         const std::size_t equals = line.find('=');
         if (equals == std::string::npos) {
             continue;
@@ -108,13 +109,64 @@ std::string windowName(const std::string& window) {
     return name;
 }
 
-void focusWindow(const std::string& window) {
-    // --sync waits until the server reports the focus there.
-    xdotool({"windowraise", window, "windowfocus", "--sync", window});
+std::string focusedWindow() {
+    std::string focused = runXdotool({"getwindowfocus"}).out;
+    while (!focused.empty() && focused.back() == '\n') {
+        focused.pop_back();
+    }
+    return focused;
+}
+
+::testing::AssertionResult focusWindow(const std::string& window,
+                                       std::chrono::milliseconds timeout) {
+    std::string focused;
+    int asked = 0;
+    ::testing::AssertionResult result = waitFor(
+        "the keyboard focus in window " + window,
+        [&] {
+            focused = focusedWindow();
+            if (focused == window) {
+                return true;
+            }
+            // Asked again every second or so; a busy server answers late, not twice.
+            if (asked++ % 20 == 0) {
+                xdotool({"windowraise", window, "windowfocus", window});
+            }
+            return false;
+        },
+        timeout);
+    if (!result) {
+        result << "; the focus is in window " << (focused.empty() ? "(none)" : focused) << " ("
+               << windowName(focused) << ")";
+    }
+    return result;
 }
 
 void pressKey(const std::string& keyName) {
     xdotool({"key", keyName});
+}
+
+::testing::AssertionResult pressKeyIn(const std::string& window, const std::string& keyName) {
+    ::testing::AssertionResult focused = focusWindow(window);
+    if (!focused) {
+        return focused << "; " << keyName << " was not sent";
+    }
+    if (!xdotool({"key", keyName})) {
+        return ::testing::AssertionFailure() << "xdotool could not send " << keyName;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult typeInto(const std::string& window, const std::string& text,
+                                    int delayMilliseconds) {
+    ::testing::AssertionResult focused = focusWindow(window);
+    if (!focused) {
+        return focused << "; \"" << text << "\" was not typed";
+    }
+    if (!xdotool({"type", "--delay", std::to_string(delayMilliseconds), "--", text})) {
+        return ::testing::AssertionFailure() << "xdotool could not type \"" << text << "\"";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 bool closeTo(const Colour& a, const Colour& b, int tolerance) {
@@ -139,15 +191,32 @@ int Screenshot::count(const Colour& colour, int tolerance) const {
     return matching;
 }
 
+std::string describeColours(const Screenshot& shot) {
+    if (shot.width == 0) {
+        return "nothing (no screenshot could be taken)";
+    }
+    const int lit = shot.count(pixelOnScreenColour);
+    const int dark = shot.count(pixelOffScreenColour);
+    const int clear = shot.count(clearScreenColour);
+    return std::to_string(shot.width) + " x " + std::to_string(shot.height) +
+           " pixels: " + std::to_string(lit) + " lit, " + std::to_string(dark) + " dark, " +
+           std::to_string(clear) + " of the clear colour, " +
+           std::to_string(shot.width * shot.height - lit - dark - clear) + " of other colours";
+}
+
+Screenshot captureAfter(const std::string& window, std::chrono::milliseconds settle) {
+    std::this_thread::sleep_for(settle);
+    return captureWindow(window);
+}
+
 Screenshot captureWindow(const std::string& window) {
     // A window that is gone would make import wait for a click: ask first, and bound it.
     if (!xdotool({"getwindowname", window})) {
         return {};
     }
     // A binary PPM: "P6", width, height, 255, one blank, then the pixels.
-    const ProcessResult shot =
-        support::runProcess({"timeout", "60", "import", "-silent", "-window", window, "-depth",
-                             "8", "ppm:-"});
+    const ProcessResult shot = support::runProcess(
+        {"timeout", "60", "import", "-silent", "-window", window, "-depth", "8", "ppm:-"});
     Screenshot picture;
     std::istringstream header(shot.out);
     std::string magic;

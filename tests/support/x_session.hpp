@@ -37,8 +37,7 @@ template <typename Condition>
         const auto waited = std::chrono::steady_clock::now() - start;
         if (waited > timeout) {
             return ::testing::AssertionFailure()
-                   << "waited "
-                   << std::chrono::duration_cast<std::chrono::seconds>(waited).count()
+                   << "waited " << std::chrono::duration_cast<std::chrono::seconds>(waited).count()
                    << " s for " << what;
         }
         std::this_thread::sleep_for(50ms);
@@ -89,10 +88,23 @@ WindowGeometry windowGeometry(const std::string& window);
 // The window's name (title), as the X server has it.
 std::string windowName(const std::string& window);
 
-// Raises the window and gives it the keyboard focus, waiting until the server has done so.
-void focusWindow(const std::string& window);
+// The window that has the keyboard focus (its top-level window, as xdotool reports it), or
+// empty.
+std::string focusedWindow();
+// Raises the window and gives it the keyboard focus, and waits (up to `timeout`) until the
+// server reports the focus there, asking again while it is elsewhere: asking for the focus
+// twice does no harm, and a request made while the server was busy can be lost.
+::testing::AssertionResult focusWindow(const std::string& window,
+                                       std::chrono::milliseconds timeout = patience);
 // Types one key (xdotool key names: F2, Escape, alt+r, Home) into the focused window.
 void pressKey(const std::string& keyName);
+// Gives the window the focus (as focusWindow) and then types one key into it, once: a key such
+// as F2 toggles, so a key is never sent twice. Fails, saying where the focus was, when the
+// window never got the focus; the key is not sent then.
+::testing::AssertionResult pressKeyIn(const std::string& window, const std::string& keyName);
+// Types the text into the window once it has the focus, one key every `delay` milliseconds.
+::testing::AssertionResult typeInto(const std::string& window, const std::string& text,
+                                    int delayMilliseconds = 5);
 
 struct Colour {
     int red = 0;
@@ -119,5 +131,55 @@ struct Screenshot {
 };
 // The window as the screen shows it; an empty screenshot when it cannot be read.
 Screenshot captureWindow(const std::string& window);
+
+// What a screenshot shows, in a few words, for failure messages: its size and how many of its
+// pixels are lit, dark, of the clear colour or of none of these.
+std::string describeColours(const Screenshot& shot);
+
+// Waits (up to `timeout`) until a screenshot of the window passes `test`, and leaves the last
+// screenshot taken in `last`. The failure says what was awaited and what the window showed
+// last. The only way the tests look at a window after an action: a window that is slow to
+// draw is waited for, never taken for a wrong one.
+template <typename Test>
+::testing::AssertionResult waitForPicture(const std::string& window, const std::string& what,
+                                          Test test, Screenshot& last,
+                                          std::chrono::milliseconds timeout = patience) {
+    ::testing::AssertionResult result = waitFor(
+        what,
+        [&] {
+            last = captureWindow(window);
+            return last.width > 0 && test(last);
+        },
+        timeout);
+    if (!result) {
+        result << "; the window showed " << describeColours(last);
+    }
+    return result;
+}
+template <typename Test>
+::testing::AssertionResult waitForPicture(const std::string& window, const std::string& what,
+                                          Test test, std::chrono::milliseconds timeout = patience) {
+    Screenshot last;
+    return waitForPicture(window, what, test, last, timeout);
+}
+
+// Waits until the count of lit pixels passes `test` (the count of pixelOnScreenColour); leaves
+// the last count in `lit`.
+template <typename Test>
+::testing::AssertionResult waitForLitPixels(const std::string& window, const std::string& what,
+                                            Test test, int& lit,
+                                            std::chrono::milliseconds timeout = patience) {
+    return waitForPicture(
+        window, what,
+        [&](const Screenshot& shot) {
+            lit = shot.count(pixelOnScreenColour);
+            return test(lit);
+        },
+        timeout);
+}
+
+// For a check that something does NOT happen: waits the stated time, in which it would have
+// happened, and then takes one screenshot.
+Screenshot captureAfter(const std::string& window, std::chrono::milliseconds settle);
 
 } // namespace tinkerloom::xsession

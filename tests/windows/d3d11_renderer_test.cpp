@@ -104,7 +104,7 @@ protected:
     // the X server has mapped the window: the same frame is presented again until the screen
     // has shown the same picture three times in a row, a tenth of a second apart.
     Capture presentAndCapture() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + patience;
         Capture last;
         int sameInARow = 0;
         while (std::chrono::steady_clock::now() < deadline) {
@@ -118,7 +118,8 @@ protected:
             }
             last = std::move(shown);
         }
-        ADD_FAILURE() << "the screen did not settle on one picture within 10 s";
+        ADD_FAILURE() << "the screen did not settle on one picture within " << patience.count()
+                      << " s";
         return last;
     }
 

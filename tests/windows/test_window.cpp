@@ -85,7 +85,7 @@ bool TestWindow::resizeClient(int width, int height) {
     SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
                  SWP_NOMOVE | SWP_NOZORDER);
     // The X server confirms a new size a little later.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     while (clientWidth() != width || clientHeight() != height) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;

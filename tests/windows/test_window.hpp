@@ -3,11 +3,16 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace tinkerloom::test {
+
+// How long a test waits for the X server under Wine (a new size, a presented frame) before it
+// gives up: as long as the Linux X tests wait, which a machine with every core busy meets.
+inline constexpr std::chrono::seconds patience{120};
 
 class TestWindow {
 public:

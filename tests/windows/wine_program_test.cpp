@@ -8,6 +8,7 @@
 // (TINKERLOOM_WINE_PREFIX, else each test program copies and starts its own); without the
 // first two every test skips, saying so.
 #include "tests/app/e2e/longest_pause_probe.hpp"
+#include "tests/support/drag_and_drop.hpp"
 #include "tests/support/x_session.hpp"
 
 #include <cstdlib>
@@ -175,7 +176,8 @@ std::string programText(const std::string& text) {
 // Config dialog, which opens over the upper part of the window, does not reach.
 void activate(const std::string& window) {
     const WindowGeometry geometry = windowGeometry(window);
-    focusWindow(window);
+    // Wine keeps the X focus where it likes (the click decides); this only raises the window.
+    xdotool({"windowraise", window, "windowfocus", "--sync", window});
     runCommand("xdotool mousemove " + std::to_string(geometry.x + geometry.width / 2) + " " +
                std::to_string(geometry.y + geometry.height * 7 / 8) + " click 1 2>/dev/null");
     std::this_thread::sleep_for(200ms);
@@ -231,21 +233,20 @@ protected:
     static ShownProgram startShown(const std::vector<std::string>& arguments) {
         ShownProgram shown{start(arguments), ""};
         const std::vector<std::string> windows =
-            waitForWindows(shown.process->id(), mainWindowTitle, 60s);
+            waitForWindows(shown.process->id(), mainWindowTitle);
         if (windows.empty()) {
-            ADD_FAILURE() << "no main window within 60 s; standard error: "
-                          << shown.process->standardError();
+            ADD_FAILURE() << "no main window within " << patience.count()
+                          << " s; standard error: " << shown.process->standardError();
             return shown;
         }
-        if (!eventually(
-                [&] {
-                    const Screenshot shot = captureWindow(windows.front());
-                    return shot.count(pixelOffScreenColour) + shot.count(clearScreenColour) >
-                           10000;
-                },
-                60s)) {
-            ADD_FAILURE() << "the window showed no picture within 60 s; standard error: "
-                          << shown.process->standardError();
+        if (const ::testing::AssertionResult drawn = waitForPicture(
+                windows.front(), "the window's first picture",
+                [](const Screenshot& shot) {
+                    return shot.count(pixelOffScreenColour) + shot.count(clearScreenColour) > 10000;
+                });
+            !drawn) {
+            ADD_FAILURE() << drawn.message()
+                          << "; standard error: " << shown.process->standardError();
             return shown;
         }
         shown.window = windows.front();
@@ -254,8 +255,7 @@ protected:
     }
 
     // Pixels in pixelOn below the caption, whose icon has a few of that colour.
-    static int litPixels(const std::string& window) {
-        const Screenshot shot = captureWindow(window);
+    static int litPixelsIn(const Screenshot& shot) {
         int lit = 0;
         for (int y = captionHeight; y < shot.height; ++y) {
             for (int x = 0; x < shot.width; ++x) {
@@ -266,6 +266,37 @@ protected:
     }
     static constexpr int captionHeight = 24;
 
+    // Waits until the lit pixels below the caption pass `test`; the count seen last is left in
+    // `lit`. The failure says what was awaited, what the window showed and what the program
+    // printed.
+    template <typename Test>
+    static ::testing::AssertionResult waitForLit(const ShownProgram& shown, const std::string& what,
+                                                 Test test, int& lit) {
+        ::testing::AssertionResult result =
+            waitForPicture(shown.window, what, [&](const Screenshot& shot) {
+                lit = litPixelsIn(shot);
+                return test(lit);
+            });
+        if (!result) {
+            result << " (" << lit << " lit below the caption)";
+            if (shown.process) {
+                result << "; standard error: " << shown.process->standardError();
+            }
+        }
+        return result;
+    }
+    template <typename Test>
+    static ::testing::AssertionResult waitForLit(const ShownProgram& shown, const std::string& what,
+                                                 Test test) {
+        int lit = 0;
+        return waitForLit(shown, what, test, lit);
+    }
+    // For a check that something does not happen: the lit pixels after a stated while in which
+    // they would have changed.
+    static int litPixelsAfter(const std::string& window, std::chrono::milliseconds settle) {
+        return litPixelsIn(captureAfter(window, settle));
+    }
+
     // What the window shows, for a failure's message.
     static std::string pictureSummary(const std::string& window) {
         const Screenshot shot = captureWindow(window);
@@ -275,13 +306,13 @@ protected:
                std::to_string(shot.count(clearScreenColour)) + " in the clear colour";
     }
 
-    // Waits until the lit pixels have stood still for half a second; their count then.
-    static int settledLitPixels(const std::string& window, std::chrono::milliseconds timeout = 20s) {
+    // Waits until the lit pixels have stood still between two looks; their count then, or -1.
+    static int settledLitPixels(const std::string& window) {
         int last = -1;
         int settled = -1;
         eventually(
             [&] {
-                const int now = litPixels(window);
+                const int now = litPixelsIn(captureWindow(window));
                 const bool same = now == last;
                 last = now;
                 if (same) {
@@ -289,14 +320,14 @@ protected:
                 }
                 return same;
             },
-            timeout);
+            patience);
         return settled;
     }
 
     static void quitWithEscape(StartedProcess& process, const std::string& window) {
         activate(window);
         pressKey("Escape");
-        EXPECT_EQ(process.waitForExit(30s), 0) << "Esc ends the program with exit code 0";
+        EXPECT_EQ(process.waitForExit(patience), 0) << "Esc ends the program with exit code 0";
     }
 
     static std::unique_ptr<WinePrefix> prefix;
@@ -310,12 +341,17 @@ TEST_F(WineProgram, ShowsAConformanceProgramInItsColoursWithTheClearColourAround
     }
     ShownProgram shown = startShown({windowsPath(ibmLogo())});
     ASSERT_FALSE(shown.window.empty());
-    ASSERT_TRUE(eventually([&] { return litPixels(shown.window) > 500; }, 20s))
-        << "the logo's pixels in pixelOn";
-    const Screenshot shot = captureWindow(shown.window);
-    EXPECT_GT(shot.count(pixelOffScreenColour), 10000) << "the dark pixels in pixelOff";
-    // The client area is wider than 4:3: the clear colour shows left and right of the picture.
-    EXPECT_GT(shot.count(clearScreenColour), 2000);
+    // The logo's pixels in pixelOn, the dark ones in pixelOff and, since the client area is
+    // wider than 4:3, the clear colour left and right of the picture.
+    Screenshot shot;
+    ASSERT_TRUE(waitForPicture(
+        shown.window, "the logo with the dark pixels and the clear colour around",
+        [](const Screenshot& now) {
+            return litPixelsIn(now) > 500 && now.count(pixelOffScreenColour) > 10000 &&
+                   now.count(clearScreenColour) > 2000;
+        },
+        shot))
+        << "; standard error: " << shown.process->standardError();
     quitWithEscape(*shown.process, shown.window);
     EXPECT_EQ(programText(shown.process->standardError()), "");
 }
@@ -325,23 +361,24 @@ TEST_F(WineProgram, F2StopsAndStartsAndF3ResetsTheProgram) {
     const fs::path fill = folder.write("fill.ch8", fillProgram);
     ShownProgram shown = startShown({windowsPath(fill)});
     ASSERT_FALSE(shown.window.empty());
-    ASSERT_TRUE(eventually([&] { return litPixels(shown.window) > 0; }, 20s)) << "the fill runs";
+    ASSERT_TRUE(waitForLit(shown, "the fill to run", [](int lit) { return lit > 0; }));
 
+    // F2 toggles: each is sent once.
     pressKey("F2");
     const int stopped = settledLitPixels(shown.window);
     ASSERT_GT(stopped, 0);
-    std::this_thread::sleep_for(1s);
-    EXPECT_EQ(litPixels(shown.window), stopped) << "F2 stopped the program";
+    EXPECT_EQ(litPixelsAfter(shown.window, 1s), stopped) << "F2 stopped the program";
 
     pressKey("F2");
-    EXPECT_TRUE(eventually([&] { return litPixels(shown.window) > stopped; }, 20s))
-        << "F2 again lets it go on";
+    EXPECT_TRUE(waitForLit(shown, "the fill to go on after F2 again",
+                           [&](int lit) { return lit > stopped; }));
 
     pressKey("F2");
     const int beforeReset = settledLitPixels(shown.window);
     pressKey("F3");
-    EXPECT_TRUE(eventually([&] { return litPixels(shown.window) < beforeReset; }, 20s))
-        << "F3 starts the program over, from a clear screen; paused, it shows one blank frame";
+    EXPECT_TRUE(waitForLit(shown, "fewer lit pixels after F3", [&](int lit) {
+        return lit < beforeReset;
+    })) << "F3 starts the program over, from a clear screen; paused, it shows one blank frame";
     quitWithEscape(*shown.process, shown.window);
 }
 
@@ -356,11 +393,11 @@ TEST_F(WineProgram, F4OpensConfigWhoseCpuSliderSetsTheRate) {
     // second) it lights 150 a second, at 25 per second 6.
     constexpr int manyLit = 4000; // about 33 of the fill's pixels
     constexpr int fewLit = 1000;  // about 8
-    ASSERT_TRUE(eventually([&] { return litPixels(shown.window) > manyLit; }, 20s))
-        << "the fill runs at the start rate; the window shows " << pictureSummary(shown.window);
+    ASSERT_TRUE(waitForLit(shown, "the fill to run at the start rate",
+                           [](int lit) { return lit > manyLit; }));
 
     pressKey("F4");
-    const std::vector<std::string> dialogs = waitForWindows(shown.process->id(), "^Config$", 20s);
+    const std::vector<std::string> dialogs = waitForWindows(shown.process->id(), "^Config$");
     ASSERT_EQ(dialogs.size(), 1u) << "F4 opens Config";
     // The CPU slider has the keyboard focus in the active dialog: Home moves it to its bottom,
     // 25 per second. F3 in the main window then starts the fill again from a clear screen, and
@@ -373,7 +410,8 @@ TEST_F(WineProgram, F4OpensConfigWhoseCpuSliderSetsTheRate) {
         pressKey("Home");
         activate(shown.window);
         pressKey("F3");
-        cleared = eventually([&] { return litPixels(shown.window) < fewLit; }, 10s);
+        cleared = eventually([&] { return litPixelsIn(captureWindow(shown.window)) < fewLit; },
+                             patience / 3);
     }
     ASSERT_TRUE(cleared) << "Home in Config and F3 in the main window start a slow fill from a "
                             "clear screen; the window shows "
@@ -381,112 +419,18 @@ TEST_F(WineProgram, F4OpensConfigWhoseCpuSliderSetsTheRate) {
     // A busy machine may hold the program back, never move it faster: a second and a half
     // after fewer than 8 pixels were seen lit, at most about 20 can be.
     const auto clearedAt = std::chrono::steady_clock::now();
-    EXPECT_TRUE(eventually([&] { return litPixels(shown.window) > 0; }, 20s))
-        << "the fill goes on at the slider's bottom";
+    EXPECT_TRUE(waitForLit(shown, "the fill to go on at the slider's bottom",
+                           [](int lit) { return lit > 0; }));
     std::this_thread::sleep_until(clearedAt + 1500ms);
-    const int slow = litPixels(shown.window);
+    const int slow = litPixelsIn(captureWindow(shown.window));
     EXPECT_LT(slow, manyLit) << "at 25 instructions per second the fill lights 6 pixels a second";
 
     // Esc in the main window closes the dialog; the next one quits.
     pressKey("Escape");
-    EXPECT_TRUE(eventually(
-        [&] { return visibleWindows(shown.process->id(), "^Config$").empty(); }, 20s));
+    EXPECT_TRUE(waitFor("the Config dialog to close after Esc in the main window",
+                        [&] { return visibleWindows(shown.process->id(), "^Config$").empty(); }));
     quitWithEscape(*shown.process, shown.window);
 }
-
-// Moves the pointer from one point to another in ten steps, with the button as it is.
-void movePointer(int fromX, int fromY, int toX, int toY) {
-    for (int step = 1; step <= 10; ++step) {
-        runCommand("xdotool mousemove " + std::to_string(fromX + (toX - fromX) * step / 10) + " " +
-                   std::to_string(fromY + (toY - fromY) * step / 10) + " 2>/dev/null");
-        std::this_thread::sleep_for(50ms);
-    }
-}
-
-std::size_t occurrences(const std::string& text, const std::string& word) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
-// Another X client that drags files, as a file manager does: one for a whole test, kept running
-// until the test ends (Wine may take the dropped data's last steps from it after the release).
-class DragSource {
-public:
-    explicit DragSource(const fs::path& folder)
-        : request_(folder / "drag-request"),
-          process_({dragSourcePath, "--request", request_.string()}) {
-        const std::vector<std::string> windows =
-            waitForWindows(process_.id(), "^Tinkerloom test drag source$", 20s);
-        if (windows.size() == 1) {
-            window_ = windows.front();
-            std::this_thread::sleep_for(300ms);
-        }
-    }
-
-    bool started() const { return !window_.empty(); }
-
-    // Drags the file onto the middle of the window as a user does: presses the button on the
-    // source, moves over the window, holds the button until the pointer shows that the window
-    // takes the drop, and releases it there. Wine answers a drag only once it has read the
-    // dragged file names, which it does when the pointer enters its window, and gives up on
-    // after half a second; a release before its answer drops nothing. So the button is held,
-    // and on a busy machine the pointer taken out and brought in again, until the window takes
-    // the drop. Returns the drop's outcome as the source saw it ("dropped 1" for a copy).
-    std::string dragOnto(const std::string& window, const fs::path& file) {
-        {
-            std::ofstream request(request_, std::ios::binary | std::ios::trunc);
-            request << file.string();
-        }
-        const std::size_t acceptedBefore = occurrences(process_.standardError(), "accepted ");
-        const WindowGeometry from = windowGeometry(window_);
-        const WindowGeometry to = windowGeometry(window);
-        const int fromX = from.x + from.width / 2;
-        const int fromY = from.y + from.height / 2;
-        const int toX = to.x + to.width / 2;
-        const int toY = to.y + to.height / 2;
-        runCommand("xdotool mousemove " + std::to_string(fromX) + " " + std::to_string(fromY) +
-                   " mousedown 1 2>/dev/null");
-        std::this_thread::sleep_for(200ms);
-        const auto accepted = [&] {
-            return occurrences(process_.standardError(), "accepted ") > acceptedBefore;
-        };
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        bool taken = false;
-        while (!taken && std::chrono::steady_clock::now() < deadline) {
-            movePointer(fromX, fromY, toX, toY);
-            taken = eventually(accepted, 10s);
-            if (!taken) {
-                movePointer(toX, toY, fromX, fromY);
-            }
-        }
-        runCommand("xdotool mouseup 1 2>/dev/null");
-        ++drags_;
-        EXPECT_TRUE(taken) << "the window did not take the drop within 60 s";
-        std::string outcome;
-        EXPECT_TRUE(eventually(
-            [&] {
-                const std::string output = process_.standardOutput();
-                if (occurrences(output, "dropped ") < drags_) {
-                    return false;
-                }
-                const std::size_t last = output.rfind("dropped ");
-                outcome = output.substr(last, output.find('\n', last) - last);
-                return true;
-            },
-            20s))
-            << "the drag source saw no end of its drag";
-        return outcome;
-    }
-
-private:
-    fs::path request_;
-    StartedProcess process_;
-    std::string window_;
-    std::size_t drags_ = 0;
-};
 
 TEST_F(WineProgram, AFileDraggedFromAnotherClientIsLoadedAndABadOneIsReported) {
     if (!fs::exists(ibmLogo())) {
@@ -495,27 +439,32 @@ TEST_F(WineProgram, AFileDraggedFromAnotherClientIsLoadedAndABadOneIsReported) {
     ScratchFolder folder;
     ShownProgram shown = startShown({});
     ASSERT_FALSE(shown.window.empty());
-    EXPECT_EQ(litPixels(shown.window), 0);
-    DragSource source(folder.path());
-    ASSERT_TRUE(source.started()) << "the drag source's window did not come up";
+    EXPECT_TRUE(
+        waitForLit(shown, "no lit pixel before the drop", [](int lit) { return lit == 0; }));
+    // One source for the whole test, kept running until it ends: Wine may take the dropped
+    // data's last steps from it after the release.
+    DragSource source(dragSourcePath, folder.path());
+    ASSERT_TRUE(source.started());
 
-    EXPECT_EQ(source.dragOnto(shown.window, ibmLogo()), "dropped 1") << "a copy";
-    ASSERT_TRUE(eventually([&] { return litPixels(shown.window) > 500; }, 20s))
-        << "the dropped program runs; the window shows " << pictureSummary(shown.window)
-        << "; standard error: " << shown.process->standardError();
+    EXPECT_TRUE(source.dragOnto(shown.window, ibmLogo().string()));
+    EXPECT_EQ(source.outcome(), "dropped 1") << "a copy";
+    ASSERT_TRUE(
+        waitForLit(shown, "the dropped program's picture", [](int lit) { return lit > 500; }));
     const int logo = settledLitPixels(shown.window);
 
     const fs::path subfolder = folder.path() / "a folder";
     fs::create_directory(subfolder);
-    EXPECT_EQ(source.dragOnto(shown.window, subfolder), "dropped 1");
-    EXPECT_TRUE(eventually(
-        [&] {
-            return programText(shown.process->standardError()).find("not a regular file") !=
-                   std::string::npos;
-        },
-        20s))
-        << "a folder is reported; standard error: " << shown.process->standardError();
-    EXPECT_EQ(litPixels(shown.window), logo) << "and the running program goes on as it was";
+    EXPECT_TRUE(source.dragOnto(shown.window, subfolder.string()));
+    EXPECT_EQ(source.outcome(), "dropped 1");
+    EXPECT_TRUE(
+        waitFor("the line saying the folder is not a regular file",
+                [&] {
+                    return programText(shown.process->standardError()).find("not a regular file") !=
+                           std::string::npos;
+                }))
+        << "; standard error: " << shown.process->standardError();
+    EXPECT_EQ(litPixelsAfter(shown.window, 1s), logo)
+        << "and the running program goes on as it was";
     quitWithEscape(*shown.process, shown.window);
 }
 
@@ -526,16 +475,17 @@ TEST_F(WineProgram, OpenRomWithF1LoadsTheChosenFile) {
     ShownProgram shown = startShown({});
     ASSERT_FALSE(shown.window.empty());
     pressKey("F1");
-    const std::vector<std::string> dialogs =
-        waitForWindows(shown.process->id(), "^Open ROM$", 30s);
+    const std::vector<std::string> dialogs = waitForWindows(shown.process->id(), "^Open ROM$");
     ASSERT_EQ(dialogs.size(), 1u) << "F1 opens the Open ROM dialog";
-    focusWindow(dialogs.front());
-    // The file name field has the focus; a full path there chooses that file.
-    runCommand("xdotool type --delay 5 " + shellQuoted(windowsPath(ibmLogo())) + " 2>/dev/null");
+    // The file name field has the focus (a click, as activate makes, could land on another
+    // control of the dialog); a full path there chooses that file.
+    xdotool({"windowraise", dialogs.front(), "windowfocus", "--sync", dialogs.front()});
+    xdotool({"type", "--delay", "5", "--", windowsPath(ibmLogo())});
     pressKey("Return");
-    EXPECT_TRUE(eventually([&] { return litPixels(shown.window) > 500; }, 20s))
-        << "the chosen program runs";
-    EXPECT_TRUE(visibleWindows(shown.process->id(), "^Open ROM$").empty());
+    EXPECT_TRUE(
+        waitForLit(shown, "the chosen program's picture", [](int lit) { return lit > 500; }));
+    EXPECT_TRUE(waitFor("the Open ROM dialog to close",
+                        [&] { return visibleWindows(shown.process->id(), "^Open ROM$").empty(); }));
     quitWithEscape(*shown.process, shown.window);
     EXPECT_EQ(programText(shown.process->standardError()), "");
 }
@@ -544,25 +494,19 @@ TEST_F(WineProgram, AProgramThatCannotBeLoadedIsOneLineAndTheWindowStays) {
     const std::string missing = windowsPath(fs::temp_directory_path() / "tinkerloom-missing.ch8");
     ShownProgram shown = startShown({missing});
     ASSERT_FALSE(shown.window.empty());
-    EXPECT_TRUE(eventually(
-        [&] {
-            return programText(shown.process->standardError()) ==
-                   "cannot load program image \"" + missing + "\": no such file\n";
-        },
-        20s))
-        << shown.process->standardError();
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(litPixels(shown.window), 0) << "no program runs";
+    EXPECT_TRUE(waitFor("the line about the missing file", [&] {
+        return programText(shown.process->standardError()) ==
+               "cannot load program image \"" + missing + "\": no such file\n";
+    })) << shown.process->standardError();
+    EXPECT_EQ(litPixelsAfter(shown.window, 1s), 0) << "no program runs";
     quitWithEscape(*shown.process, shown.window);
 }
 
 TEST_F(WineProgram, ABrokenShaderFileAtStartUpEndsWithExitCodeOneAndItsLine) {
     ScratchFolder folder;
-    {
-        std::ofstream(folder.path() / "shaders.fx") << "this is not HLSL\n";
-    }
+    { std::ofstream(folder.path() / "shaders.fx") << "this is not HLSL\n"; }
     const std::unique_ptr<StartedProcess> process = start({}, folder.path());
-    EXPECT_EQ(process->waitForExit(60s), 1);
+    EXPECT_EQ(process->waitForExit(patience), 1);
     const std::string error = programText(process->standardError());
     EXPECT_EQ(error.rfind("tinkerloom: cannot make the shaders: shaders.fx", 0), 0u) << error;
     EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
@@ -572,10 +516,10 @@ TEST_F(WineProgram, TheCloseButtonQuitsWithExitCodeZeroAndVersionPrints) {
     ShownProgram shown = startShown({});
     ASSERT_FALSE(shown.window.empty());
     runCommand(closeWindowPath + " " + shown.window);
-    EXPECT_EQ(shown.process->waitForExit(30s), 0);
+    EXPECT_EQ(shown.process->waitForExit(patience), 0);
 
     const std::unique_ptr<StartedProcess> version = start({"--version"});
-    EXPECT_EQ(version->waitForExit(30s), 0);
+    EXPECT_EQ(version->waitForExit(patience), 0);
     EXPECT_EQ(programText(version->standardOutput()), "1.0.0.101\n");
 }
 
@@ -619,11 +563,12 @@ TEST_F(WineProgram, TheInstallerRunsSilentlyAndTheInstalledProgramShowsTheDemo) 
     {
         StartedProcess install({wineCommand(), installer.string(), "/S", "/D=" + folder}, "",
                                fresh.environment());
-        ASSERT_EQ(install.waitForExit(120s), 0) << install.standardError();
+        ASSERT_EQ(install.waitForExit(patience), 0) << install.standardError();
     }
     const fs::path installed = fresh.path() / "drive_c" / "Tinkerloom";
     // The installer returns before its uninstaller copy is written out at times; wait for it.
-    EXPECT_TRUE(eventually([&] { return fs::exists(installed / "Uninstall.exe"); }, 30s));
+    EXPECT_TRUE(waitFor("the uninstaller to be written out",
+                        [&] { return fs::exists(installed / "Uninstall.exe"); }));
     for (const char* file : {"tinkerloom.exe", "shaders.fx", "demo.ch8", "README.txt",
                              "program-database-LICENSE.txt"}) {
         EXPECT_TRUE(fs::exists(installed / file)) << file;
@@ -634,28 +579,28 @@ TEST_F(WineProgram, TheInstallerRunsSilentlyAndTheInstalledProgramShowsTheDemo) 
     }
     EXPECT_TRUE(startMenuEntry) << "a Start menu entry";
     for (const char* extension : {".ch8", ".sc8", ".mc8"}) {
-        StartedProcess query({wineCommand(), "reg", "query",
-                              std::string("HKEY_CLASSES_ROOT\\") + extension, "/ve"},
-                             "", fresh.environment());
-        EXPECT_EQ(query.waitForExit(60s), 0) << extension;
+        StartedProcess query(
+            {wineCommand(), "reg", "query", std::string("HKEY_CLASSES_ROOT\\") + extension, "/ve"},
+            "", fresh.environment());
+        EXPECT_EQ(query.waitForExit(patience), 0) << extension;
         EXPECT_NE(query.standardOutput().find("Tinkerloom.Program"), std::string::npos)
             << extension << " opens with Tinkerloom: " << query.standardOutput();
     }
     StartedProcess command({wineCommand(), "reg", "query",
                             "HKEY_CLASSES_ROOT\\Tinkerloom.Program\\shell\\open\\command", "/ve"},
                            "", fresh.environment());
-    EXPECT_EQ(command.waitForExit(60s), 0);
+    EXPECT_EQ(command.waitForExit(patience), 0);
     EXPECT_NE(command.standardOutput().find("tinkerloom.exe\" \"%1\""), std::string::npos)
         << command.standardOutput();
 
     // The installed program, started from another folder, with the installed demo.
-    StartedProcess installedProgram({wineCommand(), folder + "\\tinkerloom.exe", folder + "\\demo.ch8"},
-                                    fs::temp_directory_path().string(), fresh.environment());
-    const std::vector<std::string> windows =
-        waitForWindows(installedProgram.id(), mainWindowTitle, 60s);
+    StartedProcess installedProgram(
+        {wineCommand(), folder + "\\tinkerloom.exe", folder + "\\demo.ch8"},
+        fs::temp_directory_path().string(), fresh.environment());
+    const std::vector<std::string> windows = waitForWindows(installedProgram.id(), mainWindowTitle);
     ASSERT_EQ(windows.size(), 1u) << installedProgram.standardError();
-    EXPECT_TRUE(eventually([&] { return litPixels(windows.front()) > 200; }, 30s))
-        << "the demo's picture";
+    EXPECT_TRUE(waitForLit(ShownProgram{nullptr, windows.front()}, "the demo's picture",
+                           [](int lit) { return lit > 200; }));
     quitWithEscape(installedProgram, windows.front());
 }
 

@@ -5,6 +5,7 @@
 #include "desktop_harness.hpp"
 #include "display/image_upkeep.hpp"
 #include "testing/recording_presenter.hpp"
+#include "tests/support/drag_and_drop.hpp"
 #include "tests/support/temporary_folder.hpp"
 
 #include <algorithm>
@@ -102,27 +103,30 @@ protected:
         }
         const std::string window = windows.front();
         // The first frame: most of the client area in the picture's or the clear colour.
-        const auto drawn = [&] {
-            const Screenshot shot = captureWindow(window);
+        const auto drawn = [&](const Screenshot& shot) {
             const int area = shot.width * shot.height;
-            return area > 0 && shot.count(clearScreenColour) + shot.count(pixelOffScreenColour) +
-                                       shot.count(pixelOnScreenColour) >
-                                   area / 2;
+            return shot.count(clearScreenColour) + shot.count(pixelOffScreenColour) +
+                       shot.count(pixelOnScreenColour) >
+                   area / 2;
         };
-        EXPECT_TRUE(waitFor("the main window's first picture", drawn));
-        focusWindow(window);
+        EXPECT_TRUE(waitForPicture(window, "the main window's first picture", drawn))
+            << "; standard error: " << program.standardError();
+        EXPECT_TRUE(focusWindow(window));
         return window;
     }
 
-    static int litPixels(const std::string& window) {
-        return captureWindow(window).count(pixelOnScreenColour);
+    // Types the key into the main window once it has the focus.
+    static void keyIn(const std::string& window, const std::string& keyName) {
+        ASSERT_TRUE(pressKeyIn(window, keyName));
     }
 
     // The popup of the menu whose title is the `index`-th, opened with a click on its title
     // (so that no item is highlighted), as text rows.
     static std::vector<MenuTextRow> openMenuRows(StartedProcess& program, const std::string& window,
                                                  std::size_t index) {
-        focusWindow(window);
+        // The click goes out once the window has the focus and the pointer is on the title;
+        // it is sent once, since a second click on the title would close the menu again.
+        EXPECT_TRUE(focusWindow(window));
         int middle = 0;
         std::vector<int> titles;
         if (!waitFor("the menu bar with title " + std::to_string(index), [&] {
@@ -133,19 +137,24 @@ protected:
             return {};
         }
         const WindowGeometry geometry = windowGeometry(window);
-        xdotool({"mousemove", std::to_string(geometry.x + titles[index]),
+        xdotool({"mousemove", "--sync", std::to_string(geometry.x + titles[index]),
                  std::to_string(geometry.y + middle), "click", "1"});
         std::string popup;
-        EXPECT_TRUE(waitFor("the popup menu of title " + std::to_string(index), [&] {
-            for (const std::string& candidate : visibleWindows(program.id(), ".*")) {
-                const WindowGeometry size = windowGeometry(candidate);
-                if (candidate != window && size.width < 400 && size.height < 300) {
-                    popup = candidate;
-                    return true;
-                }
-            }
-            return false;
-        }));
+        std::vector<std::string> seen;
+        EXPECT_TRUE(waitFor("the popup menu of title " + std::to_string(index),
+                            [&] {
+                                seen = visibleWindows(program.id(), ".*");
+                                for (const std::string& candidate : seen) {
+                                    const WindowGeometry size = windowGeometry(candidate);
+                                    if (candidate != window && size.width < 400 &&
+                                        size.height < 300) {
+                                        popup = candidate;
+                                        return true;
+                                    }
+                                }
+                                return false;
+                            }))
+            << "; the program's windows: " << ::testing::PrintToString(seen);
         std::vector<MenuTextRow> rows;
         if (!popup.empty()) {
             // Its rows once it has been drawn and stays the same.
@@ -218,7 +227,7 @@ TEST_F(DesktopProgram, ShowsTheCommandLineProgramInItsColoursWithTheClearColourA
         closeTo(shot.at((picture.left + picture.right) / 2, (picture.top + picture.bottom) / 2),
                 clearScreenColour));
 
-    pressKey("Escape");
+    keyIn(window, "Escape");
     EXPECT_EQ(program.waitForExit(patience), 0);
     EXPECT_EQ(program.standardError(), "");
 }
@@ -241,13 +250,16 @@ TEST_F(DesktopProgram, AResizedWindowShowsThePictureAgainFittedToItsNewSize) {
         // The picture once it has been drawn again at the new size, lit pixels included.
         Screenshot shot;
         Box picture;
-        EXPECT_TRUE(waitFor("the picture redrawn at the new size", [&] {
-            shot = captureWindow(window);
-            picture = boxOfColours(shot, {pixelOnScreenColour, pixelOffScreenColour});
-            return shot.width == size.width && !picture.empty() &&
-                   shot.count(pixelOnScreenColour) > 0 &&
-                   std::abs(picture.width() * 3 - picture.height() * 4) <= 12;
-        }));
+        EXPECT_TRUE(
+            waitFor("the picture redrawn at the new size",
+                    [&] {
+                        shot = captureWindow(window);
+                        picture = boxOfColours(shot, {pixelOnScreenColour, pixelOffScreenColour});
+                        return shot.width == size.width && !picture.empty() &&
+                               shot.count(pixelOnScreenColour) > 0 &&
+                               std::abs(picture.width() * 3 - picture.height() * 4) <= 12;
+                    }))
+            << "; the window showed " << describeColours(shot);
         ASSERT_EQ(shot.width, size.width);
         ASSERT_FALSE(picture.empty());
         // The whole picture, 4:3, as large as the client area allows.
@@ -257,7 +269,7 @@ TEST_F(DesktopProgram, AResizedWindowShowsThePictureAgainFittedToItsNewSize) {
         EXPECT_TRUE(fillsWidth || fillsHeight) << picture.left << "," << picture.top << " "
                                                << picture.width() << "x" << picture.height();
     }
-    pressKey("Escape");
+    keyIn(window, "Escape");
     EXPECT_EQ(program.waitForExit(patience), 0);
 }
 
@@ -277,17 +289,19 @@ int settledLitPixels(const std::string& window, std::chrono::milliseconds timeou
     return -1;
 }
 
-// Waits until the count of lit pixels passes the test; returns the last count.
+// The count of lit pixels once it passes the test, or the last count seen; a failure is
+// added, saying what was awaited and what the window showed, when it never does.
 template <typename Condition>
-int litPixelsOnceThey(const std::string& window, Condition condition,
-                      std::chrono::milliseconds timeout = patience) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    int count = captureWindow(window).count(pixelOnScreenColour);
-    while (!condition(count) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(100ms);
-        count = captureWindow(window).count(pixelOnScreenColour);
-    }
-    return count;
+int litPixelsOnceThey(const std::string& window, const std::string& what, Condition condition) {
+    int lit = -1;
+    EXPECT_TRUE(waitForLitPixels(window, what, condition, lit));
+    return lit;
+}
+
+// The count of lit pixels after a stated while in which they would have changed, for a check
+// that something does not happen.
+int litPixelsAfter(const std::string& window, std::chrono::milliseconds settle) {
+    return captureAfter(window, settle).count(pixelOnScreenColour);
 }
 
 TEST_F(DesktopProgram, StartStopFreezesAndResumesAndResetStartsOver) {
@@ -297,31 +311,33 @@ TEST_F(DesktopProgram, StartStopFreezesAndResumesAndResetStartsOver) {
     const std::string window = shown.window;
     ASSERT_FALSE(window.empty());
 
-    EXPECT_GT(litPixelsOnceThey(window, [](int lit) { return lit > 0; }), 0) << "running";
-    pressKey("F2"); // stop
+    EXPECT_GT(litPixelsOnceThey(window, "the fill to run", [](int lit) { return lit > 0; }), 0);
+    // F2 toggles: each is sent once, when the window has the focus.
+    keyIn(window, "F2"); // stop
     const int stopped = settledLitPixels(window);
     ASSERT_GT(stopped, 0) << "nothing settles: still running";
-    std::this_thread::sleep_for(800ms);
-    EXPECT_EQ(litPixels(window), stopped) << "nothing runs while stopped";
+    EXPECT_EQ(litPixelsAfter(window, 800ms), stopped) << "nothing runs while stopped";
 
-    pressKey("F2"); // start
-    const int resumed = litPixelsOnceThey(window, [&](int lit) { return lit > stopped; });
+    keyIn(window, "F2"); // start
+    const int resumed = litPixelsOnceThey(window, "the fill to go on after F2",
+                                          [&](int lit) { return lit > stopped; });
     EXPECT_GT(resumed, stopped);
 
-    pressKey("F2"); // stop, so that reset's blank screen can be seen
+    keyIn(window, "F2"); // stop, so that reset's blank screen can be seen
     const int beforeReset = settledLitPixels(window);
     EXPECT_GE(beforeReset, resumed);
-    pressKey("F3");
-    EXPECT_EQ(litPixelsOnceThey(window, [](int lit) { return lit == 0; }), 0)
+    keyIn(window, "F3");
+    EXPECT_EQ(
+        litPixelsOnceThey(window, "the clear screen after F3", [](int lit) { return lit == 0; }), 0)
         << "reset clears the screen";
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(litPixels(window), 0) << "and execution stays stopped";
-    pressKey("F2");
-    const int afterReset = litPixelsOnceThey(window, [](int lit) { return lit > 0; });
+    EXPECT_EQ(litPixelsAfter(window, 500ms), 0) << "and execution stays stopped";
+    keyIn(window, "F2");
+    const int afterReset =
+        litPixelsOnceThey(window, "the fill to start over", [](int lit) { return lit > 0; });
     EXPECT_GT(afterReset, 0);
     EXPECT_LT(afterReset, beforeReset) << "started over from the first pixel";
 
-    pressKey("Escape");
+    keyIn(window, "Escape");
     EXPECT_EQ(program.waitForExit(patience), 0);
 }
 
@@ -332,35 +348,48 @@ TEST_F(DesktopProgram, ConfigOpensWithF4AndItsSliderSetsTheRate) {
     const std::string window = shown.window;
     ASSERT_FALSE(window.empty());
 
-    pressKey("F4");
+    keyIn(window, "F4");
     const std::vector<std::string> dialogs = waitForWindows(program.id(), "^Config$");
     ASSERT_EQ(dialogs.size(), 1u);
     // Out of the way of the picture, whose top rows it covers where it opens.
     xdotool({"windowmove", "--sync", dialogs.front(), "700", "0"});
-    const auto growthOverOneSecond = [&] {
-        const int before = litPixels(window);
-        std::this_thread::sleep_for(1000ms);
-        return litPixels(window) - before;
+    // How many pixels change in a second: the fill lights them, and once round the screen
+    // it clears them again. Counted over the time between the two screenshots, which a busy
+    // machine stretches well beyond the second asked for.
+    const auto changeOverOneSecond = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        const int before = captureWindow(window).count(pixelOnScreenColour);
+        const int after = litPixelsAfter(window, 1000ms);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        return static_cast<int>(std::abs(after - before) / took.count());
     };
-    const int atDefaultRate = growthOverOneSecond(); // 576 per second once the dialog is open
-    EXPECT_GT(atDefaultRate, 0);
-    focusWindow(dialogs.front());
-    pressKey("Home"); // the CPU slider has the focus: 25 instructions per second
+    int atDefaultRate = 0; // 576 per second once the dialog is open
+    EXPECT_TRUE(waitFor("the fill to go on with the dialog open", [&] {
+        atDefaultRate = changeOverOneSecond();
+        return atDefaultRate > 0;
+    }));
+    // The CPU slider has the focus: Home puts it at its bottom, 25 instructions per second.
+    // A second Home leaves the slider where the first put it, so Home is sent again while the
+    // fill has not slowed down (a key may reach a dialog that a busy program has not yet made
+    // active).
     int atSlowestRate = atDefaultRate;
-    EXPECT_TRUE(waitFor("the fill to slow down to the slowest rate", [&] {
-        atSlowestRate = growthOverOneSecond();
-        return atSlowestRate * 4 < atDefaultRate;
-    })) << atSlowestRate << " pixels in a second at the slowest rate, " << atDefaultRate
+    EXPECT_TRUE(waitFor("the fill to slow down to the slowest rate",
+                        [&] {
+                            EXPECT_TRUE(pressKeyIn(dialogs.front(), "Home"));
+                            atSlowestRate = changeOverOneSecond();
+                            return atSlowestRate * 4 < atDefaultRate;
+                        }))
+        << atSlowestRate << " pixels in a second at the slowest rate, " << atDefaultRate
         << " at the default";
 
-    pressKey("Escape"); // inside the dialog: nothing
-    EXPECT_EQ(visibleWindows(program.id(), "^Config$").size(), 1u);
-    focusWindow(window);
-    pressKey("Escape"); // in the main window: closes the dialog
+    ASSERT_TRUE(pressKeyIn(dialogs.front(), "Escape")); // inside the dialog: nothing
+    std::this_thread::sleep_for(2s);                    // a while in which it would have closed
+    EXPECT_EQ(visibleWindows(program.id(), "^Config$").size(), 1u) << "Esc in the dialog";
+    keyIn(window, "Escape"); // in the main window: closes the dialog
     EXPECT_TRUE(waitFor("the Config dialog to close",
                         [&] { return visibleWindows(program.id(), "^Config$").empty(); }));
-    EXPECT_TRUE(program.isRunning());
-    pressKey("Escape");
+    EXPECT_TRUE(program.isRunning()) << program.standardError();
+    keyIn(window, "Escape");
     EXPECT_EQ(program.waitForExit(patience), 0);
 }
 
@@ -387,8 +416,7 @@ TEST_F(DesktopProgram, MenusShowTheirItemsWithTheRunItemsGrayedBeforeALoad) {
                 EXPECT_LT(run[item].contrast * 4, run[3].contrast * 3) << "item " << item;
             }
         }
-        focusWindow(window);
-        pressKey("Escape");
+        keyIn(window, "Escape");
         EXPECT_EQ(program.waitForExit(patience), 0);
     }
 }
@@ -455,34 +483,25 @@ TEST_F(DesktopProgram, AFileDraggedFromAnotherClientOntoThePictureIsLoaded) {
     StartedProcess& program = *shown.process;
     const std::string window = shown.window;
     ASSERT_FALSE(window.empty());
-    EXPECT_EQ(litPixels(window), 0);
+    EXPECT_EQ(
+        litPixelsOnceThey(window, "no lit pixel before the drop", [](int lit) { return lit == 0; }),
+        0);
 
-    StartedProcess source({dragSourcePath, ibmLogo().string(), second});
-    const std::vector<std::string> sources =
-        waitForWindows(source.id(), "^Tinkerloom test drag source$");
-    ASSERT_EQ(sources.size(), 1u);
-    const WindowGeometry from = windowGeometry(sources.front());
-    const WindowGeometry to = windowGeometry(window);
-    xdotool({"mousemove", "--sync", std::to_string(from.x + from.width / 2),
-             std::to_string(from.y + from.height / 2), "mousedown", "1"});
-    for (int step = 1; step <= 10; ++step) {
-        const int x =
-            from.x + from.width / 2 + (to.x + to.width / 2 - from.x - from.width / 2) * step / 10;
-        const int y = from.y + from.height / 2 +
-                      (to.y + to.height / 2 - from.y - from.height / 2) * step / 10;
-        xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
-        std::this_thread::sleep_for(60ms); // a drag is a movement the toolkit must see
-    }
-    xdotool({"mouseup", "1"});
-    EXPECT_TRUE(waitFor("the dropped program's picture", [&] { return litPixels(window) > 0; }));
+    DragSource source(dragSourcePath, std::vector<std::string>{ibmLogo().string(), second});
+    ASSERT_TRUE(source.started());
+    ASSERT_TRUE(source.dragOnto(window))
+        << "; the program's standard error: " << program.standardError();
+    EXPECT_GT(
+        litPixelsOnceThey(window, "the dropped program's picture", [](int lit) { return lit > 0; }),
+        0)
+        << "; standard error: " << program.standardError();
 
     // The IBM logo, not the fill program: only the first file counts.
     const int lit = settledLitPixels(window);
     EXPECT_GT(lit, 0) << "the dropped program runs";
-    std::this_thread::sleep_for(500ms); // a while in which the fill program would grow
-    EXPECT_EQ(litPixels(window), lit) << "the logo stands still; the fill program would grow";
-    focusWindow(window);
-    pressKey("Escape");
+    EXPECT_EQ(litPixelsAfter(window, 1000ms), lit)
+        << "the logo stands still; the fill program would grow";
+    keyIn(window, "Escape");
     EXPECT_EQ(program.waitForExit(patience), 0);
     EXPECT_EQ(program.standardError(), "");
 }
@@ -495,18 +514,20 @@ TEST_F(DesktopProgram, OpenRomWithF1LoadsTheChosenFileAndRunsIt) {
     StartedProcess& program = *shown.process;
     const std::string window = shown.window;
     ASSERT_FALSE(window.empty());
-    pressKey("F1");
+    keyIn(window, "F1");
     const std::vector<std::string> dialogs = waitForWindows(program.id(), "^Open ROM$");
     ASSERT_EQ(dialogs.size(), 1u);
-    focusWindow(dialogs.front());
-    // The file name field has the focus; an absolute path there chooses that file.
-    xdotool({"type", "--delay", "5", "--", ibmLogo().string()});
+    // The file name field has the focus; an absolute path there chooses that file. It is
+    // typed once the dialog has the focus.
+    ASSERT_TRUE(typeInto(dialogs.front(), ibmLogo().string()));
     pressKey("Return");
     EXPECT_TRUE(waitFor("the Open ROM dialog to close",
-                        [&] { return visibleWindows(program.id(), "^Open ROM$").empty(); }));
-    EXPECT_TRUE(waitFor("the chosen program's picture", [&] { return litPixels(window) > 0; }));
-    focusWindow(window);
-    pressKey("Escape");
+                        [&] { return visibleWindows(program.id(), "^Open ROM$").empty(); }))
+        << "; standard error: " << program.standardError();
+    EXPECT_GT(
+        litPixelsOnceThey(window, "the chosen program's picture", [](int lit) { return lit > 0; }),
+        0);
+    keyIn(window, "Escape");
     EXPECT_EQ(program.waitForExit(patience), 0);
     EXPECT_EQ(program.standardError(), "");
 }
@@ -521,7 +542,7 @@ TEST_F(DesktopProgram, EscapeAndTheCloseButtonEachQuitWithExitCodeZero) {
         if (viaCloseButton) {
             support::runProcess({closeWindowPath, window});
         } else {
-            pressKey("Escape");
+            keyIn(window, "Escape");
         }
         EXPECT_EQ(program.waitForExit(patience), 0);
         EXPECT_EQ(program.standardError(), "");
@@ -539,11 +560,10 @@ TEST_F(DesktopProgram, TheWindowCarriesTheProgramsIcon) {
     StartedProcess& program = *shown.process;
     const std::string window = shown.window;
     ASSERT_FALSE(window.empty());
-    const std::string property =
-        support::runProcess({"xprop", "-id", window, "_NET_WM_ICON"}).out;
+    const std::string property = support::runProcess({"xprop", "-id", window, "_NET_WM_ICON"}).out;
     EXPECT_NE(property.find("Icon ("), std::string::npos)
         << property.substr(0, 200) << " (reading the SVG icon needs Qt's SVG plugins)";
-    pressKey("Escape");
+    keyIn(window, "Escape");
     EXPECT_EQ(program.waitForExit(patience), 0);
 }
 
@@ -559,10 +579,10 @@ TEST_F(DesktopProgram, AMissingProgramOnTheCommandLineIsReportedAndTheWindowStay
     const std::vector<std::string> lines = linesOf(program.standardError());
     ASSERT_EQ(lines.size(), 1u) << program.standardError();
     EXPECT_NE(lines.front().find(missing), std::string::npos) << lines.front();
-    EXPECT_EQ(litPixels(window), 0);
-    pressKey("F2"); // nothing to start
-    EXPECT_TRUE(program.isRunning());
-    pressKey("Escape");
+    keyIn(window, "F2"); // nothing to start
+    EXPECT_EQ(litPixelsAfter(window, 1000ms), 0) << "no program runs, F2 or not";
+    EXPECT_TRUE(program.isRunning()) << program.standardError();
+    keyIn(window, "Escape");
     EXPECT_EQ(program.waitForExit(patience), 0);
 }
 

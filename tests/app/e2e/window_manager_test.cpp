@@ -317,24 +317,41 @@ FrameImage machinePicture(bool withLogo) {
     return expected.frame;
 }
 
+// What a check found, for a failure's message.
+std::string describeCheck(const Screenshot& shot, const PictureCheck& check) {
+    return "client area " + std::to_string(shot.width) + "x" + std::to_string(shot.height) + ": " +
+           std::to_string(check.foreignPixels) + " pixels of a foreign colour, " +
+           std::to_string(check.misplacedPixels) + " misplaced, " +
+           std::to_string(check.wrongLogicalPixels) +
+           " logical pixels wrong; first: " + check.firstProblem + "; " + describeColours(shot);
+}
+
 // Waits until the client area shows exactly `picture`: a window that has only just come up
-// may stand still, black, before its first frame is presented.
-bool pictureShown(const std::string& mainWindow, const FrameImage& picture) {
-    return eventually(
+// may stand still, black, before its first frame is presented. The failure says what the
+// client area showed last.
+::testing::AssertionResult pictureShown(const std::string& mainWindow, const FrameImage& picture) {
+    Screenshot shot;
+    PictureCheck check;
+    ::testing::AssertionResult shown = waitFor(
+        "the machine's picture, exactly, in the client area",
         [&] {
-            const Screenshot shot = captureClientArea(mainWindow);
+            shot = captureClientArea(mainWindow);
             if (shot.width == 0) {
                 return false;
             }
-            const PictureCheck check = checkPicture(shot, picture);
+            check = checkPicture(shot, picture);
             return check.foreignPixels + check.misplacedPixels + check.wrongLogicalPixels == 0;
         },
         pictureDeadline);
+    if (!shown) {
+        shown << "; " << describeCheck(shot, check);
+    }
+    return shown;
 }
 
 // Waits until the client area shows the whole IBM logo, which the program draws within its
 // first instructions before it only jumps to itself.
-bool logoShown(const std::string& mainWindow) {
+::testing::AssertionResult logoShown(const std::string& mainWindow) {
     return pictureShown(mainWindow, machinePicture(true));
 }
 
@@ -370,8 +387,7 @@ protected:
     }
 
     static void quit(Shown& shown) {
-        focusWindow(shown.window);
-        pressKey("Escape");
+        ASSERT_TRUE(pressKeyIn(shown.window, "Escape"));
         EXPECT_EQ(shown.process->waitForExit(windowDeadline), 0);
         EXPECT_EQ(shown.process->standardError(), "");
     }
@@ -404,11 +420,10 @@ TEST_F(UnderAWindowManager, ADialogOpenedOverThePictureAndClosedLeavesExactlyThe
         Shown shown = start(entry.paused ? std::vector<std::string>{ibmLogo().string()}
                                          : std::vector<std::string>{});
         ASSERT_FALSE(shown.window.empty());
-        focusWindow(shown.window);
         ASSERT_TRUE(pictureShown(shown.window, machinePicture(entry.paused)))
             << "the first picture never showed whole";
         if (entry.paused) {
-            pressKey("F2");
+            ASSERT_TRUE(pressKeyIn(shown.window, "F2"));
         }
         const Screenshot picture = settledClientArea(shown.window);
         ASSERT_GT(picture.width, 0) << "the picture never stood still";
@@ -416,20 +431,32 @@ TEST_F(UnderAWindowManager, ADialogOpenedOverThePictureAndClosedLeavesExactlyThe
         EXPECT_EQ(before.foreignPixels + before.misplacedPixels + before.wrongLogicalPixels, 0)
             << "before the dialog: " << before.firstProblem;
 
-        pressKey(entry.open);
+        // Sent once, when the main window has the focus: alt+r opens and closes the menu.
+        ASSERT_TRUE(pressKeyIn(shown.window, entry.open));
+        std::vector<std::string> dialogs;
         if (entry.dialogTitle != nullptr) {
-            EXPECT_FALSE(
-                waitForWindows(shown.process->id(), entry.dialogTitle, windowDeadline).empty());
+            dialogs = waitForWindows(shown.process->id(), entry.dialogTitle, windowDeadline);
+            EXPECT_FALSE(dialogs.empty())
+                << "; the program's windows: "
+                << ::testing::PrintToString(visibleWindows(shown.process->id(), ".*"));
         }
+        int covering = 0;
         const bool covered = eventually(
-            [&] { return differingPixels(captureClientArea(shown.window), picture) > 1000; },
+            [&] {
+                covering = differingPixels(captureClientArea(shown.window), picture);
+                return covering > 1000;
+            },
             pictureDeadline);
-        ASSERT_TRUE(covered) << "the dialog never covered the picture: the case shows nothing";
+        ASSERT_TRUE(covered) << "the dialog never covered the picture (" << covering
+                             << " pixels differed last): the case shows nothing";
 
         if (entry.closeFromMainWindow) {
-            focusWindow(shown.window);
+            ASSERT_TRUE(pressKeyIn(shown.window, "Escape"));
+        } else if (!dialogs.empty()) {
+            ASSERT_TRUE(pressKeyIn(dialogs.front(), "Escape"));
+        } else {
+            pressKey("Escape"); // the menu holds the keyboard
         }
-        pressKey("Escape");
         int differing = -1;
         const bool restored = eventually(
             [&] {
@@ -458,10 +485,9 @@ TEST_F(UnderAWindowManager, AResizeWhilePausedShowsThePictureFittedWithItsSurrou
         Shown shown = start(withProgram ? std::vector<std::string>{ibmLogo().string()}
                                         : std::vector<std::string>{});
         ASSERT_FALSE(shown.window.empty());
-        focusWindow(shown.window);
         if (withProgram) {
             ASSERT_TRUE(logoShown(shown.window)) << "the logo never showed whole";
-            pressKey("F2");
+            ASSERT_TRUE(pressKeyIn(shown.window, "F2"));
             ASSERT_GT(settledClientArea(shown.window).width, 0);
         }
         const FrameImage expected = machinePicture(withProgram);
@@ -581,8 +607,7 @@ TEST_F(UnderAWindowManager, TheWindowsClassIsTheDesktopEntrysWhateverTheProgramF
         const std::string property =
             runCommand("xprop -id " + windows.front() + " WM_CLASS 2>/dev/null").output;
         EXPECT_NE(property.find(", \"" + startupClass + "\""), std::string::npos) << property;
-        focusWindow(windows.front());
-        pressKey("Escape");
+        ASSERT_TRUE(pressKeyIn(windows.front(), "Escape"));
         EXPECT_EQ(process.waitForExit(windowDeadline), 0);
     }
     std::filesystem::remove_all(folder);
