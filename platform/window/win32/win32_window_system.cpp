@@ -412,6 +412,11 @@ LRESULT CALLBACK mainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
         system.post(messageFor(*entry, MessageKind::paint));
         return 0;
     }
+    case WM_ERASEBKGND:
+        // Taken as done, never painted with the class brush: the device draws the whole client
+        // area. Under Wine the brush's white could reach the screen after the device's picture
+        // and stay there until the next frame, which never comes while no program runs.
+        return 1;
     case WM_CLOSE:
         // The window stays; the program decides what a close request means.
         system.post(messageFor(*entry, MessageKind::close));
