@@ -689,9 +689,9 @@ TEST_F(WineProgram, TheConfigDialogStaysAboveTheMainWindowWhenThatIsClicked) {
     // pointer only, nothing raised by the test. It makes the main window the focused one; a
     // click that a busy Wine missed is given again, every two seconds.
     const WindowGeometry geometry = windowGeometry(shown.window);
-    const std::string click = "xdotool mousemove " + std::to_string(geometry.x + geometry.width / 2) +
-                              " " + std::to_string(geometry.y + geometry.height * 7 / 8) +
-                              " click 1 2>/dev/null";
+    const std::string click =
+        "xdotool mousemove " + std::to_string(geometry.x + geometry.width / 2) + " " +
+        std::to_string(geometry.y + geometry.height * 7 / 8) + " click 1 2>/dev/null";
     auto lastClick = std::chrono::steady_clock::now() - 1h;
     EXPECT_TRUE(waitFor("the main window to take the keyboard focus after a click", [&] {
         if (runCommand("xdotool getwindowfocus 2>/dev/null").output == shown.window + "\n") {
@@ -749,9 +749,9 @@ TEST_F(WineProgram, TheInstallerCarriesOurIconVersionAndCopyright) {
     ScratchFolder folder;
     const std::string quoted = shellQuoted(installer.string());
     const fs::path icon = folder.path() / "installer.ico";
-    ASSERT_EQ(runCommand("wrestool -x --type=14 " + quoted + " > " + shellQuoted(icon.string()))
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        runCommand("wrestool -x --type=14 " + quoted + " > " + shellQuoted(icon.string())).exitCode,
+        0);
     const std::string images = runCommand("icotool -l " + shellQuoted(icon.string())).output;
     EXPECT_EQ(images,
               runCommand("icotool -l " +
