@@ -23,6 +23,13 @@ CommandLineRequest classifyCommandLine(std::string_view commandLine) {
     return CommandLineRequest::runProgram;
 }
 
+std::string_view withoutTrailingBlanks(std::string_view commandLine) {
+    while (!commandLine.empty() && (commandLine.back() == ' ' || commandLine.back() == '\t')) {
+        commandLine.remove_suffix(1);
+    }
+    return commandLine;
+}
+
 const char* programVersion() {
     return TINKERLOOM_VERSION;
 }

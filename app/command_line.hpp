@@ -11,6 +11,10 @@ enum class CommandLineRequest { runProgram, showUsage, showVersion };
 
 std::string joinArguments(int argumentCount, const char* const* arguments);
 CommandLineRequest classifyCommandLine(std::string_view commandLine);
+// The command line Windows gives the program after its own name, without the blanks at its
+// end: cmd.exe keeps the one before a redirection ("tinkerloom --version > v.txt"), and no
+// path of a program image nor option ends in one.
+std::string_view withoutTrailingBlanks(std::string_view commandLine);
 
 // "1.0.0.101"
 const char* programVersion();

@@ -1,11 +1,11 @@
 // The desktop program's entry point on Windows: a GUI program whose command line after its
-// own name is one path.
+// own name, without the blanks at its end, is one path.
+#include "app/command_line.hpp"
 #include "app/desktop_program.hpp"
 #include "platform/system/win32/utf16.hpp"
 
-#include <windows.h>
-
 #include <cstdio>
+#include <windows.h>
 
 namespace {
 
@@ -37,7 +37,8 @@ void reachTheStartingConsole() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
     reachTheStartingConsole();
-    const std::string path =
+    const std::string remainder =
         commandLine != nullptr ? tinkerloom::platform::utf8FromUtf16(commandLine) : std::string();
-    return tinkerloom::runDesktopProgram("tinkerloom", path);
+    return tinkerloom::runDesktopProgram("tinkerloom",
+                                         std::string(tinkerloom::withoutTrailingBlanks(remainder)));
 }

@@ -34,14 +34,32 @@ set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 # A 64-bit installer for the 64-bit program (Wine without its 32-bit part runs it too).
 set(CPACK_NSIS_EXECUTABLE "${CMAKE_CURRENT_SOURCE_DIR}/windows/makensis_amd64.sh")
 
-# The file types, written in files of their own so that no backslash needs escaping here.
+# The licence page shows our copyright file, with Windows line ends.
+set(tinkerloom_licence_page "${CMAKE_CURRENT_BINARY_DIR}/copyright.txt")
+file(READ "${CMAKE_CURRENT_SOURCE_DIR}/copyright" tinkerloom_copyright)
+string(REPLACE "\n" "\r\n" tinkerloom_copyright "${tinkerloom_copyright}")
+file(WRITE "${tinkerloom_licence_page}" "${tinkerloom_copyright}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             "${CMAKE_CURRENT_SOURCE_DIR}/copyright")
+set(CPACK_RESOURCE_FILE_LICENSE "${tinkerloom_licence_page}")
+
+# The file types, the version resource and the installed size, written in files of their own
+# so that no backslash or quote needs escaping here.
+set(tinkerloom_nsis_defines "${CMAKE_CURRENT_BINARY_DIR}/installer_defines.nsh")
 set(tinkerloom_nsis_install "${CMAKE_CURRENT_BINARY_DIR}/file_types_install.nsh")
+set(tinkerloom_nsis_size "${CMAKE_CURRENT_BINARY_DIR}/installed_size.nsh")
 set(tinkerloom_nsis_uninstall "${CMAKE_CURRENT_BINARY_DIR}/file_types_uninstall.nsh")
+configure_file("${CMAKE_CURRENT_SOURCE_DIR}/windows/installer_defines.nsh.in"
+               "${tinkerloom_nsis_defines}" @ONLY)
 configure_file("${CMAKE_CURRENT_SOURCE_DIR}/windows/file_types_install.nsh"
                "${tinkerloom_nsis_install}" COPYONLY)
+configure_file("${CMAKE_CURRENT_SOURCE_DIR}/windows/installed_size.nsh"
+               "${tinkerloom_nsis_size}" COPYONLY)
 configure_file("${CMAKE_CURRENT_SOURCE_DIR}/windows/file_types_uninstall.nsh"
                "${tinkerloom_nsis_uninstall}" COPYONLY)
-set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "!include \\\"${tinkerloom_nsis_install}\\\"")
+set(CPACK_NSIS_DEFINES "!include \\\"${tinkerloom_nsis_defines}\\\"")
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS
+    "!include \\\"${tinkerloom_nsis_install}\\\"\n!include \\\"${tinkerloom_nsis_size}\\\"")
 set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "!include \\\"${tinkerloom_nsis_uninstall}\\\"")
 
 include(CPack)

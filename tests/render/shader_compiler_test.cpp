@@ -1,4 +1,5 @@
 // The compile step: HLSL entry points of a file, with macros, to GLSL and its bindings.
+#include "platform/gpu/shader_compiler/compiler_log.hpp"
 #include "platform/gpu/shader_compiler/hlsl_compiler.hpp"
 #include "platform/gpu/shader_compiler/spirv_to_glsl.hpp"
 #include "tests/support/temporary_folder.hpp"
@@ -150,6 +151,47 @@ TEST(ShaderCompiler, FilesThatCannotBeReadAreNamed) {
     }
 }
 
+TEST(CompilerLog, TheFirstErrorIsReportedAndAWarningOnlyWhenNoLineIsAnError) {
+    const struct {
+        const char* log;
+        const char* line;
+    } cases[] = {
+        {"WARNING: shaders.fx:1: '#extension' : extension not supported: GL_foo\n"
+         "ERROR: shaders.fx:4: ';' : Expected\n"
+         "ERROR: 1 compilation errors.  No code generated.\n",
+         "shaders.fx:4: ';' : Expected"},
+        {"\r\nWARNING: shaders.fx:1: first \r\nWARNING: shaders.fx:2: second\n",
+         "shaders.fx:1: first"},
+        {"Linking fragment stage: missing\nWARNING: later\n", "later"},
+        {"Linking fragment stage: missing\nmore\n", "Linking fragment stage: missing"},
+        {"ERROR: shaders.fx:2: only\n", "shaders.fx:2: only"},
+        {"\n \n", ""},
+    };
+    for (const auto& entry : cases) {
+        EXPECT_EQ(firstErrorLine(entry.log), entry.line) << entry.log;
+    }
+}
+
+TEST(ShaderCompiler, AFileWithAWarningThenAnErrorIsReportedByTheError) {
+    ScopedWorkingDirectory directory;
+    const std::string warning = "#extension GL_tinkerloom_none : enable\n";
+    directory.write("warned.fx", warning + pixelSource);
+    directory.write("broken.fx", warning + "float4 ps_main() : SV_Target {\n  return 1\n}\n");
+    const ShaderCompileResult warned =
+        compileHlslFile(directory.path() / "warned.fx", viewMacros, "ps_main", "ps_4_0");
+    EXPECT_TRUE(warned.succeeded) << "a warning alone fails nothing: " << warned.firstError;
+    for (const bool bounded : {false, true}) {
+        SCOPED_TRACE(bounded ? "in the helper program" : "in this process");
+        const ShaderCompileResult broken =
+            bounded
+                ? compileHlslFileBounded(directory.path() / "broken.fx", viewMacros, "ps_main",
+                                         "ps_4_0", std::chrono::milliseconds(10000))
+                : compileHlslFile(directory.path() / "broken.fx", viewMacros, "ps_main", "ps_4_0");
+        EXPECT_FALSE(broken.succeeded);
+        EXPECT_THAT(broken.firstError, StartsWith("broken.fx:4:"));
+    }
+}
+
 TEST(ShaderCompiler, VaryingsMatchBySemanticWhateverTheirOrder) {
     // The pixel stage declares its inputs in another order and leaves one out.
     constexpr std::string_view source = R"(
@@ -264,8 +306,8 @@ TEST(BoundedShaderCompile, WorksWhileAnotherThreadCompilesInTheProgram) {
         compileHlslFileBounded(directory.path() / "endless.fx", viewMacros, "ps_main", "ps_4_0",
                                std::chrono::milliseconds(1));
         const ShaderCompileResult next =
-            compileHlslFileBounded(TINKERLOOM_SHIPPED_SHADER_FILE, viewMacros, "ps_main",
-                                   "ps_4_0", std::chrono::milliseconds(10000));
+            compileHlslFileBounded(TINKERLOOM_SHIPPED_SHADER_FILE, viewMacros, "ps_main", "ps_4_0",
+                                   std::chrono::milliseconds(10000));
         EXPECT_TRUE(next.succeeded) << "round " << round << ": " << next.firstError;
     }
     stop = true;

@@ -6,6 +6,37 @@
 namespace tinkerloom::platform {
 namespace {
 
+TEST(FirstCompilerMessage, IsTheFirstErrorAndAWarningOnlyWhenNoLineIsAnError) {
+    struct Case {
+        const char* messages;
+        const char* line;
+    };
+    const Case cases[] = {
+        // Wine's compiler: W for warnings, E for errors.
+        {"shaders.fx:2:1: W4303: Ignoring unknown directive \"#bar\".\n"
+         "shaders.fx:4:9: E5017: Aborting due to not yet implemented feature.\n"
+         "shaders.fx:7:1: E5000: syntax error\n",
+         "shaders.fx:4:9: E5017: Aborting due to not yet implemented feature."},
+        {"shaders.fx:2:1: W4303: Ignoring unknown directive \"#bar\".\n",
+         "shaders.fx:2:1: W4303: Ignoring unknown directive \"#bar\"."},
+        // A warning that quotes something like a code is still a warning.
+        {"shaders.fx:2:1: W4303: Ignoring unknown directive \"#x: E1: y\".\n"
+         "shaders.fx:5:1: E5000: syntax error\n",
+         "shaders.fx:5:1: E5000: syntax error"},
+        // Microsoft's compiler.
+        {"shaders.fx(3,1): warning X3206: implicit truncation of vector type\r\n"
+         "shaders.fx(9,5): error X3004: undeclared identifier 'q'\r\n",
+         "shaders.fx(9,5): error X3004: undeclared identifier 'q'"},
+        {"shaders.fx(3,1): warning X3206: implicit truncation\r\n"
+         "error X3501: 'vs_main': entrypoint not found\r\n",
+         "error X3501: 'vs_main': entrypoint not found"},
+    };
+    for (const Case& testCase : cases) {
+        EXPECT_EQ(firstCompilerMessage(testCase.messages, "shaders.fx", "vs_main"), testCase.line)
+            << testCase.messages;
+    }
+}
+
 TEST(FirstCompilerMessage, IsTheFirstLineThatSaysSomethingKeptToOneLine) {
     struct Case {
         const char* messages;

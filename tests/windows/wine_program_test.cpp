@@ -11,10 +11,12 @@
 #include "tests/support/drag_and_drop.hpp"
 #include "tests/support/x_session.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -523,6 +525,137 @@ TEST_F(WineProgram, TheCloseButtonQuitsWithExitCodeZeroAndVersionPrints) {
     EXPECT_EQ(programText(version->standardOutput()), "1.0.0.101\n");
 }
 
+// Waits until `condition` has held on every look for `hold`; false when it did not within
+// `timeout`.
+template <typename Condition>
+bool heldFor(Condition condition, std::chrono::milliseconds hold,
+             std::chrono::milliseconds timeout) {
+    auto since = std::chrono::steady_clock::now();
+    bool holding = false;
+    return eventually(
+        [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (!condition()) {
+                holding = false;
+                return false;
+            }
+            if (!holding) {
+                holding = true;
+                since = now;
+            }
+            return now - since >= hold;
+        },
+        timeout);
+}
+
+TEST_F(WineProgram, EveryStartWithoutAProgramShowsTheEmptyMachinesPicture) {
+    // The window was left white, as its class paints it, at about every other start (eight of
+    // eight on a busy machine). Eight starts take about three minutes there.
+    constexpr int starts = 8;
+    const Colour white{255, 255, 255};
+    for (int attempt = 1; attempt <= starts; ++attempt) {
+        const std::unique_ptr<StartedProcess> process = start({});
+        const std::vector<std::string> windows =
+            waitForWindows(process->id(), mainWindowTitle, 60s);
+        ASSERT_EQ(windows.size(), 1u) << "start " << attempt << " of " << starts
+                                      << ": no main window; " << process->standardError();
+        const std::string& window = windows.front();
+        // The picture must come and stay: seen on every look for a second and a half.
+        const bool shown = heldFor(
+            [&] {
+                const Screenshot shot = captureWindow(window);
+                return shot.count(pixelOffScreenColour) + shot.count(clearScreenColour) > 10000;
+            },
+            1500ms, 60s);
+        ASSERT_TRUE(shown) << "start " << attempt << " of " << starts
+                           << " did not show the empty machine's picture within 60 s; the window "
+                           << "shows " << pictureSummary(window) << ", "
+                           << captureWindow(window).count(white) << " white";
+        runCommand(closeWindowPath + " " + window);
+        ASSERT_EQ(process->waitForExit(30s), 0) << "start " << attempt;
+    }
+}
+
+TEST_F(WineProgram, VersionAndHelpAnswerFromCmdWithTheirOutputRedirected) {
+    // cmd.exe keeps the blank before ">" in the program's command line.
+    ScratchFolder folder;
+    const struct {
+        const char* option;
+        const char* file;
+        const char* begins;
+    } cases[] = {{"--version", "v.txt", "1.0.0.101\n"}, {"--help", "h.txt", "Usage: tinkerloom "}};
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.option);
+        StartedProcess command({wineCommand(), "cmd", "/c",
+                                windowsPath(program()) + " " + entry.option + " > " + entry.file},
+                               folder.path().string(), prefix->environment());
+        ASSERT_EQ(command.waitForExit(60s), 0) << command.standardError();
+        std::ifstream file(folder.path() / entry.file, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+        EXPECT_TRUE(programText(text).starts_with(entry.begins))
+            << "the file holds \"" << text << "\"; standard error: " << command.standardError();
+    }
+}
+
+// The server's top-level windows, the topmost first, as xdotool names them (decimal ids).
+std::vector<std::string> stackingOrder() {
+    std::vector<std::string> order;
+    std::istringstream lines(runCommand("xwininfo -root -children").output);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find("0x");
+        if (at == std::string::npos || line.find_first_not_of(' ') != at) {
+            continue;
+        }
+        order.push_back(std::to_string(std::stoul(line.substr(at), nullptr, 16)));
+    }
+    return order;
+}
+
+// Whether `upper` is above `lower` among the top-level windows.
+bool isAbove(const std::string& upper, const std::string& lower) {
+    const std::vector<std::string> order = stackingOrder();
+    const auto upperAt = std::find(order.begin(), order.end(), upper);
+    const auto lowerAt = std::find(order.begin(), order.end(), lower);
+    return upperAt != order.end() && lowerAt != order.end() && upperAt < lowerAt;
+}
+
+TEST_F(WineProgram, TheConfigDialogStaysAboveTheMainWindowWhenThatIsClicked) {
+    ShownProgram shown = startShown({});
+    ASSERT_FALSE(shown.window.empty());
+    pressKey("F4");
+    const std::vector<std::string> dialogs = waitForWindows(shown.process->id(), "^Config$", 20s);
+    ASSERT_EQ(dialogs.size(), 1u) << "F4 opens Config";
+    const std::string& dialog = dialogs.front();
+    ASSERT_TRUE(
+        waitFor("Config above the main window", [&] { return isAbove(dialog, shown.window); }));
+
+    // A click low in the main window, where the dialog does not reach, as a user gives it: the
+    // pointer only, nothing raised by the test. It makes the main window the focused one; a
+    // click that a busy Wine missed is given again, every two seconds.
+    const WindowGeometry geometry = windowGeometry(shown.window);
+    const std::string click =
+        "xdotool mousemove " + std::to_string(geometry.x + geometry.width / 2) + " " +
+        std::to_string(geometry.y + geometry.height * 7 / 8) + " click 1 2>/dev/null";
+    auto lastClick = std::chrono::steady_clock::now() - 1h;
+    EXPECT_TRUE(waitFor("the main window to take the keyboard focus after a click", [&] {
+        if (runCommand("xdotool getwindowfocus 2>/dev/null").output == shown.window + "\n") {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() - lastClick > 2s) {
+            runCommand(click);
+            lastClick = std::chrono::steady_clock::now();
+        }
+        return false;
+    }));
+    // Wine restacks its windows after the click: the dialog must be above in every look for a
+    // second.
+    EXPECT_TRUE(heldFor([&] { return isAbove(dialog, shown.window); }, 1s, 30s))
+        << "Config stays above the main window for a second";
+    runCommand(closeWindowPath + " " + shown.window);
+    EXPECT_EQ(shown.process->waitForExit(30s), 0);
+}
+
 // --- The packages ----------------------------------------------------------------------------
 
 fs::path onlyFileMatching(const fs::path& folder, const std::string& suffix) {
@@ -552,6 +685,57 @@ TEST_F(WineProgram, ThePortableZipHoldsTheProgramItsShadersTheDemoAndAReadme) {
     EXPECT_EQ(files, (std::vector<std::string>{"README.txt", "demo.ch8",
                                                "program-database-LICENSE.txt", "shaders.fx",
                                                "tinkerloom.exe"}));
+}
+
+// The installer's own resources: the program's icon and a version resource. Its licence page
+// shows the copyright file, as CPack's script for makensis names it.
+TEST_F(WineProgram, TheInstallerCarriesOurIconVersionAndCopyright) {
+    const fs::path installer = onlyFileMatching(windowsBuild(), ".exe");
+    ASSERT_FALSE(installer.empty()) << "no installer in " << windowsBuild();
+    ScratchFolder folder;
+    const std::string quoted = shellQuoted(installer.string());
+    const fs::path icon = folder.path() / "installer.ico";
+    ASSERT_EQ(
+        runCommand("wrestool -x --type=14 " + quoted + " > " + shellQuoted(icon.string())).exitCode,
+        0);
+    const std::string images = runCommand("icotool -l " + shellQuoted(icon.string())).output;
+    EXPECT_EQ(images,
+              runCommand("icotool -l " +
+                         shellQuoted((windowsBuild() / "resources" / "tinkerloom.ico").string()))
+                  .output)
+        << "the installer's icon images";
+    EXPECT_NE(images.find("--width=256"), std::string::npos) << images;
+
+    // The version resource's strings are UTF-16: their ASCII bytes, alone.
+    std::string version;
+    for (const char c : runCommand("wrestool -x --raw --type=16 " + quoted).output) {
+        if (c >= 0x20 && c < 0x7F) {
+            version += c;
+        }
+    }
+    for (const char* expected : {"ProductName", "Tinkerloom", "ProductVersion", "1.0.0.101",
+                                 "FileVersion", "LegalCopyright"}) {
+        EXPECT_NE(version.find(expected), std::string::npos) << expected << " in " << version;
+    }
+
+    std::ifstream script(windowsBuild() / "_CPack_Packages" / "win64" / "NSIS" / "project.nsi");
+    ASSERT_TRUE(script) << "CPack's script for makensis";
+    std::string licencePage;
+    for (std::string line; std::getline(script, line);) {
+        if (const std::size_t at = line.find("MUI_PAGE_LICENSE \""); at != std::string::npos) {
+            const std::size_t start = at + std::string("MUI_PAGE_LICENSE \"").size();
+            licencePage = line.substr(start, line.find('"', start) - start);
+        }
+    }
+    ASSERT_FALSE(licencePage.empty()) << "a licence page";
+    std::ifstream shown(licencePage, std::ios::binary);
+    std::ifstream copyright(TINKERLOOM_SOURCE_DIR "/packaging/copyright", std::ios::binary);
+    const std::string shownText((std::istreambuf_iterator<char>(shown)),
+                                std::istreambuf_iterator<char>());
+    const std::string copyrightText((std::istreambuf_iterator<char>(copyright)),
+                                    std::istreambuf_iterator<char>());
+    ASSERT_FALSE(copyrightText.empty());
+    EXPECT_EQ(programText(shownText), copyrightText) << "the licence page shows " << licencePage;
 }
 
 TEST_F(WineProgram, TheInstallerRunsSilentlyAndTheInstalledProgramShowsTheDemo) {
@@ -592,6 +776,31 @@ TEST_F(WineProgram, TheInstallerRunsSilentlyAndTheInstalledProgramShowsTheDemo) 
     EXPECT_EQ(command.waitForExit(patience), 0);
     EXPECT_NE(command.standardOutput().find("tinkerloom.exe\" \"%1\""), std::string::npos)
         << command.standardOutput();
+
+    // Add/Remove Programs shows the installed size, in KiB: that of the folder.
+    std::uintmax_t installedBytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(installed)) {
+        installedBytes += entry.is_regular_file() ? entry.file_size() : 0;
+    }
+    std::string sizeEntry;
+    EXPECT_TRUE(eventually(
+        [&] {
+            StartedProcess size({wineCommand(), "reg", "query",
+                                 "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+                                 "Tinkerloom",
+                                 "/v", "EstimatedSize"},
+                                "", fresh.environment());
+            size.waitForExit(60s);
+            sizeEntry = size.standardOutput();
+            return sizeEntry.find("REG_DWORD") != std::string::npos;
+        },
+        60s))
+        << "no EstimatedSize in the uninstall key: " << sizeEntry;
+    const std::size_t hex = sizeEntry.find("0x");
+    const unsigned long kibibytes =
+        hex != std::string::npos ? std::stoul(sizeEntry.substr(hex), nullptr, 16) : 0;
+    EXPECT_GE(kibibytes * 1024, installedBytes * 9 / 10) << sizeEntry;
+    EXPECT_LE(kibibytes * 1024, installedBytes * 11 / 10 + 4096) << sizeEntry;
 
     // The installed program, started from another folder, with the installed demo.
     StartedProcess installedProgram(

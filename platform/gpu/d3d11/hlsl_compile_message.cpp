@@ -20,10 +20,55 @@ std::string_view trimmed(std::string_view line) {
     return line;
 }
 
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Wine's compiler says "shaders.fx:3:5: E5000: syntax error" (W4303 for a warning), Microsoft's
+// "shaders.fx(3,5): error X3000: syntax error" ("warning X3206"). The first code on the line
+// decides: the message after it may quote anything.
+bool reportsAnError(std::string_view line) {
+    for (std::size_t at = line.find(": "); at != std::string_view::npos;
+         at = line.find(": ", at + 1)) {
+        const std::string_view rest = line.substr(at + 2);
+        if (rest.starts_with("error X")) {
+            return true;
+        }
+        if (rest.starts_with("warning X")) {
+            return false;
+        }
+        std::size_t end = 1;
+        while (end < rest.size() && isDigit(rest[end])) {
+            ++end;
+        }
+        if (end > 1 && end < rest.size() && rest[end] == ':' &&
+            (rest.front() == 'E' || rest.front() == 'W')) {
+            return rest.front() == 'E';
+        }
+    }
+    return line.starts_with("error X");
+}
+
+std::string printable(std::string_view line) {
+    std::string text;
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            text += escaped;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 std::string firstCompilerMessage(std::string_view messages, std::string_view fileName,
                                  std::string_view entryPoint) {
+    std::string_view firstLine;
     while (!messages.empty()) {
         const std::size_t end = messages.find('\n');
         const std::string_view line = trimmed(messages.substr(0, end));
@@ -31,18 +76,15 @@ std::string firstCompilerMessage(std::string_view messages, std::string_view fil
         if (line.empty()) {
             continue;
         }
-        std::string text;
-        for (const char c : line) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (byte < 0x20 || byte == 0x7F) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-                text += escaped;
-            } else {
-                text += c;
-            }
+        if (reportsAnError(line)) {
+            return printable(line);
         }
-        return text;
+        if (firstLine.empty()) {
+            firstLine = line;
+        }
+    }
+    if (!firstLine.empty()) {
+        return printable(firstLine);
     }
     return std::string(fileName) + ": " + std::string(entryPoint) + " did not compile";
 }

@@ -6,9 +6,10 @@
 
 namespace tinkerloom::platform {
 
-// The first line of the compiler's messages that says something, without surrounding blanks
-// and with control characters written as \xHH, so that it stays one line. When the compiler
-// said nothing: "<fileName>: <entryPoint> did not compile".
+// The first line of the compiler's messages that reports an error, else (warnings only) the
+// first line that says something; without surrounding blanks and with control characters
+// written as \xHH, so that it stays one line. When the compiler said nothing:
+// "<fileName>: <entryPoint> did not compile".
 std::string firstCompilerMessage(std::string_view messages, std::string_view fileName,
                                  std::string_view entryPoint);
 

@@ -1,6 +1,7 @@
 // HLSL entry point -> SPIR-V (glslang) -> GLSL 3.30 (SPIRV-Cross).
 #include "platform/gpu/shader_compiler/hlsl_compiler.hpp"
 
+#include "platform/gpu/shader_compiler/compiler_log.hpp"
 #include "platform/gpu/shader_compiler/spirv_to_glsl.hpp"
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <system_error>
 
 namespace tinkerloom::platform {
@@ -67,31 +67,6 @@ std::optional<std::string> buildPreamble(std::span<const ShaderMacro> macros, st
         preamble += "#define " + macro.name + " " + macro.definition + "\n";
     }
     return preamble;
-}
-
-// The first line of a compiler log that reports an error, without the "ERROR: " prefix;
-// else the first line that says anything.
-std::string firstErrorLine(const std::string& log) {
-    std::istringstream lines(log);
-    std::string line;
-    std::string firstNonEmpty;
-    while (std::getline(lines, line)) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
-            line.pop_back();
-        }
-        if (line.empty()) {
-            continue;
-        }
-        for (const std::string_view prefix : {"ERROR: ", "WARNING: "}) {
-            if (line.starts_with(prefix)) {
-                return line.substr(prefix.size());
-            }
-        }
-        if (firstNonEmpty.empty()) {
-            firstNonEmpty = line;
-        }
-    }
-    return firstNonEmpty;
 }
 
 void initialiseCompilerOnce() {

@@ -43,6 +43,9 @@ struct NativeWindow {
 LRESULT CALLBACK mainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK dialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Posted to itself by the main window when it is activated: its dialogs go back above it.
+constexpr UINT raiseDialogsMessage = WM_APP + 1;
+
 // The longest path the wide Windows API takes, in UTF-16 units with the terminating zero.
 constexpr DWORD longestPath = 32768;
 
@@ -294,6 +297,22 @@ public:
 
     std::intptr_t send(const Message& message) { return callProcedure(windows_, message); }
 
+    // An owned window stays above its owner, and Windows keeps it there. Wine, with the
+    // windows it leaves unmanaged (no window manager), raises a clicked window on the X server
+    // after its activation, without changing its own order, which still has the dialogs above:
+    // only a change of that order (a dialog moved below its owner and back to the top) restacks
+    // the X windows. So the main window, once activated, posts itself a message to do that.
+    void raiseDialogsOf(HWND owner) {
+        constexpr UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+        for (const auto& [id, dialog] : dialogs_) {
+            if (dialog->handle != nullptr && GetWindow(dialog->handle, GW_OWNER) == owner &&
+                IsWindowVisible(dialog->handle)) {
+                SetWindowPos(dialog->handle, owner, 0, 0, 0, 0, keep);
+                SetWindowPos(dialog->handle, HWND_TOP, 0, 0, 0, 0, keep);
+            }
+        }
+    }
+
 private:
     bool registerClass() {
         if (classRegistered_) {
@@ -453,6 +472,11 @@ LRESULT CALLBACK mainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
         system.post(messageFor(*entry, MessageKind::paint));
         return 0;
     }
+    case WM_ERASEBKGND:
+        // Taken as done, never painted with the class brush: the device draws the whole client
+        // area. Under Wine the brush's white could reach the screen after the device's picture
+        // and stay there until the next frame, which never comes while no program runs.
+        return 1;
     case WM_CLOSE:
         // The window stays; the program decides what a close request means.
         system.post(messageFor(*entry, MessageKind::close));
@@ -481,6 +505,14 @@ LRESULT CALLBACK mainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
         }
         return 0;
     }
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE) {
+            PostMessageW(window, raiseDialogsMessage, 0, 0);
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    case raiseDialogsMessage:
+        system.raiseDialogsOf(window);
+        return 0;
     case WM_DPICHANGED: {
         // Per-monitor awareness: take the size Windows suggests for the new monitor.
         const auto* suggested = reinterpret_cast<const RECT*>(lParam);

@@ -351,6 +351,14 @@ TEST_F(DesktopProgram, ConfigOpensWithF4AndItsSliderSetsTheRate) {
     keyIn(window, "F4");
     const std::vector<std::string> dialogs = waitForWindows(program.id(), "^Config$");
     ASSERT_EQ(dialogs.size(), 1u);
+    // Owned by the main window, which a window manager keeps it above.
+    std::string transientFor;
+    EXPECT_TRUE(waitFor("the dialog to name the main window as the one it belongs to", [&] {
+        transientFor = runCommand("xprop -id " + dialogs.front() + " WM_TRANSIENT_FOR").output;
+        const std::size_t hex = transientFor.find("0x");
+        return hex != std::string::npos &&
+               std::stoul(transientFor.substr(hex), nullptr, 16) == std::stoul(window);
+    })) << transientFor;
     // Out of the way of the picture, whose top rows it covers where it opens.
     xdotool({"windowmove", "--sync", dialogs.front(), "700", "0"});
     // How many pixels change in a second: the fill lights them, and once round the screen
