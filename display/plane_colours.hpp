@@ -15,7 +15,8 @@ using PlaneColours = std::array<std::uint32_t, 4>;
 
 // XO-CHIP's own colours, for programs that bring none: the two plain colours of the other
 // modes for no plane and the first, then two of our own.
-inline constexpr PlaneColours xoChipPlaneColours{0xFF6D8F78u, 0xFF2B446Du, 0xFFC8553Du, 0xFFF2D0A4u};
+inline constexpr PlaneColours xoChipPlaneColours{0xFF6D8F78u, 0xFF2B446Du, 0xFFC8553Du,
+                                                 0xFFF2D0A4u};
 
 // Keeps `colours` (XO-CHIP's own when empty) for the XO-CHIP rules; while they are in force
 // the palette takes them at once (and is transferred), and again at every restore of the

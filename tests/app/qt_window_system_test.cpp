@@ -213,8 +213,13 @@ TEST_F(QtWindowSystemTest, AnOpenMenuHoldsTheLoopUntilItClosesWithItsCommand) {
     ASSERT_NE(run, nullptr);
     run->popup(main->mapToGlobal(QPoint(40, 20)));
     ASSERT_EQ(QApplication::activePopupWidget(), run);
-    QTimer::singleShot(std::chrono::milliseconds(300), run, [run] {
-        run->actions().back()->trigger(); // Stop, id 103
+    QAction* stop = nullptr;
+    for (QAction* item : run->actions()) {
+        stop = item->text() == "&Stop" ? item : stop;
+    }
+    ASSERT_NE(stop, nullptr);
+    QTimer::singleShot(std::chrono::milliseconds(300), run, [run, stop] {
+        stop->trigger(); // id 103
         run->hide();
     });
 

@@ -136,5 +136,29 @@ TEST(RuleSetsThroughRunner, XoChipProgramsRunAndDrawInFourColours) {
     }
 }
 
+// By program: a program the table knows runs by its platform, at its rate unless --rate says
+// otherwise, and --state names it; any other runs by the default rules, unnamed.
+TEST(RuleSetsThroughRunner, ByProgramTakesTheTablesRulesAndTitleForAKnownImageOnly) {
+    SKIP_WITHOUT_ROMS();
+    struct Case {
+        const char* rom;
+        const char* rules;
+        const char* title; // empty: no title
+    };
+    for (const Case& c : {Case{"xo-chip/t8nks.ch8", "xo-chip", "T8NKS"},
+                          Case{"chip8-test-suite/bin/1-chip8-logo.ch8", "chip8",
+                               "CHIP-8 test suite: splash screen"},
+                          Case{"sctest/SCTEST.CH8", "tinkerloom", ""}}) {
+        const ProcessResult result =
+            runExecutable({"--rules", "by-program", "--instructions", "2000", "--state",
+                           (romsFolder / c.rom).string()});
+        ASSERT_EQ(result.exitCode, 0) << c.rom << ": " << result.err;
+        const nlohmann::json state = support::stateOf(result.out);
+        ASSERT_FALSE(state.is_discarded()) << c.rom << ": " << result.out;
+        EXPECT_EQ(state.value("rules", ""), c.rules) << c.rom;
+        EXPECT_EQ(state.value("title", ""), c.title) << c.rom;
+    }
+}
+
 } // namespace
 } // namespace tinkerloom::runner::testing

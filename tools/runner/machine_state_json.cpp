@@ -11,7 +11,8 @@
 namespace tinkerloom::runner {
 
 std::string machineStateJson(const Machine& machine, const SoftwarePresenter& presenter,
-                             const RunResult& run, bool namingRules) {
+                             const RunResult& run, bool namingRules,
+                             const std::optional<std::string>& programTitle) {
     // Ordered: the fields keep the order they are written in, which readers and recorded
     // outputs rely on.
     nlohmann::ordered_json json;
@@ -38,6 +39,9 @@ std::string machineStateJson(const Machine& machine, const SoftwarePresenter& pr
     json["imageHash"] = hashText(imageHash(presenter.frame));
     if (namingRules) {
         json["rules"] = std::string(shortName(machine.rules.platform));
+    }
+    if (programTitle) {
+        json["title"] = *programTitle;
     }
     return json.dump() + "\n";
 }

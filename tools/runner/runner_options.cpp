@@ -89,6 +89,7 @@ void addValueOptions(CLI::App& app, RunnerOptions& options) {
                                     "1 to 4294967295, not \"" +
                                         value + "\"");
         options.rate = static_cast<std::uint32_t>(*rate);
+        options.rateGiven = true;
     });
     option("--fps", [&options](const std::string& value) {
         const auto fps = parseNumber(value, 1'000'000'000);
@@ -290,8 +291,8 @@ Stopping, at the first of these
 Rules
   --rules NAME        run by the rule set NAME: tinkerloom (the default), chip8,
                       modern-chip8, chip48, superchip-1.0, superchip-1.1, megachip,
-                      xo-chip, or by-program (the program table's choice; for now the
-                      default for every program)
+                      xo-chip, or by-program (the program table's rules, rate and colours
+                      for a program it knows, the default's for any other)
 
 Input
   --poke ADDR=BYTE    write BYTE at ADDR after loading, before the first instruction

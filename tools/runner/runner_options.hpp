@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/rule_set.hpp"
+#include "display/plane_colours.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -38,6 +39,7 @@ struct KeyHold {
 struct RunnerOptions {
     std::string romPath;
     std::uint32_t rate = defaultRate; // instructions per second of machine time
+    bool rateGiven = false;           // --rate was given: it wins over the program table's
     std::uint32_t fps = defaultFps;   // frames per second of the frame clock
     bool megaSmooth = true;
     // Empty: defaultInstructionLimit, or no limit but machine time with --bench.
@@ -58,6 +60,8 @@ struct RunnerOptions {
     // --rules by-program: the rule set of the program table's entry for the image. Until the
     // runner has the table, every program runs by the default rule set.
     bool rulesByProgram = false;
+    // The colours of XO-CHIP's planes that the program table gives for the image, if any.
+    std::optional<PlaneColours> planeColours;
 };
 
 // The names --rules accepts: every platform's short name, then "by-program".

@@ -1,6 +1,8 @@
 #include "tools/runner/runner_program.hpp"
 
 #include "display/image_upkeep.hpp"
+#include "known_programs/known_program.hpp"
+#include "known_programs/rules_choice.hpp"
 #include "tools/runner/instruction_clock.hpp"
 #include "tools/runner/instruction_trace.hpp"
 #include "tools/runner/machine_state_json.hpp"
@@ -50,11 +52,28 @@ int finishOutput(std::ostream& out, std::ostream& err, int status) {
     return exitOutputFailure;
 }
 
+// By program: the program table's rules for the image loaded (the default's for one it does
+// not know), its rate unless --rate gave one, and its colours; returns its title when known.
+std::optional<std::string> chooseRulesByProgram(RunnerOptions& options, const Machine& machine,
+                                                std::size_t imageSize) {
+    const std::span<const std::uint8_t> image(machine.memory.data() + programStart, imageSize);
+    const RulesInForce inForce = resolveRules(RulesChoice{true}, findKnownProgram(image));
+    options.rules = inForce.rules;
+    if (inForce.cpuHz && !options.rateGiven) {
+        options.rate = *inForce.cpuHz;
+    }
+    options.planeColours = inForce.planeColours;
+    if (!inForce.programTitle) {
+        return std::nullopt;
+    }
+    return std::string(*inForce.programTitle);
+}
+
 } // namespace
 
 int runTinkerloomRun(const std::vector<std::string>& arguments, std::ostream& out,
                      std::ostream& err) {
-    const ParsedCommandLine parsed = parseRunnerCommandLine(arguments);
+    ParsedCommandLine parsed = parseRunnerCommandLine(arguments);
     switch (parsed.request) {
     case CommandLineRequest::help:
         errno = 0;
@@ -70,7 +89,7 @@ int runTinkerloomRun(const std::vector<std::string>& arguments, std::ostream& ou
     case CommandLineRequest::run:
         break;
     }
-    const RunnerOptions& options = parsed.options;
+    RunnerOptions& options = parsed.options;
 
     // Without a screenshot no presented image is needed. With one, a run that can be repeated
     // keeps none and is then run again to keep only the last one; a --bench run, which
@@ -83,6 +102,11 @@ int runTinkerloomRun(const std::vector<std::string>& arguments, std::ostream& ou
     if (!loaded) {
         err << formatLoadFailure(loaded) << '\n';
         return exitLoadFailure;
+    }
+    std::optional<std::string> programTitle;
+    if (options.rulesByProgram) {
+        programTitle = chooseRulesByProgram(options, *headless.machine, loaded.imageSize);
+        prepareForRun(headless, options);
     }
 
     // The second run starts from the same memory, taken before the first changes it.
@@ -129,7 +153,8 @@ int runTinkerloomRun(const std::vector<std::string>& arguments, std::ostream& ou
         out << displayAsText(*headless.machine);
     }
     if (options.state) {
-        out << machineStateJson(*headless.machine, *headless.presenter, run, options.rulesGiven);
+        out << machineStateJson(*headless.machine, *headless.presenter, run, options.rulesGiven,
+                                programTitle);
     }
     if (options.benchSeconds) {
         out << benchReport(run, options);

@@ -1,7 +1,8 @@
 #include "tools/runner/simulated_run.hpp"
 
-#include "core/pacing.hpp"
 #include "core/execute_batch.hpp"
+#include "core/pacing.hpp"
+#include "display/plane_colours.hpp"
 #include "tools/runner/instruction_clock.hpp"
 #include "tools/runner/instruction_trace.hpp"
 #include "tools/runner/key_schedule.hpp"
@@ -158,6 +159,9 @@ LoadResult loadForRun(HeadlessMachine& headless, const RunnerOptions& options) {
 void prepareForRun(HeadlessMachine& headless, const RunnerOptions& options) {
     Machine& machine = *headless.machine;
     applyRuleSet(machine, options.rules);
+    if (options.planeColours) {
+        setPlaneColours(machine, options.planeColours);
+    }
     reset(machine);
     setCpuRate(machine, options.rate);
     setFrameRate(machine, options.fps);
@@ -278,8 +282,8 @@ private:
         if (options_.benchSeconds) {
             batchEnd = std::min(batchEnd, bench_.checkAt);
         }
-        const BatchEnd end = runInstructions(machine_, batchEnd - result_.instructions,
-                                             checkIdle(), frameOverdue_, trace_);
+        const BatchEnd end = runInstructions(machine_, batchEnd - result_.instructions, checkIdle(),
+                                             frameOverdue_, trace_);
         result_.instructions += end.executed;
         if (ends(end.stop)) {
             return stopReasonOf(end.stop);
