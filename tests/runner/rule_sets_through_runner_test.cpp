@@ -2,7 +2,9 @@
 // end inside their boxes in every mode each platform has, and the XO-CHIP programs draw in
 // four colours.
 #include "runner_test_support.hpp"
+#include "tests/support/png_file.hpp"
 #include "tests/support/runner_state.hpp"
+#include "tests/support/temporary_folder.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -158,6 +160,29 @@ TEST(RuleSetsThroughRunner, ByProgramTakesTheTablesRulesAndTitleForAKnownImageOn
         EXPECT_EQ(state.value("rules", ""), c.rules) << c.rom;
         EXPECT_EQ(state.value("title", ""), c.title) << c.rom;
     }
+}
+
+// The screenshot of a program run by program shows it in the table's colours: the replay that
+// keeps the last picture is prepared as the run was.
+TEST(RuleSetsThroughRunner, ByProgramScreenshotsShowTheTablesColours) {
+    SKIP_WITHOUT_ROMS();
+    const support::TemporaryFolder folder;
+    const std::filesystem::path picture = folder.path() / "sk8.png";
+    const ProcessResult result =
+        runExecutable({"--rules", "by-program", "--instructions", "300000", "--screenshot",
+                       picture.string(), (romsFolder / "xo-chip/sk8.ch8").string()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const support::RgbaPicture png = support::readPng(picture);
+    ASSERT_TRUE(png.error.empty()) << png.error;
+    std::set<std::uint32_t> colours;
+    for (std::uint32_t y = 0; y < png.height; ++y) {
+        for (std::uint32_t x = 0; x < png.width; ++x) {
+            colours.insert(png.colour(x, y));
+        }
+    }
+    // SK8 H8 1988's first two colours: the background and the first plane.
+    EXPECT_TRUE(colours.count(0xFFD4D4D4u) != 0 && colours.count(0xFF7B0201u) != 0)
+        << colours.size() << " colours";
 }
 
 } // namespace

@@ -96,8 +96,9 @@ int runTinkerloomRun(const std::vector<std::string>& arguments, std::ostream& ou
     // depends on the wall clock, keeps every one.
     const bool screenshot = !options.screenshotPath.empty();
     const bool replayForScreenshot = screenshot && !options.benchSeconds;
-    HeadlessMachine headless = makeHeadlessMachine(
-        screenshot && !replayForScreenshot ? ImageKeeping::every : ImageKeeping::none);
+    const std::uint64_t kept =
+        screenshot && !replayForScreenshot ? ImageKeeping::every : ImageKeeping::none;
+    HeadlessMachine headless = makeHeadlessMachine(kept);
     const LoadResult loaded = loadForRun(headless, options);
     if (!loaded) {
         err << formatLoadFailure(loaded) << '\n';
@@ -106,7 +107,12 @@ int runTinkerloomRun(const std::vector<std::string>& arguments, std::ostream& ou
     std::optional<std::string> programTitle;
     if (options.rulesByProgram) {
         programTitle = chooseRulesByProgram(options, *headless.machine, loaded.imageSize);
-        prepareForRun(headless, options);
+        // The run starts on a machine prepared once, for the rules chosen, as the replay for
+        // the screenshot is: both then present the same frames.
+        HeadlessMachine chosen = makeHeadlessMachine(kept);
+        chosen.machine->memory = headless.machine->memory;
+        prepareForRun(chosen, options);
+        headless = std::move(chosen);
     }
 
     // The second run starts from the same memory, taken before the first changes it.
