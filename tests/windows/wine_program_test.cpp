@@ -548,11 +548,7 @@ bool heldFor(Condition condition, std::chrono::milliseconds hold,
         timeout);
 }
 
-// Disabled while the fault it shows is open: at some starts the first picture, presented
-// before Wine has mapped the window, never reaches the screen and nothing presents it again
-// while no program runs. Not erasing with the class brush made such a window black instead of
-// white, and rarer, but a fresh prefix still showed it at the first start.
-TEST_F(WineProgram, DISABLED_EveryStartWithoutAProgramShowsTheEmptyMachinesPicture) {
+TEST_F(WineProgram, EveryStartWithoutAProgramShowsTheEmptyMachinesPicture) {
     // The window was left white, as its class paints it, at about every other start (eight of
     // eight on a busy machine). Eight starts take about three minutes there.
     constexpr int starts = 8;

@@ -37,6 +37,7 @@ struct NativeWindow {
     WindowId id = noWindow;
     HWND handle = nullptr;
     bool shown = false;
+    int repaintsLeft = 0; // of the repaints after the first show (see repaintTimerId)
     std::map<std::uint32_t, RadioGroup> radioGroups; // by the command id of each radio item
 };
 
@@ -45,6 +46,13 @@ INT_PTR CALLBACK dialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 // Posted to itself by the main window when it is activated: its dialogs go back above it.
 constexpr UINT raiseDialogsMessage = WM_APP + 1;
+
+// After its first show the main window asks to be painted again four times a second for three
+// seconds. Under Wine a picture presented before the X window is mapped never reaches the
+// screen, and no paint follows the map; with no program running, no other frame would come.
+constexpr UINT_PTR repaintTimerId = 1;
+constexpr UINT repaintIntervalMs = 250;
+constexpr int repaintsAfterFirstShow = 12;
 
 // The longest path the wide Windows API takes, in UTF-16 units with the terminating zero.
 constexpr DWORD longestPath = 32768;
@@ -96,6 +104,10 @@ public:
         if (NativeWindow* main = findMainWindow(window)) {
             // The first show takes the show command the program was started with.
             ShowWindow(main->handle, main->shown ? SW_SHOW : SW_SHOWDEFAULT);
+            if (!main->shown) {
+                main->repaintsLeft = repaintsAfterFirstShow;
+                SetTimer(main->handle, repaintTimerId, repaintIntervalMs, nullptr);
+            }
             main->shown = true;
             UpdateWindow(main->handle);
             return;
@@ -512,6 +524,15 @@ LRESULT CALLBACK mainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
         return DefWindowProcW(window, message, wParam, lParam);
     case raiseDialogsMessage:
         system.raiseDialogsOf(window);
+        return 0;
+    case WM_TIMER:
+        if (wParam != repaintTimerId) {
+            return DefWindowProcW(window, message, wParam, lParam);
+        }
+        InvalidateRect(window, nullptr, FALSE);
+        if (--entry->repaintsLeft <= 0) {
+            KillTimer(window, repaintTimerId);
+        }
         return 0;
     case WM_DPICHANGED: {
         // Per-monitor awareness: take the size Windows suggests for the new monitor.
