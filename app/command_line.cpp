@@ -44,8 +44,9 @@ std::string usageText() {
            "F1 Open ROM, F2 Start/Stop, F3 Reset, F4 Config, Esc quits.\n"
            "\n"
            "  --rules NAME  run by the rule set NAME (tinkerloom, the default, chip8,\n"
-           "                modern-chip8, chip48, superchip-1.0, superchip-1.1, megachip,\n"
-           "                xo-chip) or by-program: each known program by its own rules\n"
+           "                modern-chip8, chip48, superchip-1.0, superchip-1.1,\n"
+           "                superchip-legacy, megachip, xo-chip) or by-program: each known\n"
+           "                program by its own rules\n"
            "  --help        print this and exit\n"
            "  --version     print the version and exit\n";
 }

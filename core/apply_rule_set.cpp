@@ -38,6 +38,7 @@ void fillInstructionSet(Machine& machine, Platform platform) {
         break; // 1260 at 0x200 still enters the 64 x 64 mode
     case Platform::superChip10:
     case Platform::superChip11:
+    case Platform::superChipLegacy:
         machine.zeroGroupTable[0x0] = platform == Platform::superChip10 ? decodeZeroZeroSuperChip10
                                                                         : decodeZeroZeroSuperChip11;
         machine.mainTable[0x1] = jumpPlain;
@@ -115,9 +116,9 @@ void applyRuleSet(Machine& machine, const RuleSet& rules) {
     fillInstructionSet(machine, rules.platform);
     fillArithmetic(machine, rules.quirks);
     fillMemoryAndJumps(machine, rules.quirks);
-    machine.mainTable[0xD] =
-        drawHandlerFor({!rules.quirks.wrapSprites, rules.platform == Platform::xoChip,
-                        rules.quirks.waitForDisplay, hasMegaChip(rules.platform)});
+    machine.mainTable[0xD] = drawHandlerFor(
+        {!rules.quirks.wrapSprites, rules.platform == Platform::xoChip, rules.quirks.waitForDisplay,
+         rules.quirks.waitOnlyInLores, hasMegaChip(rules.platform)});
     machine.drawWaiting = 0;
     machine.planeMask = 1;
 

@@ -6,13 +6,14 @@ namespace tinkerloom {
 
 namespace {
 
-constexpr std::array<PlatformName, 8> names{{
+constexpr std::array<PlatformName, 9> names{{
     {Platform::tinkerloom, "tinkerloom", "Tinkerloom"},
     {Platform::chip8, "chip8", "CHIP-8 (COSMAC VIP)"},
     {Platform::modernChip8, "modern-chip8", "Modern CHIP-8"},
     {Platform::chip48, "chip48", "CHIP-48"},
     {Platform::superChip10, "superchip-1.0", "SUPER-CHIP 1.0"},
     {Platform::superChip11, "superchip-1.1", "SUPER-CHIP 1.1"},
+    {Platform::superChipLegacy, "superchip-legacy", "SUPER-CHIP 1.1 (HP 48)"},
     {Platform::megaChip, "megachip", "MEGA-CHIP"},
     {Platform::xoChip, "xo-chip", "XO-CHIP"},
 }};
@@ -60,6 +61,10 @@ RuleSet defaultRuleSet(Platform platform) {
         break;
     case Platform::superChip11:
         q = {true, unchanged, false, true, false, false, false};
+        break;
+    case Platform::superChipLegacy:
+        // The HP 48's interpreter drew a lores sprite only after the display interrupt.
+        q = {true, unchanged, false, true, true, false, false, true};
         break;
     case Platform::xoChip:
         q = {false, plusXPlusOne, true, false, false, false, false};

@@ -20,6 +20,7 @@ enum class Platform : std::uint8_t {
     chip48,      // CHIP-48 on the HP 48
     superChip10, // SUPER-CHIP 1.0
     superChip11, // SUPER-CHIP 1.1
+    superChipLegacy, // SUPER-CHIP 1.1 as the HP 48 ran it: lores draws wait for the display
     megaChip,    // MEGA-CHIP, as the default runs it
     xoChip,      // XO-CHIP
 };
@@ -42,6 +43,8 @@ struct Quirks {
     // 8XY4 to 8XYE write the flag before the result (true: with X = F the result is left in
     // VF) or after it (false: the flag is left in VF, as on every real platform).
     bool flagBeforeResult = true;
+    // With waitForDisplay: only a draw in the 64 x 32 modes waits, not one in the 128 x 64.
+    bool waitOnlyInLores = false;
 
     friend bool operator==(const Quirks&, const Quirks&) = default;
 };

@@ -158,10 +158,13 @@ void drawRuleSprite(Machine& machine) {
     machine.V[0xF] = collided ? 1 : 0;
 }
 
-template <bool Clip, bool Planes, bool WaitForDisplay, bool MegaToo>
+enum class Wait { never, always, inLores };
+
+template <bool Clip, bool Planes, Wait WaitForDisplay, bool MegaToo>
 void drawByRules(Machine& machine) {
-    if constexpr (WaitForDisplay) {
-        if (!displayInterruptReached(machine)) {
+    if constexpr (WaitForDisplay != Wait::never) {
+        const bool waits = WaitForDisplay == Wait::always || machine.extendedMode == 0;
+        if (waits && !displayInterruptReached(machine)) {
             return;
         }
     }
@@ -178,7 +181,7 @@ void drawByRules(Machine& machine) {
     }
 }
 
-template <bool Clip, bool Planes, bool WaitForDisplay>
+template <bool Clip, bool Planes, Wait WaitForDisplay>
 OpHandler withMega(bool megaToo) {
     return megaToo ? drawByRules<Clip, Planes, WaitForDisplay, true>
                    : drawByRules<Clip, Planes, WaitForDisplay, false>;
@@ -186,8 +189,11 @@ OpHandler withMega(bool megaToo) {
 
 template <bool Clip, bool Planes>
 OpHandler withWait(const SpriteRules& rules) {
-    return rules.waitForDisplay ? withMega<Clip, Planes, true>(rules.megaToo)
-                                : withMega<Clip, Planes, false>(rules.megaToo);
+    if (!rules.waitForDisplay) {
+        return withMega<Clip, Planes, Wait::never>(rules.megaToo);
+    }
+    return rules.waitOnlyInLores ? withMega<Clip, Planes, Wait::inLores>(rules.megaToo)
+                                 : withMega<Clip, Planes, Wait::always>(rules.megaToo);
 }
 
 } // namespace

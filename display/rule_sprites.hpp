@@ -10,6 +10,7 @@ struct SpriteRules {
     bool clip = false;           // pixels past the right or bottom edge are dropped
     bool planes = false;         // XO-CHIP: the selected planes, DXY0 16 x 16 in every mode
     bool waitForDisplay = false; // the draw waits for the next display interrupt
+    bool waitOnlyInLores = false; // ... unless the machine is in its 128 x 64 mode
     bool megaToo = false;        // the platform has mega mode, where drawMegaSprite draws
 };
 

@@ -245,12 +245,14 @@ TINKERLOOM_RULE_SET_BENCHMARKS(modernChip8, Platform::modernChip8);
 TINKERLOOM_RULE_SET_BENCHMARKS(chip48, Platform::chip48);
 TINKERLOOM_RULE_SET_BENCHMARKS(superChip10, Platform::superChip10);
 TINKERLOOM_RULE_SET_BENCHMARKS(superChip11, Platform::superChip11);
+TINKERLOOM_RULE_SET_BENCHMARKS(superChipLegacy, Platform::superChipLegacy);
 TINKERLOOM_RULE_SET_BENCHMARKS(megaChip, Platform::megaChip);
 TINKERLOOM_RULE_SET_BENCHMARKS(xoChip, Platform::xoChip);
 // 128 x 64 where the platform has it.
 BENCHMARK_CAPTURE(RuleSetExtendedSprite16x16, tinkerloom, Platform::tinkerloom);
 BENCHMARK_CAPTURE(RuleSetExtendedSprite16x16, superChip10, Platform::superChip10);
 BENCHMARK_CAPTURE(RuleSetExtendedSprite16x16, superChip11, Platform::superChip11);
+BENCHMARK_CAPTURE(RuleSetExtendedSprite16x16, superChipLegacy, Platform::superChipLegacy);
 BENCHMARK_CAPTURE(RuleSetExtendedSprite16x16, megaChip, Platform::megaChip);
 BENCHMARK_CAPTURE(RuleSetExtendedSprite16x16, xoChip, Platform::xoChip);
 

@@ -75,7 +75,7 @@ TEST(RulesMenu, EachItemChecksItselfAloneAndItsRulesHoldAcrossLoads) {
         EXPECT_EQ(rules.fake.machine->rules, expected) << "after loads";
         EXPECT_EQ(rules.fake.app.rulesChoice, choice);
     }
-    for (const std::uint32_t other : {commandRulesFirst - 2, commandRulesFirst + 8, 40099u}) {
+    for (const std::uint32_t other : {commandRulesFirst - 2, commandRulesFirst + 9, 40099u}) {
         EXPECT_FALSE(rulesChoiceForCommand(other).has_value()) << other;
     }
 }

@@ -64,8 +64,9 @@ TEST(Startup, TheMainWindowIsCreatedWithItsMenuAcceptsDropsAndIsShown) {
         {"&Run", "C&HIP-48", 40104, false, false, "R&ules", true},
         {"&Run", "&SUPER-CHIP 1.0", 40105, false, false, "R&ules", true},
         {"&Run", "S&UPER-CHIP 1.1", 40106, false, false, "R&ules", true},
-        {"&Run", "M&EGA-CHIP", 40107, false, false, "R&ules", true},
-        {"&Run", "&XO-CHIP", 40108, false, false, "R&ules", true},
+        {"&Run", "SU&PER-CHIP 1.1 (HP 48)", 40107, false, false, "R&ules", true},
+        {"&Run", "M&EGA-CHIP", 40108, false, false, "R&ules", true},
+        {"&Run", "&XO-CHIP", 40109, false, false, "R&ules", true},
         {"&Run", "&By program", 40100, false, false, "R&ules", true},
         {"&Run", "&Config...\tF4", 40008, false, false},
     };
@@ -84,7 +85,7 @@ TEST(Startup, TheMainWindowIsCreatedWithItsMenuAcceptsDropsAndIsShown) {
             EXPECT_EQ(item.checked, expected[index].checked);
         }
     }
-    EXPECT_EQ(platform::radioGroupOf(window.description.menu, 40100).size(), 9u)
+    EXPECT_EQ(platform::radioGroupOf(window.description.menu, 40100).size(), 10u)
         << "every rule set and By program";
 }
 

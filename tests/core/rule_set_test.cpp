@@ -113,6 +113,9 @@ const std::vector<Answers> expectedAnswers = {
     {Platform::chip48, {"VX", "X", "clip", "VX", "kept", "flag", "draws", ""}},
     {Platform::superChip10, {"VX", "X", "clip", "VX", "kept", "flag", "draws", "hires "}},
     {Platform::superChip11, {"VX", "kept", "clip", "VX", "kept", "flag", "draws", "hires scroll "}},
+    // Waits in lores only: the instructions probe draws in 128 x 64 and goes on to scroll.
+    {Platform::superChipLegacy,
+     {"VX", "kept", "clip", "VX", "kept", "flag", "waits", "hires scroll "}},
     {Platform::megaChip,
      {"VX", "kept", "wrap", "V0", "kept", "result", "draws", "hires scroll mega "}},
     {Platform::xoChip, {"VY", "X+1", "wrap", "V0", "kept", "flag", "draws", "hires scroll long"}},

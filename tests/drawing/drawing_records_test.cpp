@@ -90,7 +90,8 @@ bool isMegaChipProgram(const std::string& program) {
 std::vector<std::string> ruleSetOptionsOf(const std::string& program) {
     if (program.find("5-quirks") != std::string::npos) {
         return {"--rules chip8 --poke 0x1FF=1", "--rules superchip-1.1 --poke 0x1FF=2",
-                "--rules xo-chip --poke 0x1FF=3", "--rules superchip-1.1 --poke 0x1FF=4"};
+                "--rules xo-chip --poke 0x1FF=3", "--rules superchip-1.1 --poke 0x1FF=4",
+                "--rules superchip-legacy --poke 0x1FF=4"};
     }
     if (program.find("8-scrolling") != std::string::npos) {
         return {"--rules superchip-1.1 --poke 0x1FF=2", "--rules superchip-1.1 --poke 0x1FF=3",

@@ -273,7 +273,8 @@ std::uint8_t applyInstruction(ReferenceScreen& screen, const InstructionView& vi
     if (word == 0x0230 && !hasMega) {
         return 0;
     }
-    const bool hasScrolls = hasMega || platform == Platform::superChip11;
+    const bool hasScrolls =
+        hasMega || platform == Platform::superChip11 || platform == Platform::superChipLegacy;
     if (!hasScrolls && ((word & 0xFFF0) == 0x00C0 || word == 0x00FB || word == 0x00FC)) {
         return 0;
     }

@@ -185,9 +185,8 @@ INSTANTIATE_TEST_SUITE_P(Runner, QuirksProgram,
 
 // Under the rule set that matches the platform number, every quirk reads as that platform
 // expects (a tick), the flag written after the result making the display-wait verdicts
-// come out; each runs at its platform's rate (the program table's tickrate x 60). One
-// difference is known: legacy SUPER-CHIP expects drawing to wait for the display
-// in lores, and the SUPER-CHIP 1.1 rules, like the modern ones, never wait (NONE, a cross).
+// come out; each runs at its platform's rate (the program table's tickrate x 60). Legacy
+// SUPER-CHIP waits for the display before a draw in lores only, modern SUPER-CHIP never.
 struct RuleSetQuirksCase {
     const char* name;
     int platform;
@@ -252,11 +251,11 @@ INSTANTIATE_TEST_SUITE_P(Runner, QuirksUnderRuleSets,
                                                                {"JUMPING", "OFF", "tick"}}}},
                                            RuleSetQuirksCase{"SuperChipLegacy",
                                                              4,
-                                                             "superchip-1.1",
+                                                             "superchip-legacy",
                                                              "1800",
                                                              {{{"VF RESET", "OFF", "tick"},
                                                                {"MEMORY", "OFF", "tick"},
-                                                               {"DISP.WAIT", "NONE", "cross"},
+                                                               {"DISP.WAIT", "LRES", "tick"},
                                                                {"CLIPPING", "BOTH", "tick"},
                                                                {"SHIFTING", "ON", "tick"},
                                                                {"JUMPING", "ON", "tick"}}}}),

@@ -174,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{"UnknownRules",
                      {"--rules", "chip-9", "x"},
                      "--rules takes one of tinkerloom, chip8, modern-chip8, chip48, "
-                     "superchip-1.0, superchip-1.1, megachip, xo-chip, by-program, not \"chip-9\""},
+                     "superchip-1.0, superchip-1.1, superchip-legacy, megachip, xo-chip, by-program, "
+                     "not \"chip-9\""},
         RejectedCase{"RulesInAnotherCase", {"--rules", "XO-CHIP", "x"}, "--rules takes one of"}),
     [](const auto& paramInfo) { return paramInfo.param.name; });
 
