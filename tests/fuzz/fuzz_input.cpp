@@ -1,5 +1,7 @@
 #include "tests/fuzz/fuzz_input.hpp"
 
+#include "core/rule_set.hpp"
+
 #include <algorithm>
 
 namespace tinkerloom::fuzzing {
@@ -35,7 +37,7 @@ CoreRunInput parseCoreRunInput(std::span<const std::uint8_t> data) {
 
     std::size_t offset = coreHeaderSize;
     const std::size_t eventCount = data[3] & 0x0F;
-    input.ruleSetIndex = static_cast<std::uint8_t>((data[3] >> 4) & 0x07);
+    input.ruleSetIndex = static_cast<std::uint8_t>((data[3] >> 4) % platformNames().size());
     for (std::size_t k = 0; k < eventCount && offset + keyEventSize <= data.size(); ++k) {
         const std::uint8_t* event = data.data() + offset;
         KeyEvent keyEvent;

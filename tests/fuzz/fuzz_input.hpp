@@ -4,8 +4,8 @@
 //   byte 0      flags (see CoreRunFlags)
 //   byte 1      instructions between two passes of the timers, less one
 //   byte 2      the byte placed at 0x1FF after loading (some test programs read it)
-//   byte 3      number of key events, 0 to 15 (low nibble); bits 4 to 6 choose the rule
-//               set, an index into platformNames() (0 the default)
+//   byte 3      number of key events, 0 to 15 (low nibble); the high nibble chooses the
+//               rule set, an index into platformNames() (0 the default) modulo its size
 //   3 bytes     per key event: instruction index (16 bits, little-endian, times 4) and a
 //               byte whose low nibble is the key and bit 4 the new state
 //   the rest    the program image
