@@ -58,8 +58,6 @@ struct Application {
     std::optional<std::uint32_t> rateFromTable;
     std::uint32_t rateBeforeTable = 0;
 
-    std::uint64_t loopIterations = 0;
-
     // Where a program image that fails to load is reported, one line each.
     std::ostream* errors = nullptr;
 };

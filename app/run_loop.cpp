@@ -16,7 +16,6 @@ bool runLoopIteration(Application& app) {
         stepPaced(*app.machine, *app.counter);
     }
     platform::yieldProcessor();
-    ++app.loopIterations;
     return quit;
 }
 

@@ -7,7 +7,7 @@
 namespace tinkerloom::platform {
 
 DesktopWindowSystemStart startDesktopWindowSystem(const char* programName) {
-    QtWindowSystemStart qt = startQtWindowSystem(programName);
+    QtWindowSystemStart qt = startQtWindowSystem(programName, openGlSurfaceFormat());
     return DesktopWindowSystemStart{std::move(qt.windows), std::move(qt.failure)};
 }
 

@@ -157,34 +157,7 @@ GpuStatus createQuadAndBlendState(Renderer& renderer) {
     return gpuOk;
 }
 
-} // namespace
-
-std::int32_t createDeviceResources(Renderer& renderer, platform::WindowHandle window) {
-    forgetShownFrame(renderer);
-    platform::GraphicsApi& api = renderer.api;
-    GpuStatus status = createSwapChainAndRenderTarget(renderer, window);
-    if (status != gpuOk) {
-        return status;
-    }
-    const platform::Viewport viewport = viewportOf(api, window);
-    api.setViewport(renderer.context, viewport);
-    status = createQuadAndBlendState(renderer);
-    if (status != gpuOk) {
-        return status;
-    }
-    status = createTextures(renderer);
-    if (status != gpuOk) {
-        return status;
-    }
-    status = createShaders(renderer, viewport);
-    if (status != gpuOk) {
-        return status;
-    }
-    api.setVertexBuffer(renderer.context, 0, renderer.vertexBuffer, vertexStride, 0);
-    api.setPrimitiveTopology(renderer.context, platform::PrimitiveTopology::triangleStrip);
-    return gpuOk;
-}
-
+// The two textures, filled from the frame, their views and the sampler, bound to slots 0 and 1.
 std::int32_t createTextures(Renderer& renderer) {
     platform::GraphicsApi& api = renderer.api;
 
@@ -242,6 +215,8 @@ std::int32_t createTextures(Renderer& renderer) {
     return gpuOk;
 }
 
+// Compiles both entry points of shaders.fx with the viewport's size as macros, makes and binds
+// the shaders and the input layout.
 std::int32_t createShaders(Renderer& renderer, const platform::Viewport& viewport) {
     platform::GraphicsApi& api = renderer.api;
     renderer.shaderError.clear();
@@ -293,6 +268,34 @@ std::int32_t createShaders(Renderer& renderer, const platform::Viewport& viewpor
         return status;
     }
     api.setInputLayout(renderer.context, renderer.inputLayout);
+    return gpuOk;
+}
+
+} // namespace
+
+std::int32_t createDeviceResources(Renderer& renderer, platform::WindowHandle window) {
+    forgetShownFrame(renderer);
+    platform::GraphicsApi& api = renderer.api;
+    GpuStatus status = createSwapChainAndRenderTarget(renderer, window);
+    if (status != gpuOk) {
+        return status;
+    }
+    const platform::Viewport viewport = viewportOf(api, window);
+    api.setViewport(renderer.context, viewport);
+    status = createQuadAndBlendState(renderer);
+    if (status != gpuOk) {
+        return status;
+    }
+    status = createTextures(renderer);
+    if (status != gpuOk) {
+        return status;
+    }
+    status = createShaders(renderer, viewport);
+    if (status != gpuOk) {
+        return status;
+    }
+    api.setVertexBuffer(renderer.context, 0, renderer.vertexBuffer, vertexStride, 0);
+    api.setPrimitiveTopology(renderer.context, platform::PrimitiveTopology::triangleStrip);
     return gpuOk;
 }
 

@@ -108,13 +108,6 @@ void showPresentedFrameAgain(Renderer& renderer);
 // that failed (shaderStatusNotMade for a shader), leaving what was made until the next release.
 std::int32_t createDeviceResources(Renderer& renderer, platform::WindowHandle window);
 
-// The two textures, filled from the frame, their views and the sampler, bound to slots 0 and 1.
-std::int32_t createTextures(Renderer& renderer);
-
-// Compiles both entry points of shaders.fx with the viewport's size as macros, makes and binds
-// the shaders and the input layout.
-std::int32_t createShaders(Renderer& renderer, const platform::Viewport& viewport);
-
 // Releases every device object in a fixed order and empties all sixteen references. The frame
 // is untouched.
 void releaseDeviceResources(Renderer& renderer);

@@ -127,13 +127,8 @@ void FakeGraphicsApi::failCall(Call call, GpuStatus status, int occurrence) {
     pendingFailures_[call].emplace_back(std::max(occurrence, 1), status);
 }
 
-void FakeGraphicsApi::failEveryCall(Call call, GpuStatus status) {
-    permanentFailures_[call] = status;
-}
-
 void FakeGraphicsApi::clearFailures() {
     pendingFailures_.clear();
-    permanentFailures_.clear();
 }
 
 int FakeGraphicsApi::callCount(Call call) const {
@@ -149,10 +144,6 @@ GpuStatus FakeGraphicsApi::enter(Call call, std::string detail) {
     }
     calls.push_back(std::move(text));
     GpuStatus status = gpuOk;
-    if (const auto permanent = permanentFailures_.find(call);
-        permanent != permanentFailures_.end()) {
-        status = permanent->second;
-    }
     if (auto pending = pendingFailures_.find(call); pending != pendingFailures_.end()) {
         for (auto& [countdown, failure] : pending->second) {
             if (--countdown == 0) {

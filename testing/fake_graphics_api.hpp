@@ -86,8 +86,6 @@ public:
     // For getClientRect the status is ignored: it reports failure. For the setting and drawing
     // operations, which return nothing, a failure is ignored as a driver would ignore it.
     void failCall(Call call, GpuStatus status = gpuInjectedFailure, int occurrence = 1);
-    // Every call of `call` from now on fails with `status`, until clearFailures().
-    void failEveryCall(Call call, GpuStatus status = gpuInjectedFailure);
     void clearFailures();
 
     // Everything recorded, in order: the operation's name, then what it was given or made
@@ -210,7 +208,6 @@ private:
     static std::string labelOf(const GpuObject* object);
 
     std::map<Call, std::vector<std::pair<int, GpuStatus>>> pendingFailures_;
-    std::map<Call, GpuStatus> permanentFailures_;
     std::map<Call, int> callCounts_;
     int liveObjects_ = 0;
     std::vector<Object*> objects_;

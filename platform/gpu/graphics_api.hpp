@@ -1,6 +1,6 @@
-// The graphics operations the Renderer needs, as one interface with two backends: OpenGL
-// through Qt (opengl_graphics_api.hpp) and, for tests, a recording fake
-// (testing/fake_graphics_api.hpp).
+// The graphics operations the Renderer needs, as one interface with three backends: OpenGL
+// through Qt on Linux (opengl/), Direct3D 11 on Windows (d3d11/) and, for tests, a recording
+// fake (testing/fake_graphics_api.hpp).
 //
 // Every operation that makes something returns a status (0 for success) and fills its out
 // reference only on success. Operations that set state or draw return nothing; given an

@@ -14,10 +14,6 @@ void unregisterWindow(WindowProcedures& windows, WindowId window) {
     windows.procedures.erase(window);
 }
 
-bool isRegisteredWindow(const WindowProcedures& windows, WindowId window) {
-    return windows.procedures.count(window) != 0;
-}
-
 std::intptr_t callProcedure(const WindowProcedures& windows, const Message& message) {
     const auto found = windows.procedures.find(message.window);
     if (found == windows.procedures.end() || !found->second) {

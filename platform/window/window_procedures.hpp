@@ -18,7 +18,6 @@ struct WindowProcedures {
 
 WindowId registerWindow(WindowProcedures& windows, WindowProcedure procedure);
 void unregisterWindow(WindowProcedures& windows, WindowId window);
-bool isRegisteredWindow(const WindowProcedures& windows, WindowId window);
 
 // Calls the procedure of message.window (a copy of it, so that the procedure may end its own
 // window); 0 when the window has none.

@@ -1,6 +1,7 @@
 // The window half of the platform layer: the main window with its menu and client surface,
 // the message queue, the Open dialog, drops of files and template dialogs with sliders,
-// labels and check boxes. The program uses the Qt backend; tests use the fake.
+// labels and check boxes. The program uses the Qt backend on Linux and the Win32 backend on
+// Windows; the tests of the layers above use the fake.
 #pragma once
 
 #include "platform/window/dialog_template.hpp"

@@ -69,7 +69,7 @@ TEST(RunLoopMessages, OneMessagePerIterationAndTheQuitIterationStillSteps) {
     EXPECT_EQ(fake.machine->keys[0x5], 1);
     EXPECT_EQ(fake.machine->keys[0x6], 0) << "the loop ended at the quit message";
     EXPECT_EQ(fake.instructionsRun(), 3) << "the quit iteration stepped too";
-    EXPECT_EQ(fake.app.loopIterations, 3u);
+    EXPECT_EQ(fake.windows.peekCount, 3) << "three iterations, each peeking once";
 }
 
 TEST(RunLoopMessages, AnEmptyQueueNeverWaits) {

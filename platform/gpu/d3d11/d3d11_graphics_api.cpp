@@ -22,8 +22,6 @@ namespace tinkerloom::platform {
 
 namespace {
 
-bool ownPacing = true;
-
 // One reference to a COM object, dropped with the object of the layer that holds it.
 template <class Interface>
 class ComObject : public GpuObject {
@@ -291,11 +289,9 @@ public:
         }
         // The layer's model of the presentation queue holds the caller where the driver does
         // not (Wine); where it does, the driver's own queue holds the caller first.
-        if (ownPacing) {
-            const PresentPacer::Presentation paced = chain->pacer.present(
-                PresentPacer::Clock::now(), syncInterval, chain->currentRefreshRate());
-            std::this_thread::sleep_until(paced.callerResumes);
-        }
+        const PresentPacer::Presentation paced = chain->pacer.present(
+            PresentPacer::Clock::now(), syncInterval, chain->currentRefreshRate());
+        std::this_thread::sleep_until(paced.callerResumes);
         const HRESULT result = chain->pointer->Present(syncInterval, 0);
         return result == DXGI_STATUS_OCCLUDED ? gpuOccluded : static_cast<GpuStatus>(result);
     }
@@ -742,10 +738,6 @@ private:
 GraphicsApi& direct3d11GraphicsApi() {
     static Direct3d11GraphicsApi api;
     return api;
-}
-
-void setDirect3d11OwnPresentPacing(bool enabled) {
-    ownPacing = enabled;
 }
 
 } // namespace tinkerloom::platform

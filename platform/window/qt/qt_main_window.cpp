@@ -1,6 +1,5 @@
 #include "platform/window/qt/qt_main_window.hpp"
 
-#include "platform/gpu/opengl/opengl_graphics_api.hpp"
 
 #include <QtCore/QFile>
 #include <QtCore/QMimeData>
@@ -52,11 +51,10 @@ void acceptFileDrag(DragEvent* event) {
 
 } // namespace
 
-QtClientSurface::QtClientSurface(MainWindowEvents& events) : events_(events) {
+QtClientSurface::QtClientSurface(MainWindowEvents& events, const QSurfaceFormat& format)
+    : events_(events) {
     setSurfaceType(QSurface::OpenGLSurface);
-    // The graphics layer's format: no alpha channel, and no swap interval of the driver's
-    // choosing (the layer sets it for each presentation).
-    setFormat(openGlSurfaceFormat());
+    setFormat(format);
 }
 
 bool QtClientSurface::event(QEvent* event) {

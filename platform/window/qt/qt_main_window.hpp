@@ -2,6 +2,7 @@
 // native OpenGL surface embedded as the central widget.
 #pragma once
 
+#include <QtGui/QSurfaceFormat>
 #include <QtGui/QWindow>
 #include <QtWidgets/QMainWindow>
 #include <functional>
@@ -25,7 +26,8 @@ std::vector<std::string> localFilesOf(const QMimeData* data);
 
 class QtClientSurface final : public QWindow {
 public:
-    explicit QtClientSurface(MainWindowEvents& events);
+    // `format` is the graphics layer's, which draws into the surface.
+    QtClientSurface(MainWindowEvents& events, const QSurfaceFormat& format);
     bool acceptsDrops = false;
 
 protected:

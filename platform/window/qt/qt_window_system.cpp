@@ -69,7 +69,8 @@ struct QtMainWindowEntry {
 
 class QtWindowSystem final : public QObject, public WindowSystem {
 public:
-    QtWindowSystem(int& argc, char** argv) : application_(argc, argv) {
+    QtWindowSystem(int& argc, char** argv, const QSurfaceFormat& clientSurfaceFormat)
+        : application_(argc, argv), clientSurfaceFormat_(clientSurfaceFormat) {
         applicationStarted = true;
         application_.installEventFilter(this);
         lastPumpTick_ = readClockTicks();
@@ -123,7 +124,7 @@ public:
         QtMainWindow& widget = *entry.widget;
         widget.setWindowTitle(QString::fromStdString(description.title));
         buildMenu(widget, window, description.menu, entry.menuItems);
-        widget.surface = new QtClientSurface(widget.events);
+        widget.surface = new QtClientSurface(widget.events, clientSurfaceFormat_);
         widget.surfaceContainer = QWidget::createWindowContainer(widget.surface, &widget);
         widget.surfaceContainer->setFocusPolicy(Qt::StrongFocus);
         widget.setCentralWidget(widget.surfaceContainer);
@@ -533,6 +534,7 @@ private:
     }
 
     QApplication application_;
+    QSurfaceFormat clientSurfaceFormat_; // the graphics layer's, for every main window
     WindowProcedures windows_;
     std::map<WindowId, QtMainWindowEntry> mainWindows_;
     std::map<WindowId, QSize> outerSizes_;
@@ -549,7 +551,8 @@ char* qtArguments[2] = {nullptr, nullptr};
 
 } // namespace
 
-QtWindowSystemStart startQtWindowSystem(const char* programName) {
+QtWindowSystemStart startQtWindowSystem(const char* programName,
+                                        const QSurfaceFormat& clientSurfaceFormat) {
     QtWindowSystemStart start;
     if (!hasEnvironment("DISPLAY") && !hasEnvironment("WAYLAND_DISPLAY") &&
         !hasEnvironment("QT_QPA_PLATFORM")) {
@@ -563,7 +566,8 @@ QtWindowSystemStart startQtWindowSystem(const char* programName) {
     // program file's name.
     QCoreApplication::setApplicationName(QString::fromLatin1(windowClassName));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(desktopEntryName));
-    start.windows = std::make_unique<QtWindowSystem>(qtArgumentCount, qtArguments);
+    start.windows =
+        std::make_unique<QtWindowSystem>(qtArgumentCount, qtArguments, clientSurfaceFormat);
     return start;
 }
 

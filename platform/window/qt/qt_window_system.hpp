@@ -3,6 +3,7 @@
 
 #include "platform/window/window_system.hpp"
 
+#include <QtGui/QSurfaceFormat>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -17,8 +18,10 @@ struct QtWindowSystemStart {
 // Starts Qt's application object on the display that the environment names. Qt sees only
 // the program's name, never its arguments. From here on Qt's own diagnostics are not
 // printed; when Qt cannot go on at all it prints one line naming the reason and ends the
-// process with exit code 1.
-QtWindowSystemStart startQtWindowSystem(const char* programName);
+// process with exit code 1. Every main window's drawing surface gets `clientSurfaceFormat`,
+// the one the graphics layer that draws into it asks for.
+QtWindowSystemStart startQtWindowSystem(const char* programName,
+                                        const QSurfaceFormat& clientSurfaceFormat);
 
 // The class of every window (WM_CLASS on X, whatever the program file is called) and the
 // desktop entry the windows belong to; the entry's StartupWMClass names the same class, so that
