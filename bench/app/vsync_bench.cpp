@@ -16,6 +16,7 @@
 #include "core/machine.hpp"
 #include "platform/gpu/opengl/opengl_graphics_api.hpp"
 #include "platform/system/clock.hpp"
+#include "tests/support/fill_program.hpp"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -67,7 +68,7 @@ double median(std::vector<double> values) {
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-std::string writeProgram(const std::string& name, const std::vector<unsigned char>& bytes) {
+std::string writeProgram(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() /
         ("tinkerloom-vsync-bench-" + name + "-" + std::to_string(::getpid()) + ".ch8");
@@ -77,22 +78,11 @@ std::string writeProgram(const std::string& name, const std::vector<unsigned cha
     return path.string();
 }
 
-// Draws one pixel after another for ever (XOR, wrapping at the screen's edges): the picture
-// changes between any two frames, so every frame is drawn, with Vsync or without.
-const std::vector<unsigned char> drawingProgram = {
-    0xA2, 0x10, // I = sprite
-    0xD0, 0x11, // draw one row at V0, V1
-    0x70, 0x01, // V0 += 1
-    0x30, 0x40, // skip when V0 == 64
-    0x12, 0x02, // next pixel
-    0x60, 0x00, // V0 = 0
-    0x71, 0x01, // V1 += 1
-    0x12, 0x02, // next row
-    0x80,       // sprite: one pixel
-};
+// support::fillProgram draws for ever, and its picture changes between any two frames, so
+// every frame is drawn, with Vsync or without.
 
 // Enters MEGA-CHIP mode and clears its screen as fast as it may.
-const std::vector<unsigned char> clearingProgram = {
+const std::vector<std::uint8_t> clearingProgram = {
     0x00, 0x11, // mega mode on
     0x00, 0xE0, // clear
     0x12, 0x02, // again
@@ -103,7 +93,7 @@ void BM_VsyncAndMegaSmoothOnTheRealProgram(benchmark::State& state) {
         state.SkipWithError("DISPLAY is not set: run under Xvfb");
         return;
     }
-    const std::string drawing = writeProgram("drawing", drawingProgram);
+    const std::string drawing = writeProgram("drawing", support::fillProgram);
     const std::string clearing = writeProgram("clearing", clearingProgram);
     struct RatePair {
         std::uint32_t cpuHz;

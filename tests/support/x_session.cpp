@@ -214,24 +214,28 @@ Screenshot captureWindow(const std::string& window) {
     if (!xdotool({"getwindowname", window})) {
         return {};
     }
-    // A binary PPM: "P6", width, height, 255, one blank, then the pixels.
     const ProcessResult shot = support::runProcess(
         {"timeout", "60", "import", "-silent", "-window", window, "-depth", "8", "ppm:-"});
+    return parsePpm(shot.out);
+}
+
+Screenshot parsePpm(const std::string& ppm) {
     Screenshot picture;
-    std::istringstream header(shot.out);
+    std::istringstream header(ppm);
     std::string magic;
     int maximum = 0;
     header >> magic >> picture.width >> picture.height >> maximum;
-    if (magic != "P6" || maximum != 255 || picture.width <= 0 || picture.height <= 0) {
+    if (!header || magic != "P6" || maximum != 255 || picture.width <= 0 ||
+        picture.height <= 0) {
         return {};
     }
     const auto start = static_cast<std::size_t>(header.tellg()) + 1;
     const auto bytes = static_cast<std::size_t>(picture.width) * picture.height * 3;
-    if (shot.out.size() < start + bytes) {
+    if (ppm.size() < start + bytes) {
         return {};
     }
-    picture.rgb.assign(shot.out.begin() + static_cast<std::ptrdiff_t>(start),
-                       shot.out.begin() + static_cast<std::ptrdiff_t>(start + bytes));
+    picture.rgb.assign(ppm.begin() + static_cast<std::ptrdiff_t>(start),
+                       ppm.begin() + static_cast<std::ptrdiff_t>(start + bytes));
     return picture;
 }
 

@@ -132,6 +132,10 @@ struct Screenshot {
 // The window as the screen shows it; an empty screenshot when it cannot be read.
 Screenshot captureWindow(const std::string& window);
 
+// The picture in a binary PPM ("P6", width, height, 255, one blank, then the pixels); an
+// empty screenshot when `ppm` is not one, or is cut short.
+Screenshot parsePpm(const std::string& ppm);
+
 // What a screenshot shows, in a few words, for failure messages: its size and how many of its
 // pixels are lit, dark, of the clear colour or of none of these.
 std::string describeColours(const Screenshot& shot);

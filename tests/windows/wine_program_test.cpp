@@ -9,6 +9,7 @@
 // first two every test skips, saying so.
 #include "tests/app/e2e/longest_pause_probe.hpp"
 #include "tests/support/drag_and_drop.hpp"
+#include "tests/support/fill_program.hpp"
 #include "tests/support/x_session.hpp"
 
 #include <algorithm>
@@ -35,12 +36,7 @@ const std::string closeWindowPath = TINKERLOOM_CLOSE_WINDOW;
 const std::string winePrefixScript = TINKERLOOM_SOURCE_DIR "/tests/support/wine_prefix.sh";
 const std::string mainWindowTitle = "^Tinkerloom$";
 
-// Draws one pixel after another, left to right and row by row, four instructions each: the
-// count of lit pixels tells how far it has run.
-const std::vector<std::uint8_t> fillProgram = {
-    0xA2, 0x10, 0xD0, 0x11, 0x70, 0x01, 0x30, 0x40, 0x12, 0x02,
-    0x60, 0x00, 0x71, 0x01, 0x12, 0x02, 0x80,
-};
+using support::fillProgram;
 
 std::string environmentValue(const char* name) {
     const char* value = std::getenv(name);

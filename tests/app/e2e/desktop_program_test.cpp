@@ -6,6 +6,7 @@
 #include "display/image_upkeep.hpp"
 #include "testing/recording_presenter.hpp"
 #include "tests/support/drag_and_drop.hpp"
+#include "tests/support/fill_program.hpp"
 #include "tests/support/temporary_folder.hpp"
 
 #include <algorithm>
@@ -28,19 +29,7 @@ const std::filesystem::path romsFolder = TINKERLOOM_ROMS_DIR;
 // "Tinkerloom", or "Tinkerloom - TITLE (PLATFORM)" while By program runs a known program.
 const std::string mainWindowTitle = "^Tinkerloom( - .*)?$";
 
-// Draws one pixel after another, left to right and row by row, four instructions each:
-// the count of lit pixels tells how far it has run.
-const std::vector<std::uint8_t> fillProgram = {
-    0xA2, 0x10, // I = sprite
-    0xD0, 0x11, // draw one row at V0, V1
-    0x70, 0x01, // V0 += 1
-    0x30, 0x40, // skip when V0 == 64
-    0x12, 0x02, // next pixel
-    0x60, 0x00, // V0 = 0
-    0x71, 0x01, // V1 += 1
-    0x12, 0x02, // next row
-    0x80,       // sprite: one pixel
-};
+using support::fillProgram;
 
 std::filesystem::path ibmLogo() {
     return romsFolder / "chip8-test-suite" / "bin" / "2-ibm-logo.ch8";

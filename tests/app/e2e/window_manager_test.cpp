@@ -173,22 +173,10 @@ Screenshot captureClientArea(const std::string& mainWindow) {
         runCommand("timeout 20 import -silent -window root -crop " + std::to_string(at.width) +
                    "x" + std::to_string(at.height) + "+" + std::to_string(at.x) + "+" +
                    std::to_string(at.y) + " -depth 8 ppm:- 2>/dev/null");
-    Screenshot picture;
-    std::istringstream header(shot.output);
-    std::string magic;
-    int maximum = 0;
-    header >> magic >> picture.width >> picture.height >> maximum;
-    if (magic != "P6" || maximum != 255 || picture.width != at.width ||
-        picture.height != at.height) {
+    Screenshot picture = parsePpm(shot.output);
+    if (picture.width != at.width || picture.height != at.height) {
         return {};
     }
-    const auto start = static_cast<std::size_t>(header.tellg()) + 1;
-    const auto bytes = static_cast<std::size_t>(picture.width) * picture.height * 3;
-    if (shot.output.size() < start + bytes) {
-        return {};
-    }
-    picture.rgb.assign(shot.output.begin() + static_cast<std::ptrdiff_t>(start),
-                       shot.output.begin() + static_cast<std::ptrdiff_t>(start + bytes));
     return picture;
 }
 
