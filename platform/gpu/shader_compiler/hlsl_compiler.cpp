@@ -74,76 +74,94 @@ void initialiseCompilerOnce() {
     std::call_once(once, [] { glslang::InitializeProcess(); });
 }
 
-ShaderCompileResult compileSource(std::string_view source, std::string_view sourceName,
-                                  std::span<const ShaderMacro> macros, std::string_view entryPoint,
-                                  std::string_view profile) {
-    ShaderCompileResult result;
+// What one compilation needs, checked: the stage, the macros as source lines, the entry point.
+struct CompileRequest {
+    Profile profile;
+    std::string preamble;
+    std::string entry;
+    std::string name;
+};
+
+std::optional<CompileRequest> checkRequest(std::string_view source, std::string_view sourceName,
+                                           std::span<const ShaderMacro> macros,
+                                           std::string_view entryPoint, std::string_view profile,
+                                           std::string& error) {
     const std::optional<Profile> parsedProfile = parseProfile(profile);
     if (!parsedProfile) {
-        result.firstError =
+        error =
             "unknown profile '" + std::string(profile) + "' (vs_4_0 and ps_4_0 are the ones used)";
-        return result;
+        return std::nullopt;
     }
     if (!isIdentifier(entryPoint)) {
-        result.firstError = "entry point '" + std::string(entryPoint) + "' is not an identifier";
-        return result;
+        error = "entry point '" + std::string(entryPoint) + "' is not an identifier";
+        return std::nullopt;
     }
-    std::optional<std::string> preamble = buildPreamble(macros, result.firstError);
+    std::optional<std::string> preamble = buildPreamble(macros, error);
     if (!preamble) {
-        return result;
+        return std::nullopt;
     }
     if (source.size() > static_cast<std::size_t>(INT32_MAX)) {
-        result.firstError = std::string(sourceName) + ": too large to compile";
-        return result;
+        error = std::string(sourceName) + ": too large to compile";
+        return std::nullopt;
     }
+    return CompileRequest{*parsedProfile, std::move(*preamble), std::string(entryPoint),
+                          std::string(sourceName)};
+}
 
-    initialiseCompilerOnce();
-    const std::string entry(entryPoint);
-    const std::string name(sourceName);
-    const char* text = source.data();
-    const int length = static_cast<int>(source.size());
-    const char* names = name.c_str();
-
-    glslang::TShader shader(parsedProfile->language);
-    shader.setStringsWithLengthsAndNames(&text, &length, &names, 1);
-    shader.setPreamble(preamble->c_str());
-    shader.setEntryPoint(entry.c_str());
-    shader.setSourceEntryPoint(entry.c_str());
-    shader.setEnvInput(glslang::EShSourceHlsl, parsedProfile->language, glslang::EShClientVulkan,
-                       100);
+// The HLSL front end's settings: Vulkan-flavoured SPIR-V that keeps the HLSL semantics (which is
+// how inputs and varyings are matched) and lets glslang place locations and bindings.
+void configureShader(glslang::TShader& shader, const CompileRequest& request) {
+    const EShLanguage language = request.profile.language;
+    shader.setPreamble(request.preamble.c_str());
+    shader.setEntryPoint(request.entry.c_str());
+    shader.setSourceEntryPoint(request.entry.c_str());
+    shader.setEnvInput(glslang::EShSourceHlsl, language, glslang::EShClientVulkan, 100);
     shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
     shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
-    // Keeps the HLSL semantics in the SPIR-V, which is how inputs and varyings are matched.
     shader.setEnvTargetHlslFunctionality1();
     shader.setHlslIoMapping(true);
     shader.setAutoMapLocations(true);
     shader.setAutoMapBindings(true);
+}
 
+// Parses, links and translates to SPIR-V; empty, with `error` set, when any of it fails.
+std::vector<unsigned int> hlslToSpirv(std::string_view source, const CompileRequest& request,
+                                      std::string& error) {
+    initialiseCompilerOnce();
+    const std::string& name = request.name;
+    const char* text = source.data();
+    const int length = static_cast<int>(source.size());
+    const char* names = name.c_str();
+    const EShLanguage language = request.profile.language;
+
+    glslang::TShader shader(language);
+    shader.setStringsWithLengthsAndNames(&text, &length, &names, 1);
+    configureShader(shader, request);
     const auto messages =
         static_cast<EShMessages>(EShMsgReadHlsl | EShMsgSpvRules | EShMsgVulkanRules);
     if (!shader.parse(GetDefaultResources(), 100, false, messages)) {
-        result.firstError = firstErrorLine(shader.getInfoLog());
-        if (result.firstError.empty()) {
-            result.firstError = name + ": did not compile";
+        error = firstErrorLine(shader.getInfoLog());
+        if (error.empty()) {
+            error = name + ": did not compile";
         }
-        return result;
+        return {};
     }
     glslang::TProgram program;
     program.addShader(&shader);
     if (!program.link(messages) || !program.mapIO()) {
         const std::string log = program.getInfoLog();
-        result.firstError = log.find("Entry point not found") != std::string::npos
-                                ? name + ": entry point " + entry + " not found"
-                                : firstErrorLine(log);
-        if (result.firstError.empty()) {
-            result.firstError = name + ": did not link";
+        error = log.find("Entry point not found") != std::string::npos
+                    ? name + ": entry point " + request.entry + " not found"
+                    : firstErrorLine(log);
+        if (error.empty()) {
+            error = name + ": did not link";
         }
-        return result;
+        return {};
     }
-    const glslang::TIntermediate* intermediate = program.getIntermediate(parsedProfile->language);
+    const glslang::TIntermediate* intermediate = program.getIntermediate(language);
     if (intermediate == nullptr) {
-        result.firstError = name + ": no code for entry point " + entry;
-        return result;
+        error = name + ": no code for entry point " + request.entry;
+        return {};
     }
     std::vector<unsigned int> spirv;
     spv::SpvBuildLogger logger;
@@ -152,13 +170,27 @@ ShaderCompileResult compileSource(std::string_view source, std::string_view sour
     options.disableOptimizer = false;
     glslang::GlslangToSpv(*intermediate, spirv, &logger, &options);
     if (spirv.empty()) {
-        result.firstError = name + ": " + firstErrorLine(logger.getAllMessages());
+        error = name + ": " + firstErrorLine(logger.getAllMessages());
+    }
+    return spirv;
+}
+
+ShaderCompileResult compileSource(std::string_view source, std::string_view sourceName,
+                                  std::span<const ShaderMacro> macros, std::string_view entryPoint,
+                                  std::string_view profile) {
+    ShaderCompileResult result;
+    const std::optional<CompileRequest> request =
+        checkRequest(source, sourceName, macros, entryPoint, profile, result.firstError);
+    if (!request) {
         return result;
     }
-
-    SpirvToGlslResult glsl = translateSpirvToGlsl(spirv, parsedProfile->stage);
+    const std::vector<unsigned int> spirv = hlslToSpirv(source, *request, result.firstError);
+    if (spirv.empty()) {
+        return result;
+    }
+    SpirvToGlslResult glsl = translateSpirvToGlsl(spirv, request->profile.stage);
     if (!glsl.succeeded) {
-        result.firstError = name + ": " + glsl.error;
+        result.firstError = request->name + ": " + glsl.error;
         return result;
     }
     result.succeeded = true;
