@@ -204,86 +204,109 @@ private:
         statements_.push_back(std::move(statement));
     }
 
+    // The bytes a directive takes, or nothing (with the reason reported) when it is wrong.
     std::optional<std::uint32_t> measureDirective(const Statement& statement) {
-        const int line = statement.line;
-        const auto& operands = statement.operands;
         const std::string& name = statement.directive;
-        const auto needs = [&](std::size_t count, std::string_view form) {
-            if (operands.size() != count) {
-                fail(line, "'" + name + "' takes " + std::string(form));
-                return false;
-            }
-            return true;
-        };
         if (name == ".byte" || name == ".word" || name == ".long") {
-            if (operands.empty()) {
-                fail(line, "'" + name + "' needs at least one value");
-                return std::nullopt;
-            }
-            const std::uint32_t width = name == ".byte" ? 1 : name == ".word" ? 2 : 4;
-            return static_cast<std::uint32_t>(operands.size()) * width;
+            return measureValues(statement);
         }
         if (name == ".bits" || name == ".pixels") {
-            if (operands.empty()) {
-                fail(line, "'" + name + "' needs at least one string");
-                return std::nullopt;
-            }
-            std::uint32_t total = 0;
-            for (const std::string& operand : operands) {
-                const Bytes bytes = name == ".bits" ? spriteBits(operand) : megaPixels(operand);
-                if (!bytes.error.empty()) {
-                    fail(line, bytes.error);
-                    return std::nullopt;
-                }
-                total += static_cast<std::uint32_t>(bytes.bytes.size());
-            }
-            return total;
+            return measurePictures(statement);
         }
         if (name == ".fill") {
-            if (!needs(2, "a count and a byte value")) {
-                return std::nullopt;
-            }
-            const auto count = valueNow(line, operands[0]);
-            if (count && (*count < 0 || *count > largestImage)) {
-                fail(line, "'.fill' count " + std::to_string(*count) + " is out of range");
-                return std::nullopt;
-            }
-            return count ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*count))
-                         : std::nullopt;
+            return measureFill(statement);
         }
         if (name == ".org") {
-            if (!needs(1, "one address")) {
-                return std::nullopt;
-            }
-            const auto target = valueNow(line, operands[0]);
-            if (!target) {
-                return std::nullopt;
-            }
-            if (*target < address_ || *target > imageOrigin + largestImage) {
-                fail(line, "'.org' cannot move to " + std::to_string(*target) +
-                               ": it lies before the current address " + std::to_string(address_) +
-                               " or beyond memory");
-                return std::nullopt;
-            }
-            return static_cast<std::uint32_t>(*target - address_);
+            return measureOrg(statement);
         }
         if (name == ".align") {
-            if (!needs(1, "one alignment")) {
-                return std::nullopt;
-            }
-            const auto alignment = valueNow(line, operands[0]);
-            if (alignment && (*alignment < 1 || *alignment > 0x10000)) {
-                fail(line, "'.align' takes 1 to 65536");
-                return std::nullopt;
-            }
-            if (!alignment) {
-                return std::nullopt;
-            }
-            const auto step = static_cast<std::uint32_t>(*alignment);
-            return (step - address_ % step) % step;
+            return measureAlign(statement);
         }
-        fail(line, "unknown directive '" + name + "'");
+        fail(statement.line, "unknown directive '" + name + "'");
         return std::nullopt;
+    }
+
+    // Whether the directive has `count` operands; reports `form` when it has not.
+    bool takes(const Statement& statement, std::size_t count, std::string_view form) {
+        if (statement.operands.size() != count) {
+            fail(statement.line, "'" + statement.directive + "' takes " + std::string(form));
+            return false;
+        }
+        return true;
+    }
+
+    std::optional<std::uint32_t> measureValues(const Statement& statement) {
+        const std::string& name = statement.directive;
+        if (statement.operands.empty()) {
+            fail(statement.line, "'" + name + "' needs at least one value");
+            return std::nullopt;
+        }
+        const std::uint32_t width = name == ".byte" ? 1 : name == ".word" ? 2 : 4;
+        return static_cast<std::uint32_t>(statement.operands.size()) * width;
+    }
+
+    std::optional<std::uint32_t> measurePictures(const Statement& statement) {
+        const std::string& name = statement.directive;
+        if (statement.operands.empty()) {
+            fail(statement.line, "'" + name + "' needs at least one string");
+            return std::nullopt;
+        }
+        std::uint32_t total = 0;
+        for (const std::string& operand : statement.operands) {
+            const Bytes bytes = name == ".bits" ? spriteBits(operand) : megaPixels(operand);
+            if (!bytes.error.empty()) {
+                fail(statement.line, bytes.error);
+                return std::nullopt;
+            }
+            total += static_cast<std::uint32_t>(bytes.bytes.size());
+        }
+        return total;
+    }
+
+    std::optional<std::uint32_t> measureFill(const Statement& statement) {
+        if (!takes(statement, 2, "a count and a byte value")) {
+            return std::nullopt;
+        }
+        const auto count = valueNow(statement.line, statement.operands[0]);
+        if (count && (*count < 0 || *count > largestImage)) {
+            fail(statement.line, "'.fill' count " + std::to_string(*count) + " is out of range");
+            return std::nullopt;
+        }
+        return count ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*count))
+                     : std::nullopt;
+    }
+
+    std::optional<std::uint32_t> measureOrg(const Statement& statement) {
+        if (!takes(statement, 1, "one address")) {
+            return std::nullopt;
+        }
+        const auto target = valueNow(statement.line, statement.operands[0]);
+        if (!target) {
+            return std::nullopt;
+        }
+        if (*target < address_ || *target > imageOrigin + largestImage) {
+            fail(statement.line, "'.org' cannot move to " + std::to_string(*target) +
+                                     ": it lies before the current address " +
+                                     std::to_string(address_) + " or beyond memory");
+            return std::nullopt;
+        }
+        return static_cast<std::uint32_t>(*target - address_);
+    }
+
+    std::optional<std::uint32_t> measureAlign(const Statement& statement) {
+        if (!takes(statement, 1, "one alignment")) {
+            return std::nullopt;
+        }
+        const auto alignment = valueNow(statement.line, statement.operands[0]);
+        if (alignment && (*alignment < 1 || *alignment > 0x10000)) {
+            fail(statement.line, "'.align' takes 1 to 65536");
+            return std::nullopt;
+        }
+        if (!alignment) {
+            return std::nullopt;
+        }
+        const auto step = static_cast<std::uint32_t>(*alignment);
+        return (step - address_ % step) % step;
     }
 
     void put(std::uint32_t address, std::uint8_t byte) {
