@@ -69,6 +69,105 @@ std::optional<std::string> chooseRulesByProgram(RunnerOptions& options, const Ma
     return std::string(*inForce.programTitle);
 }
 
+// The machines of one run: the one that runs, and for a screenshot of a repeatable run the
+// one that runs again to keep only the last presented frame.
+struct RunMachines {
+    HeadlessMachine run;
+    HeadlessMachine replay;
+    std::optional<std::string> programTitle; // the program table's, with --rules by-program
+};
+
+// Loads the program and prepares the machines; nothing when it cannot be loaded (said on
+// `err`).
+std::optional<RunMachines> prepareMachines(RunnerOptions& options, std::ostream& err) {
+    // Without a screenshot no presented image is needed. With one, a run that can be repeated
+    // keeps none and is then run again to keep only the last one; a --bench run, which
+    // depends on the wall clock, keeps every one.
+    const bool screenshot = !options.screenshotPath.empty();
+    const bool replayForScreenshot = screenshot && !options.benchSeconds;
+    const std::uint64_t kept =
+        screenshot && !replayForScreenshot ? ImageKeeping::every : ImageKeeping::none;
+    RunMachines machines;
+    machines.run = makeHeadlessMachine(kept);
+    const LoadResult loaded = loadForRun(machines.run, options);
+    if (!loaded) {
+        err << formatLoadFailure(loaded) << '\n';
+        return std::nullopt;
+    }
+    if (options.rulesByProgram) {
+        machines.programTitle =
+            chooseRulesByProgram(options, *machines.run.machine, loaded.imageSize);
+        // The run starts on a machine prepared once, for the rules chosen, as the replay for
+        // the screenshot is: both then present the same frames.
+        HeadlessMachine chosen = makeHeadlessMachine(kept);
+        chosen.machine->memory = machines.run.machine->memory;
+        prepareForRun(chosen, options);
+        machines.run = std::move(chosen);
+    }
+    // The second run starts from the same memory, taken before the first changes it.
+    if (replayForScreenshot) {
+        machines.replay = makeHeadlessMachine(ImageKeeping::none);
+        machines.replay.machine->memory = machines.run.machine->memory;
+        prepareForRun(machines.replay, options);
+    }
+    return machines;
+}
+
+// Finds out before a long run that the screenshot cannot be written. Opening for appending
+// creates a missing file and leaves an existing one as it is until it is replaced.
+bool screenshotCanBeWritten(const RunnerOptions& options, std::ostream& err) {
+    if (options.screenshotPath.empty()) {
+        return true;
+    }
+    std::FILE* probe = std::fopen(options.screenshotPath.c_str(), "ab");
+    if (probe == nullptr) {
+        err << programName << ": cannot write the screenshot \"" << options.screenshotPath
+            << "\": " << std::strerror(errno) << '\n';
+        return false;
+    }
+    std::fclose(probe);
+    return true;
+}
+
+void reportTraceFailure(const RunnerOptions& options, const std::string& reason,
+                        std::ostream& err) {
+    err << programName << ": cannot write the trace \"" << options.tracePath << "\": " << reason
+        << '\n';
+}
+
+// What --ascii, --state and --bench ask for, on `out`.
+void writeReport(std::ostream& out, const RunMachines& machines, const RunResult& run,
+                 const RunnerOptions& options) {
+    if (options.ascii) {
+        out << displayAsText(*machines.run.machine);
+    }
+    if (options.state) {
+        out << machineStateJson(*machines.run.machine, *machines.run.presenter, run,
+                                options.rulesGiven, machines.programTitle);
+    }
+    if (options.benchSeconds) {
+        out << benchReport(run, options);
+    }
+}
+
+// The last presented frame as a PNG: from the run itself, or from its replay, which keeps
+// only that frame.
+bool writeScreenshot(RunMachines& machines, const RunnerOptions& options, std::ostream& err) {
+    HeadlessMachine& shown = machines.replay.machine ? machines.replay : machines.run;
+    if (machines.replay.machine) {
+        machines.replay.presenter->keptPresentation = machines.run.presenter->presentCount;
+        runInMachineTime(*machines.replay.machine, options);
+    }
+    std::string reason;
+    if (!writeScreenshotPng(*shown.presenter, options.screenshotScale, options.screenshotPath,
+                            reason)) {
+        err << programName << ": cannot write the screenshot \"" << options.screenshotPath
+            << "\": " << reason << '\n';
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int runTinkerloomRun(const std::vector<std::string>& arguments, std::ostream& out,
@@ -91,95 +190,37 @@ int runTinkerloomRun(const std::vector<std::string>& arguments, std::ostream& ou
     }
     RunnerOptions& options = parsed.options;
 
-    // Without a screenshot no presented image is needed. With one, a run that can be repeated
-    // keeps none and is then run again to keep only the last one; a --bench run, which
-    // depends on the wall clock, keeps every one.
-    const bool screenshot = !options.screenshotPath.empty();
-    const bool replayForScreenshot = screenshot && !options.benchSeconds;
-    const std::uint64_t kept =
-        screenshot && !replayForScreenshot ? ImageKeeping::every : ImageKeeping::none;
-    HeadlessMachine headless = makeHeadlessMachine(kept);
-    const LoadResult loaded = loadForRun(headless, options);
-    if (!loaded) {
-        err << formatLoadFailure(loaded) << '\n';
+    std::optional<RunMachines> machines = prepareMachines(options, err);
+    if (!machines) {
         return exitLoadFailure;
     }
-    std::optional<std::string> programTitle;
-    if (options.rulesByProgram) {
-        programTitle = chooseRulesByProgram(options, *headless.machine, loaded.imageSize);
-        // The run starts on a machine prepared once, for the rules chosen, as the replay for
-        // the screenshot is: both then present the same frames.
-        HeadlessMachine chosen = makeHeadlessMachine(kept);
-        chosen.machine->memory = headless.machine->memory;
-        prepareForRun(chosen, options);
-        headless = std::move(chosen);
+    if (!screenshotCanBeWritten(options, err)) {
+        return exitOutputFailure;
     }
-
-    // The second run starts from the same memory, taken before the first changes it.
-    HeadlessMachine replay;
-    if (replayForScreenshot) {
-        replay = makeHeadlessMachine(ImageKeeping::none);
-        replay.machine->memory = headless.machine->memory;
-        prepareForRun(replay, options);
-    }
-
-    // Find out before a long run that the screenshot cannot be written. Opening for appending
-    // creates a missing file and leaves an existing one as it is until it is replaced.
-    if (screenshot) {
-        std::FILE* probe = std::fopen(options.screenshotPath.c_str(), "ab");
-        if (probe == nullptr) {
-            err << programName << ": cannot write the screenshot \"" << options.screenshotPath
-                << "\": " << std::strerror(errno) << '\n';
-            return exitOutputFailure;
-        }
-        std::fclose(probe);
-    }
-
     std::string reason;
     InstructionTrace trace;
     const bool tracing = !options.tracePath.empty();
     if (tracing && !openInstructionTrace(trace, options.tracePath, reason)) {
-        err << programName << ": cannot write the trace \"" << options.tracePath << "\": " << reason
-            << '\n';
+        reportTraceFailure(options, reason, err);
         return exitOutputFailure;
     }
 
-    const RunResult run = runInMachineTime(*headless.machine, options, tracing ? &trace : nullptr);
+    const RunResult run =
+        runInMachineTime(*machines->run.machine, options, tracing ? &trace : nullptr);
     // The state reports the frame image as drawing has left it, presented or not.
-    updateFrameImage(*headless.machine);
+    updateFrameImage(*machines->run.machine);
 
     int status = exitSuccess;
     if (tracing && !closeInstructionTrace(trace, reason)) {
-        err << programName << ": cannot write the trace \"" << options.tracePath << "\": " << reason
-            << '\n';
+        reportTraceFailure(options, reason, err);
         status = exitOutputFailure;
     }
     errno = 0;
-    if (options.ascii) {
-        out << displayAsText(*headless.machine);
-    }
-    if (options.state) {
-        out << machineStateJson(*headless.machine, *headless.presenter, run, options.rulesGiven,
-                                programTitle);
-    }
-    if (options.benchSeconds) {
-        out << benchReport(run, options);
-    }
+    writeReport(out, *machines, run, options);
     // Checked before the screenshot is written, so that the reason is the stream's.
     status = finishOutput(out, err, status);
-
-    if (screenshot) {
-        if (replayForScreenshot) {
-            replay.presenter->keptPresentation = headless.presenter->presentCount;
-            headless = std::move(replay);
-            runInMachineTime(*headless.machine, options);
-        }
-        if (!writeScreenshotPng(*headless.presenter, options.screenshotScale,
-                                options.screenshotPath, reason)) {
-            err << programName << ": cannot write the screenshot \"" << options.screenshotPath
-                << "\": " << reason << '\n';
-            status = exitOutputFailure;
-        }
+    if (!options.screenshotPath.empty() && !writeScreenshot(*machines, options, err)) {
+        status = exitOutputFailure;
     }
     return status;
 }
