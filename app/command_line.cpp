@@ -1,5 +1,7 @@
 #include "app/command_line.hpp"
 
+#include "tinkerloom/version.hpp"
+
 namespace tinkerloom {
 
 std::string joinArguments(int argumentCount, const char* const* arguments) {
@@ -31,7 +33,7 @@ std::string_view withoutTrailingBlanks(std::string_view commandLine) {
 }
 
 const char* programVersion() {
-    return TINKERLOOM_VERSION;
+    return version;
 }
 
 std::string usageText() {

@@ -3,6 +3,7 @@
 #include "display/image_upkeep.hpp"
 #include "known_programs/known_program.hpp"
 #include "known_programs/rules_choice.hpp"
+#include "tinkerloom/version.hpp"
 #include "tools/runner/instruction_clock.hpp"
 #include "tools/runner/instruction_trace.hpp"
 #include "tools/runner/machine_state_json.hpp"
@@ -180,7 +181,7 @@ int runTinkerloomRun(const std::vector<std::string>& arguments, std::ostream& ou
         return finishOutput(out, err, exitSuccess);
     case CommandLineRequest::version:
         errno = 0;
-        out << TINKERLOOM_VERSION << '\n';
+        out << version << '\n';
         return finishOutput(out, err, exitSuccess);
     case CommandLineRequest::invalid:
         err << programName << ": " << parsed.error << "\n\n" << runnerUsage();
