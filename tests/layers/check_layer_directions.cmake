@@ -1,0 +1,30 @@
+# Fails, naming every offending line, when a source file in a folder includes what its layer
+# must not know. Run with -DTINKERLOOM_SOURCE_DIR=<the source tree> -P.
+
+set(faults "")
+
+# Notes every line of the C++ sources under `folder` that matches `pattern`, with `reason`.
+function(forbid folder pattern reason)
+    file(GLOB_RECURSE sources "${TINKERLOOM_SOURCE_DIR}/${folder}/*.hpp"
+                              "${TINKERLOOM_SOURCE_DIR}/${folder}/*.cpp")
+    if(NOT sources)
+        message(FATAL_ERROR "no C++ sources found under ${TINKERLOOM_SOURCE_DIR}/${folder}")
+    endif()
+    foreach(source ${sources})
+        file(STRINGS "${source}" lines REGEX "${pattern}")
+        foreach(line ${lines})
+            file(RELATIVE_PATH name "${TINKERLOOM_SOURCE_DIR}" "${source}")
+            list(APPEND faults "${name}: ${line}    (${reason})")
+        endforeach()
+    endforeach()
+    set(faults "${faults}" PARENT_SCOPE)
+endfunction()
+
+forbid(core "^[ \t]*#[ \t]*include[ \t]*\"display/"
+       "core/ declares what it needs of the display in core/display_engine.hpp")
+
+if(faults)
+    list(JOIN faults "\n" report)
+    message(FATAL_ERROR "layer directions broken:\n${report}")
+endif()
+message(STATUS "layer directions hold")
