@@ -22,9 +22,15 @@ endfunction()
 
 forbid(core "^[ \t]*#[ \t]*include[ \t]*\"display/"
        "core/ declares what it needs of the display in core/display_engine.hpp")
+foreach(folder core display)
+    forbid(${folder} "^[ \t]*#[ \t]*include[ \t]*[<\"](platform/|unistd\\.h|fcntl\\.h|io\\.h|windows\\.h|sys/)"
+           "${folder}/ knows no operating system: the platform layer does")
+    forbid(${folder} "^[ \t]*#[ \t]*(if|elif|ifdef|ifndef).*(_WIN32|__linux__|__unix__|__APPLE__)"
+           "${folder}/ knows no operating system: the platform layer does")
+endforeach()
 
 if(faults)
     list(JOIN faults "\n" report)
-    message(FATAL_ERROR "layer directions broken:\n${report}")
+    message(FATAL_ERROR "the layers are broken:\n${report}")
 endif()
-message(STATUS "layer directions hold")
+message(STATUS "the layers hold")
