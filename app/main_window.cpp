@@ -3,9 +3,9 @@
 #include "app/main_menu.hpp"
 #include "app/rules_menu.hpp"
 #include "app/settings_dialog.hpp"
-#include "core/load_program.hpp"
 #include "core/machine.hpp"
 #include "core/utf8_path.hpp"
+#include "known_programs/program_file.hpp"
 
 #include <array>
 #include <filesystem>

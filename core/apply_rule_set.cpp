@@ -1,12 +1,9 @@
+#include "core/display_engine.hpp"
 #include "core/instructions.hpp"
 #include "core/machine.hpp"
 #include "core/quirk_instructions.hpp"
 #include "core/rule_set.hpp"
 #include "core/xo_instructions.hpp"
-#include "display/frame_image.hpp"
-#include "display/plane_colours.hpp"
-#include "display/presenter.hpp"
-#include "display/rule_sprites.hpp"
 
 namespace tinkerloom {
 
@@ -125,9 +122,7 @@ void applyRuleSet(Machine& machine, const RuleSet& rules) {
     // The palette's first four entries follow the XO-CHIP rules in and out.
     const bool isXoChip = rules.platform == Platform::xoChip;
     if ((wasXoChip || isXoChip) && !machine.megaMode) {
-        setDefaultPalette(*machine.frame);
-        applyPlaneColours(machine);
-        machine.presenter->uploadPalette();
+        restoreDefaultPalette(machine);
     }
 }
 

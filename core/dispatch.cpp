@@ -1,8 +1,5 @@
+#include "core/display_engine.hpp"
 #include "core/instructions.hpp"
-#include "display/display_modes.hpp"
-#include "display/mega_sprites.hpp"
-#include "display/scrolling.hpp"
-#include "display/sprites.hpp"
 
 namespace tinkerloom {
 
@@ -120,14 +117,6 @@ void dispatchEightGroup(Machine& machine) {
 
 void dispatchFGroup(Machine& machine) {
     machine.fGroupTable[opcodeNN(machine)](machine);
-}
-
-void dispatchDraw(Machine& machine) {
-    if (machine.megaMode) {
-        drawMegaSprite(machine);
-    } else {
-        drawSprite(machine);
-    }
 }
 
 } // namespace tinkerloom

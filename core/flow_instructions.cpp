@@ -1,5 +1,5 @@
+#include "core/display_engine.hpp"
 #include "core/instructions.hpp"
-#include "display/display_modes.hpp"
 
 namespace tinkerloom {
 

@@ -1,4 +1,5 @@
-// Handlers of the instructions that do not draw, and the group handlers of the dispatch.
+// Handlers of the instructions that do not draw, and the group handlers of the dispatch (the
+// display's are in core/display_engine.hpp).
 #pragma once
 
 #include "core/machine.hpp"
@@ -15,7 +16,6 @@ void dispatchZeroGroup(Machine& machine); // 0NNN (0230 clears the screen in eve
 void decodeZeroZero(Machine& machine);    // 00NN
 void dispatchEightGroup(Machine& machine);
 void dispatchFGroup(Machine& machine);
-void dispatchDraw(Machine& machine);
 
 // Flow control.
 void jumpToAddress(Machine& machine);        // 1NNN, and the hires entry for 1260 at 0x200

@@ -1,8 +1,11 @@
-// Loading a program image into memory at 0x200.
+// Loading a program image into memory at 0x200: the outcomes, their messages and placing the
+// image. Reading the file is the platform's (known_programs/program_file.hpp puts the two
+// together).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -35,19 +38,16 @@ struct LoadResult {
 // everything after it when it is the only one). Any other path is returned unchanged.
 std::string stripPathQuotes(std::string_view path);
 
-// Reads the program image at `path` into memory from 0x200. Only when the whole file has
-// been read is memory cleared, the fonts placed and the image copied; on any failure memory
-// and every other field of the machine are left exactly as they were.
-LoadResult loadProgram(Machine& machine, std::string_view path);
+// Clears memory, places the fonts and copies `image`, of at most maxProgramSize bytes, to
+// 0x200; every other field of the machine is left as it was.
+void placeProgramImage(Machine& machine, std::span<const std::uint8_t> image);
 
 // A short English reason for a failed load, such as "no such file".
 std::string describeLoadOutcome(LoadOutcome outcome);
 
-// The path with its control characters written as escapes (\n, \t, \r, \x1b), so that a
-// file name with a line break or a terminal escape in it still prints as one plain line.
-std::string printablePath(std::string_view path);
-
-// One line naming the file and the reason, for standard error.
+// One line naming the file and the reason, for standard error. Control characters in the
+// path are written as escapes (\n, \t, \r, \x1b), so that a file name with a line break or
+// a terminal escape in it still prints as one plain line.
 std::string formatLoadFailure(const LoadResult& result);
 
 } // namespace tinkerloom

@@ -1,7 +1,7 @@
 #include "core/pacing.hpp"
 
+#include "core/display_engine.hpp"
 #include "core/machine.hpp"
-#include "display/image_upkeep.hpp"
 
 namespace tinkerloom {
 

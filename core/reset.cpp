@@ -1,7 +1,6 @@
+#include "core/display_engine.hpp"
 #include "core/instructions.hpp"
 #include "core/machine.hpp"
-#include "display/frame_image.hpp"
-#include "display/image_upkeep.hpp"
 
 namespace tinkerloom {
 

@@ -1,8 +1,6 @@
+#include "core/display_engine.hpp"
 #include "core/instructions.hpp"
 #include "core/quirk_instructions.hpp"
-#include "display/display_modes.hpp"
-#include "display/plane_display.hpp"
-#include "display/scrolling.hpp"
 
 namespace tinkerloom {
 

@@ -34,15 +34,11 @@ inline void noteBlocksWritten(Machine& machine, BlockGrid grid);
 template <unsigned ScaleX, unsigned ScaleY>
 void fillBlock(std::uint8_t* topLeft, std::uint8_t value);
 
-void clearDisplay(Machine& machine);      // 00E0 and 0230
-void enterExtendedMode(Machine& machine); // 00FF
-void leaveExtendedMode(Machine& machine); // 00FE
-void enterMegaMode(Machine& machine);     // 0011
-void leaveMegaMode(Machine& machine);     // 0010
-void enterHiresMode(Machine& machine);    // 1260 executed from 0x200
-
 } // namespace tinkerloom
 
+// The mode instructions themselves (clearDisplay, enterExtendedMode, ...) are declared with
+// the rest of what the machine asks of the display.
+#include "core/display_engine.hpp"
 #include "core/machine.hpp"
 
 namespace tinkerloom {

@@ -1,5 +1,6 @@
 #include "display/frame_image.hpp"
 
+#include "core/display_engine.hpp"
 #include "core/machine.hpp"
 #include "display/image_upkeep.hpp"
 #include "display/plane_colours.hpp"
@@ -34,10 +35,14 @@ void clearFrame(Machine& machine) {
     // The callers zero the display memory as well, so no texel lags behind it any more.
     machine.staleImageGroups.fill(0);
     if (!machine.megaMode) {
-        setDefaultPalette(*machine.frame);
-        applyPlaneColours(machine);
-        machine.presenter->uploadPalette();
+        restoreDefaultPalette(machine);
     }
+}
+
+void restoreDefaultPalette(Machine& machine) {
+    setDefaultPalette(*machine.frame);
+    applyPlaneColours(machine);
+    machine.presenter->uploadPalette();
 }
 
 } // namespace tinkerloom

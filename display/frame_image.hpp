@@ -66,9 +66,4 @@ inline void putImagePixel(FrameImage& frame, std::uint16_t x, std::uint16_t y, s
 // Copies all 256 machine colours into the palette and requests a palette transfer.
 void applyMachinePalette(Machine& machine);
 
-// Presents first when mega mode and Mega Smooth are both on, fills the image, and outside
-// mega mode restores and transfers the default palette. The caller zeroes the display memory
-// too (reset before, clearDisplay right after).
-void clearFrame(Machine& machine);
-
 } // namespace tinkerloom

@@ -10,6 +10,8 @@
 // one 64-bit word, so a square is caught up eight texels of a column at a time.
 #pragma once
 
+#include "core/display_engine.hpp" // presentFrame
+
 #include <cstdint>
 
 namespace tinkerloom {
@@ -44,9 +46,5 @@ void markWholeImageStale(Machine& machine);
 
 // Gives every texel noted as changed the grey of its display byte.
 void updateFrameImage(Machine& machine);
-
-// Brings the frame image up to date and asks the presenter to present it: every presentation
-// of the machine's picture goes through here.
-void presentFrame(Machine& machine, std::uint8_t syncInterval);
 
 } // namespace tinkerloom

@@ -1,13 +1,10 @@
-// MEGA-CHIP sprites and the instructions that prepare them.
+// MEGA-CHIP sprites; the instructions that prepare them are in core/display_engine.hpp.
 #pragma once
 
 namespace tinkerloom {
 
 struct Machine;
 
-void drawMegaSprite(Machine& machine);  // DXYN in mega mode
-void loadPalette(Machine& machine);     // 02NN
-void setSpriteWidth(Machine& machine);  // 03NN
-void setSpriteHeight(Machine& machine); // 04NN
+void drawMegaSprite(Machine& machine); // DXYN in mega mode
 
 } // namespace tinkerloom

@@ -1,5 +1,4 @@
-#include "display/plane_display.hpp"
-
+#include "core/display_engine.hpp"
 #include "core/machine.hpp"
 #include "display/display_modes.hpp"
 #include "display/image_upkeep.hpp"

@@ -1,6 +1,5 @@
 #include "display/rule_sprites.hpp"
 
-#include "core/instructions.hpp"
 #include "display/display_modes.hpp"
 #include "display/image_upkeep.hpp"
 #include "display/mega_sprites.hpp"

@@ -1,8 +1,10 @@
 #include "display/sprites.hpp"
 
+#include "core/display_engine.hpp"
 #include "core/machine.hpp"
 #include "display/display_modes.hpp"
 #include "display/image_upkeep.hpp"
+#include "display/mega_sprites.hpp"
 
 #include <array>
 #include <bit>
@@ -291,6 +293,14 @@ void drawSprite(Machine& machine) {
         }
     }
     drawEveryPixel(machine, sprite);
+}
+
+void dispatchDraw(Machine& machine) {
+    if (machine.megaMode) {
+        drawMegaSprite(machine);
+    } else {
+        drawSprite(machine);
+    }
 }
 
 } // namespace tinkerloom

@@ -1,4 +1,5 @@
 // The frame image, the palette and the two requests they make of the presenter.
+#include "core/display_engine.hpp"
 #include "display/frame_image.hpp"
 #include "machine_fixture.hpp"
 

@@ -1,11 +1,11 @@
 // The demo program on the interpreter core: it passes through its three screens in order and
 // each shows what its source draws.
-#include "core/pacing.hpp"
-#include "core/load_program.hpp"
 #include "core/machine.hpp"
+#include "core/pacing.hpp"
 #include "demo_pictures.hpp"
 #include "display/frame_image.hpp"
 #include "display/image_upkeep.hpp"
+#include "known_programs/program_file.hpp"
 #include "testing/recording_presenter.hpp"
 
 #include <gtest/gtest.h>

@@ -12,13 +12,13 @@
 #include "app/command_line.hpp"
 #include "app/main_menu.hpp"
 #include "app/main_window.hpp"
-#include "core/pacing.hpp"
 #include "app/startup.hpp"
 #include "core/fonts.hpp"
-#include "core/load_program.hpp"
 #include "core/machine.hpp"
-#include "testing/recording_presenter.hpp"
+#include "core/pacing.hpp"
+#include "known_programs/program_file.hpp"
 #include "testing/fake_window_system.hpp"
+#include "testing/recording_presenter.hpp"
 #include "tests/support/temporary_folder.hpp"
 
 #include <array>

@@ -3,6 +3,7 @@
 #include "core/execute_batch.hpp"
 #include "core/pacing.hpp"
 #include "display/plane_colours.hpp"
+#include "known_programs/program_file.hpp"
 #include "tools/runner/instruction_clock.hpp"
 #include "tools/runner/instruction_trace.hpp"
 #include "tools/runner/key_schedule.hpp"

@@ -1,9 +1,9 @@
 // The real program under an X display, driven as a user would: keys, menus, a drag from
 // another client, the close button; its picture read back from the screen.
-#include "core/load_program.hpp"
 #include "core/machine.hpp"
 #include "desktop_harness.hpp"
 #include "display/image_upkeep.hpp"
+#include "known_programs/program_file.hpp"
 #include "testing/recording_presenter.hpp"
 #include "tests/support/drag_and_drop.hpp"
 #include "tests/support/fill_program.hpp"

@@ -1,9 +1,9 @@
 // The real program on an X desktop as many users have it: a window manager (openbox) and no
 // compositor, so nothing keeps a window's picture but the program itself. Each test starts
 // its own X server and window manager.
-#include "core/load_program.hpp"
 #include "core/machine.hpp"
 #include "display/image_upkeep.hpp"
+#include "known_programs/program_file.hpp"
 #include "testing/recording_presenter.hpp"
 #include "tests/support/x_session.hpp"
 
