@@ -29,6 +29,9 @@ foreach(folder core display)
            "${folder}/ knows no operating system: the platform layer does")
 endforeach()
 
+forbid(platform/window "^[ \t]*#[ \t]*include[ \t]*\"platform/gpu/"
+       "the window layer knows no graphics backend: the composing file hands it what it needs")
+
 if(faults)
     list(JOIN faults "\n" report)
     message(FATAL_ERROR "the layers are broken:\n${report}")
