@@ -90,6 +90,35 @@ void openSettingsDialog(Application& app) {
         [owner](const Message& message) { return settingsDialogProc(*owner, message); });
 }
 
+// Enables Start/Stop and Reset; nothing grays them again.
+void enableRunMenu(Application& app) {
+    app.windows->enableMenuItem(app.mainWindow, commandStartStop, true);
+    app.windows->enableMenuItem(app.mainWindow, commandReset, true);
+}
+
+// Where the Open ROM dialog starts: the folder of the last program loaded, else the working
+// directory.
+std::string openRomInitialFolder(const Application& app) {
+    if (!app.lastProgramFolder.empty()) {
+        return app.lastProgramFolder;
+    }
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    return error ? std::string(".") : utf8FromPath(current);
+}
+
+// The dialog, then loadProgramAndRun with the chosen file.
+void openRom(Application& app) {
+    const platform::OpenFileRequest request{"Open ROM", openRomInitialFolder(app)};
+    const std::optional<std::string> chosen =
+        app.windows->chooseFileToOpen(app.mainWindow, request);
+    if (!chosen || chosen->empty()) {
+        return;
+    }
+    // The dialog starts next time where this program was found only if it loads.
+    loadProgramAndRun(app, *chosen);
+}
+
 void handleCommand(Application& app, std::uint32_t commandId) {
     switch (commandId) {
     case commandOpenRom:
@@ -191,11 +220,6 @@ void setKeyState(Machine& machine, std::uint8_t pressed, platform::KeyCode key) 
     }
 }
 
-void enableRunMenu(Application& app) {
-    app.windows->enableMenuItem(app.mainWindow, commandStartStop, true);
-    app.windows->enableMenuItem(app.mainWindow, commandReset, true);
-}
-
 bool loadProgramAndRun(Application& app, std::string_view path) {
     const LoadResult result = loadProgram(*app.machine, path);
     if (!result) {
@@ -213,26 +237,6 @@ bool loadProgramAndRun(Application& app, std::string_view path) {
     applyRulesInForce(app);
     reset(*app.machine);
     return true;
-}
-
-std::string openRomInitialFolder(const Application& app) {
-    if (!app.lastProgramFolder.empty()) {
-        return app.lastProgramFolder;
-    }
-    std::error_code error;
-    const std::filesystem::path current = std::filesystem::current_path(error);
-    return error ? std::string(".") : utf8FromPath(current);
-}
-
-void openRom(Application& app) {
-    const platform::OpenFileRequest request{"Open ROM", openRomInitialFolder(app)};
-    const std::optional<std::string> chosen =
-        app.windows->chooseFileToOpen(app.mainWindow, request);
-    if (!chosen || chosen->empty()) {
-        return;
-    }
-    // The dialog starts next time where this program was found only if it loads.
-    loadProgramAndRun(app, *chosen);
 }
 
 } // namespace tinkerloom

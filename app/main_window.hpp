@@ -31,19 +31,10 @@ std::optional<std::uint8_t> keypadKeyFor(platform::KeyCode key);
 // Sets the keypad key that `key` stands for to `pressed` (1 or 0); other keys are ignored.
 void setKeyState(Machine& machine, std::uint8_t pressed, platform::KeyCode key);
 
-// Enables Start/Stop and Reset; nothing grays them again.
-void enableRunMenu(Application& app);
-
 // Loads a program image. On success the run items are enabled, the image is looked up in
 // the table of known programs, the rules in force for it are applied, the program runs from
 // a reset machine and its folder is remembered for the Open ROM dialog; on failure one line
 // goes to app.errors and nothing changes. Returns whether it loaded.
 bool loadProgramAndRun(Application& app, std::string_view path);
-
-// The Open ROM procedure: the dialog, then loadProgramAndRun with the chosen file.
-void openRom(Application& app);
-
-// Where the Open ROM dialog starts.
-std::string openRomInitialFolder(const Application& app);
 
 } // namespace tinkerloom
