@@ -4,8 +4,8 @@
 #include "app/desktop_program.hpp"
 #include "platform/system/win32/utf16.hpp"
 
-#include <cstdio>
 #include <windows.h>
+#include <cstdio>
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "app/settings_dialog.hpp"
 
-#include "core/pacing.hpp"
 #include "core/machine.hpp"
+#include "core/pacing.hpp"
 
 #include <array>
 #include <cmath>

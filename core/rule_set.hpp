@@ -14,15 +14,15 @@ namespace tinkerloom {
 struct Machine;
 
 enum class Platform : std::uint8_t {
-    tinkerloom,  // the default: SUPER-CHIP shifts and loads, wrapping sprites, BNNN + V0
-    chip8,       // the COSMAC VIP's original interpreter
-    modernChip8, // CHIP-8 as most later interpreters run it
-    chip48,      // CHIP-48 on the HP 48
-    superChip10, // SUPER-CHIP 1.0
-    superChip11, // SUPER-CHIP 1.1
+    tinkerloom,      // the default: SUPER-CHIP shifts and loads, wrapping sprites, BNNN + V0
+    chip8,           // the COSMAC VIP's original interpreter
+    modernChip8,     // CHIP-8 as most later interpreters run it
+    chip48,          // CHIP-48 on the HP 48
+    superChip10,     // SUPER-CHIP 1.0
+    superChip11,     // SUPER-CHIP 1.1
     superChipLegacy, // SUPER-CHIP 1.1 as the HP 48 ran it: lores draws wait for the display
-    megaChip,    // MEGA-CHIP, as the default runs it
-    xoChip,      // XO-CHIP
+    megaChip,        // MEGA-CHIP, as the default runs it
+    xoChip,          // XO-CHIP
 };
 
 // How FX55 and FX65 leave I.
@@ -36,8 +36,8 @@ enum class IndexAfterLoadStore : std::uint8_t {
 struct Quirks {
     bool shiftReadsVx = true; // 8XY6 / 8XYE shift VX (true) or shift VY into VX (false)
     IndexAfterLoadStore loadStore = IndexAfterLoadStore::unchanged;
-    bool wrapSprites = true;   // sprites wrap at the edges (true) or are clipped (false)
-    bool jumpWithVx = false;   // BXNN jumps to XNN + VX (true) or BNNN to NNN + V0 (false)
+    bool wrapSprites = true;     // sprites wrap at the edges (true) or are clipped (false)
+    bool jumpWithVx = false;     // BXNN jumps to XNN + VX (true) or BNNN to NNN + V0 (false)
     bool waitForDisplay = false; // a draw waits for the next 60 Hz display interrupt
     bool logicResetsVf = false;  // 8XY1, 8XY2 and 8XY3 set VF to 0
     // 8XY4 to 8XYE write the flag before the result (true: with X = F the result is left in

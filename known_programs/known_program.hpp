@@ -2,8 +2,8 @@
 // with Tinkerloom (resources/program-database): an image is known by the SHA-1 of its bytes.
 #pragma once
 
-#include "display/plane_colours.hpp"
 #include "core/rule_set.hpp"
+#include "display/plane_colours.hpp"
 #include "platform/system/sha1.hpp"
 
 #include <cstdint>

@@ -3,8 +3,8 @@
 // and in its colours, and an unknown one by the default rules.
 #pragma once
 
-#include "display/plane_colours.hpp"
 #include "core/rule_set.hpp"
+#include "display/plane_colours.hpp"
 #include "known_programs/known_program.hpp"
 
 #include <cstdint>

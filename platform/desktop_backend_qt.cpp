@@ -1,5 +1,4 @@
 #include "platform/desktop_backend.hpp"
-
 #include "platform/gpu/opengl/keep_driver_loaded.hpp"
 #include "platform/gpu/opengl/opengl_graphics_api.hpp"
 #include "platform/window/qt/qt_window_system.hpp"

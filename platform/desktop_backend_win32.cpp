@@ -1,5 +1,4 @@
 #include "platform/desktop_backend.hpp"
-
 #include "platform/gpu/d3d11/d3d11_graphics_api.hpp"
 #include "platform/window/win32/win32_window_system.hpp"
 

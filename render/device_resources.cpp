@@ -143,8 +143,8 @@ GpuStatus createQuadAndBlendState(Renderer& renderer) {
         .bindVertexBuffer = true,
         .cpuWrite = true,
     };
-    GpuStatus status = api.createBuffer(renderer.device, vertexBufferDescription,
-                                        quadVertexBytes(), renderer.vertexBuffer);
+    GpuStatus status = api.createBuffer(renderer.device, vertexBufferDescription, quadVertexBytes(),
+                                        renderer.vertexBuffer);
     if (status != gpuOk) {
         return status;
     }

@@ -46,8 +46,8 @@ DrawOutcome drawAndPresent(Renderer& renderer, const std::uint32_t* image,
     if (canDraw(renderer)) {
         api.draw(renderer.context, static_cast<std::uint32_t>(quadVertices.size()), 0);
     }
-    const bool presented = renderer.swapChain &&
-                           api.present(renderer.swapChain, syncInterval) == platform::gpuOk;
+    const bool presented =
+        renderer.swapChain && api.present(renderer.swapChain, syncInterval) == platform::gpuOk;
     return {imageTransferred, presented};
 }
 

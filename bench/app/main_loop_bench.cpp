@@ -23,9 +23,9 @@ using namespace tinkerloom;
 // counting program never draws, so after its first frame the window shows what it should and
 // further frames are not drawn again; present_ms says what the presenter spends on a frame
 // that changed, whole_image_catch_up_ms what bringing the frame image up to date before it
-// costs at most, and the frame_interval figures how evenly frames come when each is drawn anew. The drawing
-// program changes every frame, so at 60 frames per second its loop pays for 60 presentations
-// a second as well as for its drawing.
+// costs at most, and the frame_interval figures how evenly frames come when each is drawn anew. The
+// drawing program changes every frame, so at 60 frames per second its loop pays for 60
+// presentations a second as well as for its drawing.
 void BM_MainLoopAtMaxAgainstBareLoop(benchmark::State& state) {
     if (std::getenv("DISPLAY") == nullptr) {
         state.SkipWithError("DISPLAY is not set: run under Xvfb");

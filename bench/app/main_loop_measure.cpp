@@ -1,8 +1,8 @@
 #include "bench/app/main_loop_measure.hpp"
 
-#include "core/pacing.hpp"
 #include "app/run_loop.hpp"
 #include "core/machine.hpp"
+#include "core/pacing.hpp"
 #include "core/utf8_path.hpp"
 #include "display/frame_image.hpp"
 #include "display/image_upkeep.hpp"

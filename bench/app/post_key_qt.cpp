@@ -9,7 +9,8 @@ namespace tinkerloom::bench {
 
 void postKeyPress(Application& app) {
     auto* surface = static_cast<QWindow*>(app.windows->clientSurface(app.mainWindow).native);
-    QCoreApplication::postEvent(surface, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier));
+    QCoreApplication::postEvent(surface,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier));
 }
 
 } // namespace tinkerloom::bench

@@ -11,9 +11,9 @@
 // queue. The clears are measured with the model on and, for comparison, off.
 #include "app/desktop_program.hpp"
 #include "app/main_window.hpp"
-#include "core/pacing.hpp"
 #include "app/run_loop.hpp"
 #include "core/machine.hpp"
+#include "core/pacing.hpp"
 #include "platform/gpu/opengl/opengl_graphics_api.hpp"
 #include "platform/system/clock.hpp"
 #include "tests/support/fill_program.hpp"

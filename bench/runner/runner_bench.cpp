@@ -7,9 +7,9 @@
 // frames, key events and stop conditions. The ratio of their instructions per second is the
 // share of the core's speed that the runner keeps. Times are the process's CPU time, as the
 // machine may be shared.
-#include "core/pacing.hpp"
 #include "core/execute_batch.hpp"
 #include "core/machine.hpp"
+#include "core/pacing.hpp"
 #include "tools/runner/instruction_clock.hpp"
 #include "tools/runner/simulated_run.hpp"
 

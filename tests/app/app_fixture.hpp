@@ -3,12 +3,12 @@
 #pragma once
 
 #include "app/application.hpp"
-#include "core/pacing.hpp"
 #include "app/startup.hpp"
 #include "core/machine.hpp"
+#include "core/pacing.hpp"
+#include "testing/fake_window_system.hpp"
 #include "testing/recording_presenter.hpp"
 #include "tests/support/temporary_folder.hpp"
-#include "testing/fake_window_system.hpp"
 
 #include <cstdint>
 #include <gtest/gtest.h>

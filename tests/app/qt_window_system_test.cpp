@@ -60,8 +60,7 @@ public:
 WindowSystem& windowSystem() {
     if (!sharedWindows) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        sharedWindows =
-            startQtWindowSystem("tinkerloom_window_qt_tests", QSurfaceFormat()).windows;
+        sharedWindows = startQtWindowSystem("tinkerloom_window_qt_tests", QSurfaceFormat()).windows;
     }
     return *sharedWindows;
 }

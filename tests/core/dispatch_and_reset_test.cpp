@@ -28,8 +28,7 @@ TEST_P(UnknownWord, ChangesNothingButPC) {
         const auto presents = rig.presenter->presentCount;
         rig.run(1);
         EXPECT_EQ(machine.PC, 0x302) << std::hex << GetParam();
-        EXPECT_EQ(support::stateDifferences(before, support::captureMachineState(machine),
-                                            false),
+        EXPECT_EQ(support::stateDifferences(before, support::captureMachineState(machine), false),
                   "")
             << std::hex << GetParam() << " mega=" << int(mega) << "\n"
             << describeMachine(machine);

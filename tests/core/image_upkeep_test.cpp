@@ -81,11 +81,9 @@ TEST(UpdateFrameImage, CatchesUpExactlyTheNotedSquares) {
     updateFrameImage(machine);
     for (unsigned y = 0; y < imageHeight; ++y) {
         for (unsigned x = 0; x < imageWidth; ++x) {
-            const bool noted =
-                (y < 8 && (x < 8 || x >= 248)) || (y >= 184 && x >= 248);
-            const std::uint32_t expected =
-                noted ? greyTexel(machine.display[x * displayHeight + y])
-                      : before[y * imageWidth + x];
+            const bool noted = (y < 8 && (x < 8 || x >= 248)) || (y >= 184 && x >= 248);
+            const std::uint32_t expected = noted ? greyTexel(machine.display[x * displayHeight + y])
+                                                 : before[y * imageWidth + x];
             ASSERT_EQ(machine.frame->image[y * imageWidth + x], expected)
                 << "texel (" << x << ", " << y << ")";
         }

@@ -14,8 +14,8 @@
 #include <process.h>
 #define getpid _getpid
 #else
-#include <fcntl.h>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>

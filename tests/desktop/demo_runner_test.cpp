@@ -226,10 +226,10 @@ TEST_F(DemoInTheRunner, MegaScreenshotShowsItsColourPicture) {
     EXPECT_EQ(shown, expected);
 
     // Key 2 held from the start of the screen moves the shuttle up.
-    const Picture moved = screenshotAfter(mega->instructions + 600, palette,
-                                          {"--key", "2@" + std::to_string(mega->instructions) +
-                                                        "-" +
-                                                        std::to_string(mega->instructions + 600)});
+    const Picture moved =
+        screenshotAfter(mega->instructions + 600, palette,
+                        {"--key", "2@" + std::to_string(mega->instructions) + "-" +
+                                      std::to_string(mega->instructions + 600)});
     const auto movedShuttle = findShuttle(demo, moved);
     ASSERT_TRUE(movedShuttle.has_value());
     EXPECT_LT(movedShuttle->second, shuttle->second);

@@ -2,8 +2,8 @@
 // the fake compiles.
 #pragma once
 
-#include "testing/fake_graphics_api.hpp"
 #include "render/renderer.hpp"
+#include "testing/fake_graphics_api.hpp"
 #include "tests/support/temporary_folder.hpp"
 
 #include <gtest/gtest.h>

@@ -30,7 +30,8 @@ TEST(ReadmeShaderExample, CompilesInPlaceOfTheShippedPixelShader) {
 
     const std::vector<ShaderMacro> macros{
         {"VIEW_W", "640.000000"}, {"VIEW_H", "480.000000"}, {"ASPECT", "1.333333"}};
-    for (const auto& [entry, profile] : {std::pair{"vs_main", "vs_4_0"}, std::pair{"ps_main", "ps_4_0"}}) {
+    for (const auto& [entry, profile] :
+         {std::pair{"vs_main", "vs_4_0"}, std::pair{"ps_main", "ps_4_0"}}) {
         const ShaderCompileResult result =
             compileHlslSource(shaders, "shaders.fx", macros, entry, profile);
         EXPECT_TRUE(result.succeeded) << entry << ": " << result.firstError;

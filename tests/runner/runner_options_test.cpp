@@ -171,11 +171,12 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{"BenchTooLong", {"--bench", "1e9", "x"}, "--bench"},
         RejectedCase{"FlagWithValue", {"--ascii=yes", "x"}, "ascii"},
         RejectedCase{"EmptyScreenshotName", {"--screenshot", "", "x"}, "--screenshot"},
-        RejectedCase{"UnknownRules",
-                     {"--rules", "chip-9", "x"},
-                     "--rules takes one of tinkerloom, chip8, modern-chip8, chip48, "
-                     "superchip-1.0, superchip-1.1, superchip-legacy, megachip, xo-chip, by-program, "
-                     "not \"chip-9\""},
+        RejectedCase{
+            "UnknownRules",
+            {"--rules", "chip-9", "x"},
+            "--rules takes one of tinkerloom, chip8, modern-chip8, chip48, "
+            "superchip-1.0, superchip-1.1, superchip-legacy, megachip, xo-chip, by-program, "
+            "not \"chip-9\""},
         RejectedCase{"RulesInAnotherCase", {"--rules", "XO-CHIP", "x"}, "--rules takes one of"}),
     [](const auto& paramInfo) { return paramInfo.param.name; });
 

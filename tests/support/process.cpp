@@ -56,8 +56,8 @@ pid_t spawn(std::vector<std::string> command, const ProcessOptions& options,
     const std::vector<char*> arguments = pointersTo(command);
     const std::vector<char*> variables = pointersTo(environment);
     pid_t child = -1;
-    const int failed = posix_spawnp(&child, arguments[0], &actions, nullptr, arguments.data(),
-                                    variables.data());
+    const int failed =
+        posix_spawnp(&child, arguments[0], &actions, nullptr, arguments.data(), variables.data());
     return failed == 0 ? child : -failed;
 }
 
@@ -145,9 +145,9 @@ StartedProcess::StartedProcess(const std::vector<std::string>& command,
 
     ProcessOptions withChecks = options;
     if (const char* sanitizer = std::getenv("ASAN_OPTIONS")) {
-        withChecks.environmentChanges.insert(
-            withChecks.environmentChanges.begin(),
-            std::string("ASAN_OPTIONS=") + sanitizer + ":strict_string_checks=0");
+        withChecks.environmentChanges.insert(withChecks.environmentChanges.begin(),
+                                             std::string("ASAN_OPTIONS=") + sanitizer +
+                                                 ":strict_string_checks=0");
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

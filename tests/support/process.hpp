@@ -24,7 +24,8 @@ struct ProcessResult {
 
 // Runs `command` (the first word is looked up in PATH when it has no '/') to its end. Its
 // standard input is /dev/null.
-ProcessResult runProcess(const std::vector<std::string>& command, const ProcessOptions& options = {});
+ProcessResult runProcess(const std::vector<std::string>& command,
+                         const ProcessOptions& options = {});
 
 // A process started by a test and left running. Its standard output and error go to files;
 // the destructor kills it (by its own id) if it still runs. Under AddressSanitizer it runs

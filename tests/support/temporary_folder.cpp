@@ -15,9 +15,9 @@ TemporaryFolder::TemporaryFolder() {
     // that was there already is not ours). Written this way for every system the tests run on.
     std::random_device random;
     for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-        const fs::path candidate = fs::temp_directory_path() /
-                                   ("tinkerloom-test-" + std::to_string(random()) +
-                                    std::to_string(random()));
+        const fs::path candidate =
+            fs::temp_directory_path() /
+            ("tinkerloom-test-" + std::to_string(random()) + std::to_string(random()));
         std::error_code error;
         if (fs::create_directory(candidate, error)) {
             path_ = candidate;

@@ -225,8 +225,7 @@ Screenshot parsePpm(const std::string& ppm) {
     std::string magic;
     int maximum = 0;
     header >> magic >> picture.width >> picture.height >> maximum;
-    if (!header || magic != "P6" || maximum != 255 || picture.width <= 0 ||
-        picture.height <= 0) {
+    if (!header || magic != "P6" || maximum != 255 || picture.width <= 0 || picture.height <= 0) {
         return {};
     }
     const auto start = static_cast<std::size_t>(header.tellg()) + 1;

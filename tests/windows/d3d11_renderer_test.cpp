@@ -1,11 +1,11 @@
 // The Renderer on real Direct3D 11 (Wine's, over OpenGL, under Xvfb) in a real window; what
 // the screen shows is read back. The same checks as on OpenGL: the texels in their palette
 // colours, the letterbox in the clear colour, a palette change, a failed compile.
-#include "tests/support/temporary_folder.hpp"
 #include "platform/gpu/d3d11/d3d11_graphics_api.hpp"
 #include "platform/system/executable_path.hpp"
 #include "render/renderer.hpp"
 #include "test_window.hpp"
+#include "tests/support/temporary_folder.hpp"
 
 #include <chrono>
 #include <cmath>
@@ -181,8 +181,8 @@ TEST_F(Direct3d11RendererTest, LitLoresPixelsShowPixelOnInTheirScaledBlocks) {
         int x; // lores pixel, 0 to 63
         int y; // 0 to 31
     };
-    for (const Lit lit : {Lit{640, 480, 0, 0}, Lit{640, 480, 63, 31}, Lit{900, 480, 0, 31},
-                          Lit{400, 700, 63, 0}}) {
+    for (const Lit lit :
+         {Lit{640, 480, 0, 0}, Lit{640, 480, 63, 31}, Lit{900, 480, 0, 31}, Lit{400, 700, 63, 0}}) {
         SCOPED_TRACE(std::to_string(lit.width) + "x" + std::to_string(lit.height) + " pixel " +
                      std::to_string(lit.x) + ", " + std::to_string(lit.y));
         ASSERT_TRUE(window->resizeClient(lit.width, lit.height));

@@ -124,7 +124,8 @@ Capture captureClient(HWND window) {
     BitBlt(memory, 0, 0, capture.width, capture.height, screen, origin.x, origin.y, SRCCOPY);
     GdiFlush();
     const auto* source = static_cast<const std::uint32_t*>(bits);
-    capture.pixels.assign(source, source + static_cast<std::size_t>(capture.width) * capture.height);
+    capture.pixels.assign(source,
+                          source + static_cast<std::size_t>(capture.width) * capture.height);
     for (std::uint32_t& pixel : capture.pixels) {
         pixel &= 0xFFFFFFu;
     }

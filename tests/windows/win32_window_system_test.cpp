@@ -8,14 +8,12 @@
 #include "platform/window/win32/win32_window_system.hpp"
 
 #include <windows.h>
-
-#include <shellapi.h>
-#include <shlobj.h>
-
 #include <array>
 #include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <shellapi.h>
+#include <shlobj.h>
 #include <string>
 #include <vector>
 
@@ -100,8 +98,12 @@ TEST_F(Win32WindowSystemTest, KeysBecomeMessagesWithTheLayersKeyCodes) {
     const struct {
         WPARAM virtualKey;
         KeyCode expected;
-    } keys[] = {{'Q', 'Q'}, {'7', '7'}, {VK_F1, keyF1}, {VK_F4, keyF4},
-                {VK_ESCAPE, keyEscape}, {VK_SPACE, keyUnknown}};
+    } keys[] = {{'Q', 'Q'},
+                {'7', '7'},
+                {VK_F1, keyF1},
+                {VK_F4, keyF4},
+                {VK_ESCAPE, keyEscape},
+                {VK_SPACE, keyUnknown}};
     for (const auto& key : keys) {
         PostMessageW(handle, WM_KEYDOWN, key.virtualKey, 1);
         PostMessageW(handle, WM_KEYUP, key.virtualKey, 0xC0000001u);
@@ -190,8 +192,8 @@ HGLOBAL dropHandle(const std::vector<std::wstring>& paths) {
     for (const std::wstring& path : paths) {
         characters += path.size() + 1;
     }
-    const HGLOBAL memory =
-        GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + characters * sizeof(wchar_t));
+    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT,
+                                       sizeof(DROPFILES) + characters * sizeof(wchar_t));
     auto* files = static_cast<DROPFILES*>(GlobalLock(memory));
     files->pFiles = sizeof(DROPFILES);
     files->fWide = TRUE;
@@ -208,16 +210,17 @@ TEST_F(Win32WindowSystemTest, DroppedFilesArriveInOrderAsUtf8Paths) {
     DragAcceptFiles(handle, TRUE);
     const std::vector<std::wstring> dropped = {
         L"Z:\\tmp\\games\\ufo.ch8",
-        L"C:\\Programme f\u00FCr CHIP-8\\\u96EA \u2603.sc8",           // two and three bytes in UTF-8
-        L"C:\\roms\\\U0001F3AE.mc8",                                  // a surrogate pair: four
+        L"C:\\Programme f\u00FCr CHIP-8\\\u96EA \u2603.sc8", // two and three bytes in UTF-8
+        L"C:\\roms\\\U0001F3AE.mc8",                         // a surrogate pair: four
     };
     PostMessageW(handle, WM_DROPFILES, reinterpret_cast<WPARAM>(dropHandle(dropped)), 0);
     const std::vector<Message> drops = messagesOfKind(MessageKind::dropFiles);
     ASSERT_EQ(drops.size(), 1u);
-    EXPECT_EQ(drops.front().paths,
-              (std::vector<std::string>{"Z:\\tmp\\games\\ufo.ch8",
-                                        "C:\\Programme f\xC3\xBCr CHIP-8\\\xE9\x9B\xAA \xE2\x98\x83.sc8",
-                                        "C:\\roms\\\xF0\x9F\x8E\xAE.mc8"}));
+    EXPECT_EQ(
+        drops.front().paths,
+        (std::vector<std::string>{"Z:\\tmp\\games\\ufo.ch8",
+                                  "C:\\Programme f\xC3\xBCr CHIP-8\\\xE9\x9B\xAA \xE2\x98\x83.sc8",
+                                  "C:\\roms\\\xF0\x9F\x8E\xAE.mc8"}));
 }
 
 // Where the dialog's client area stands relative to the owner's, and its size, in pixels.
@@ -287,7 +290,8 @@ TEST_F(Win32WindowSystemTest, DialogControlsAnswerTheLayerAndTellTheProcedure) {
     EXPECT_EQ(std::wstring(text), L"1.0 KHz \u00B7");
 
     dialogMessages.clear();
-    SendMessageW(native, WM_HSCROLL, SB_THUMBTRACK, reinterpret_cast<LPARAM>(GetDlgItem(native, 11)));
+    SendMessageW(native, WM_HSCROLL, SB_THUMBTRACK,
+                 reinterpret_cast<LPARAM>(GetDlgItem(native, 11)));
     SendMessageW(native, WM_COMMAND, MAKEWPARAM(13, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(native, 13)));
     SendMessageW(native, WM_CLOSE, 0, 0);

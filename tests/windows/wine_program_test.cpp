@@ -678,9 +678,9 @@ TEST_F(WineProgram, ThePortableZipHoldsTheProgramItsShadersTheDemoAndAReadme) {
         }
     }
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"README.txt", "demo.ch8",
-                                               "program-database-LICENSE.txt", "shaders.fx",
-                                               "tinkerloom.exe"}));
+    EXPECT_EQ(files,
+              (std::vector<std::string>{"README.txt", "demo.ch8", "program-database-LICENSE.txt",
+                                        "shaders.fx", "tinkerloom.exe"}));
 }
 
 // The installer's own resources: the program's icon and a version resource. Its licence page

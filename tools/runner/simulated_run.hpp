@@ -17,8 +17,8 @@
 
 #include "core/load_program.hpp"
 #include "core/machine.hpp"
-#include "tools/runner/runner_options.hpp"
 #include "display/software_presenter.hpp"
+#include "tools/runner/runner_options.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -4,18 +4,16 @@
 #include "platform/gpu/present_pacing.hpp"
 
 #include <windows.h>
-
+#include <chrono>
 #include <d3d11.h>
 #include <d3dcompiler.h>
 #include <dxgi.h>
-#include <timeapi.h>
-
-#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
+#include <timeapi.h>
 #include <vector>
 
 namespace tinkerloom::platform {
@@ -243,8 +241,9 @@ public:
             nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
             &chainDescription, &chain, &madeDevice, nullptr, &madeContext);
         if (result != S_OK) {
-            for (IUnknown* made : {static_cast<IUnknown*>(chain), static_cast<IUnknown*>(madeDevice),
-                                   static_cast<IUnknown*>(madeContext)}) {
+            for (IUnknown* made :
+                 {static_cast<IUnknown*>(chain), static_cast<IUnknown*>(madeDevice),
+                  static_cast<IUnknown*>(madeContext)}) {
                 if (made != nullptr) {
                     made->Release();
                 }
@@ -264,8 +263,8 @@ public:
             return gpuInvalidArgument;
         }
         ID3D11Texture2D* buffer = nullptr;
-        const HRESULT result =
-            chain->pointer->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(&buffer));
+        const HRESULT result = chain->pointer->GetBuffer(0, __uuidof(ID3D11Texture2D),
+                                                         reinterpret_cast<void**>(&buffer));
         if (result != S_OK) {
             return static_cast<GpuStatus>(result);
         }
@@ -322,13 +321,14 @@ public:
         D3D11_BUFFER_DESC bufferDescription{};
         bufferDescription.ByteWidth = description.byteWidth;
         bufferDescription.Usage = d3dUsage(description.usage);
-        bufferDescription.BindFlags = description.bindVertexBuffer ? UINT{D3D11_BIND_VERTEX_BUFFER} : 0u;
+        bufferDescription.BindFlags =
+            description.bindVertexBuffer ? UINT{D3D11_BIND_VERTEX_BUFFER} : 0u;
         bufferDescription.CPUAccessFlags = description.cpuWrite ? UINT{D3D11_CPU_ACCESS_WRITE} : 0u;
         D3D11_SUBRESOURCE_DATA data{};
         data.pSysMem = initialData.data();
         ID3D11Buffer* made = nullptr;
-        const HRESULT result = madeBy->CreateBuffer(&bufferDescription,
-                                                    initialData.empty() ? nullptr : &data, &made);
+        const HRESULT result =
+            madeBy->CreateBuffer(&bufferDescription, initialData.empty() ? nullptr : &data, &made);
         if (result != S_OK) {
             return static_cast<GpuStatus>(result);
         }

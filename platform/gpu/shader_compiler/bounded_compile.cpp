@@ -63,8 +63,7 @@ public:
             }
         }
         std::string reply;
-        const ReadOutcome outcome =
-            protocol::readMessage(socket_, reply, Clock::now() + timeLimit);
+        const ReadOutcome outcome = protocol::readMessage(socket_, reply, Clock::now() + timeLimit);
         if (outcome == ReadOutcome::complete && !reply.empty()) {
             if (reply.front() == protocol::failureAndEndTag) {
                 stop(true);
@@ -165,9 +164,9 @@ private:
     }
 
     static std::string describeEnd(int status) {
-        return WIFSIGNALED(status) ? "the shader compiler crashed (signal " +
-                                         std::to_string(WTERMSIG(status)) + ")"
-                                   : "the shader compiler ended without a result";
+        return WIFSIGNALED(status)
+                   ? "the shader compiler crashed (signal " + std::to_string(WTERMSIG(status)) + ")"
+                   : "the shader compiler ended without a result";
     }
 
     std::mutex mutex_;
@@ -181,9 +180,9 @@ ShaderCompileResult compileBounded(const std::filesystem::path& file,
     static CompileServer server;
     ShaderCompileResult result;
     const std::string name = file.filename().string();
-    const std::string request = protocol::encodeRequest(protocol::CompileRequest{
-        file.string(), std::string(entryPoint), std::string(profile),
-        std::vector<ShaderMacro>(macros.begin(), macros.end())});
+    const std::string request = protocol::encodeRequest(
+        protocol::CompileRequest{file.string(), std::string(entryPoint), std::string(profile),
+                                 std::vector<ShaderMacro>(macros.begin(), macros.end())});
 
     std::string failure;
     // The time limit starts once the helper is ready: it is the compile's, not the start's.

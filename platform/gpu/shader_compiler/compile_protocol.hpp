@@ -42,6 +42,7 @@ enum class ReadOutcome { complete, endOfFile, timedOut, failed };
 // Sends one message whole; false when the other end is gone.
 bool sendMessage(int socket, std::string_view body);
 // Reads one message, waiting no later than `deadline` (none: as long as it takes).
-ReadOutcome readMessage(int socket, std::string& message, std::optional<Clock::time_point> deadline);
+ReadOutcome readMessage(int socket, std::string& message,
+                        std::optional<Clock::time_point> deadline);
 
 } // namespace tinkerloom::platform::compile_protocol

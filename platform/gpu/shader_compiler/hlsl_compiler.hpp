@@ -36,8 +36,9 @@ ShaderCompileResult compileHlslFile(const std::filesystem::path& file,
                                     std::string_view entryPoint, std::string_view profile);
 
 // As compileHlslFile, in the helper program tinkerloom-shader-compiler (installed with the
-// running program, platform/system/program_files), which is stopped when a compile takes longer than `timeLimit` (the compiler can be made to run for ever, for instance
-// by macros that double on every expansion) or needs more memory than a shader reasonably can.
+// running program, platform/system/program_files), which is stopped when a compile takes longer
+// than `timeLimit` (the compiler can be made to run for ever, for instance by macros that double on
+// every expansion) or needs more memory than a shader reasonably can.
 ShaderCompileResult compileHlslFileBounded(const std::filesystem::path& file,
                                            std::span<const ShaderMacro> macros,
                                            std::string_view entryPoint, std::string_view profile,

@@ -80,7 +80,8 @@ int serve(int socket) {
             return 0; // the program has gone or closed the socket
         }
         const std::string answer = reply(request);
-        if (!protocol::sendMessage(socket, answer) || answer.front() == protocol::failureAndEndTag) {
+        if (!protocol::sendMessage(socket, answer) ||
+            answer.front() == protocol::failureAndEndTag) {
             return 0;
         }
     }

@@ -1,7 +1,6 @@
 #include "platform/system/executable_path.hpp"
 
 #include <windows.h>
-
 #include <string>
 
 namespace tinkerloom::platform {

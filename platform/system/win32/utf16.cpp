@@ -1,7 +1,6 @@
 #include "platform/system/win32/utf16.hpp"
 
 #include <windows.h>
-
 #include <climits>
 
 namespace tinkerloom::platform {

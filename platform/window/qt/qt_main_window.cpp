@@ -1,6 +1,5 @@
 #include "platform/window/qt/qt_main_window.hpp"
 
-
 #include <QtCore/QFile>
 #include <QtCore/QMimeData>
 #include <QtCore/QUrl>

@@ -3,9 +3,7 @@
 #include "platform/system/win32/utf16.hpp"
 
 #include <windows.h>
-
 #include <commctrl.h>
-
 #include <cstring>
 
 namespace tinkerloom::platform {
@@ -19,7 +17,9 @@ public:
         word(static_cast<std::uint16_t>(value & 0xFFFFu));
         word(static_cast<std::uint16_t>(value >> 16));
     }
-    void shortValue(int value) { word(static_cast<std::uint16_t>(static_cast<std::int16_t>(value))); }
+    void shortValue(int value) {
+        word(static_cast<std::uint16_t>(static_cast<std::int16_t>(value)));
+    }
     // A null-terminated UTF-16 string.
     void text(const char* utf8) {
         if (utf8 != nullptr) {
@@ -41,8 +41,8 @@ private:
 };
 
 struct ControlClass {
-    std::uint16_t atom;      // a predefined class, or 0
-    const wchar_t* name;     // used when atom is 0
+    std::uint16_t atom;  // a predefined class, or 0
+    const wchar_t* name; // used when atom is 0
     std::uint32_t style;
     std::uint32_t extendedStyle;
 };
@@ -58,8 +58,7 @@ ControlClass classFor(const DialogControlTemplate& control) {
     case ControlKind::slider:
         return {0, TRACKBAR_CLASSW, common | TBS_HORZ | TBS_BOTH | TBS_NOTICKS, 0};
     case ControlKind::label:
-        return {staticAtom, nullptr,
-                common | WS_GROUP | (control.alignRight ? SS_RIGHT : SS_LEFT),
+        return {staticAtom, nullptr, common | WS_GROUP | (control.alignRight ? SS_RIGHT : SS_LEFT),
                 control.alignRight ? static_cast<std::uint32_t>(WS_EX_RIGHT) : 0u};
     case ControlKind::checkBox:
         return {buttonAtom, nullptr, common | BS_AUTOCHECKBOX, 0};

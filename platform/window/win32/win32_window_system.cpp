@@ -7,14 +7,12 @@
 #include "platform/window/window_procedures.hpp"
 
 #include <windows.h>
-
 #include <commctrl.h>
 #include <commdlg.h>
-#include <objbase.h>
-#include <shellapi.h>
-
 #include <cwchar>
 #include <map>
+#include <objbase.h>
+#include <shellapi.h>
 #include <utility>
 #include <vector>
 
@@ -84,10 +82,9 @@ public:
         const HMENU menu = buildMenu(description.menu, entry->radioGroups);
         const std::wstring title = utf16FromUtf8(description.title);
         // The size given is the outer one, frame and menu included.
-        const HWND window = CreateWindowExW(0, mainWindowClassName, title.c_str(),
-                                            WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
-                                            description.outerWidth, description.outerHeight,
-                                            nullptr, menu, instance_, entry.get());
+        const HWND window = CreateWindowExW(
+            0, mainWindowClassName, title.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
+            description.outerWidth, description.outerHeight, nullptr, menu, instance_, entry.get());
         if (window == nullptr) {
             if (menu != nullptr) {
                 DestroyMenu(menu);
@@ -157,8 +154,8 @@ public:
         // The class carries the program's own icon from its resources; an icon file given
         // here replaces it on the windows that exist.
         const std::wstring path = utf16FromUtf8(imagePath);
-        const auto icon = static_cast<HICON>(LoadImageW(
-            nullptr, path.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE));
+        const auto icon = static_cast<HICON>(
+            LoadImageW(nullptr, path.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE));
         if (icon == nullptr) {
             return false;
         }
@@ -236,10 +233,10 @@ public:
         const std::vector<std::uint16_t> words = buildDialogTemplate(dialogTemplate);
         const NativeWindow* main = findMainWindow(owner);
         // WM_INITDIALOG, and with it the procedure's initDialog, comes before this returns.
-        const HWND dialog = CreateDialogIndirectParamW(
-            instance_, reinterpret_cast<LPCDLGTEMPLATEW>(words.data()),
-            main != nullptr ? main->handle : nullptr, dialogProcedure,
-            reinterpret_cast<LPARAM>(pending));
+        const HWND dialog =
+            CreateDialogIndirectParamW(instance_, reinterpret_cast<LPCDLGTEMPLATEW>(words.data()),
+                                       main != nullptr ? main->handle : nullptr, dialogProcedure,
+                                       reinterpret_cast<LPARAM>(pending));
         if (dialog == nullptr) {
             dialogs_.erase(id);
             unregisterWindow(windows_, id);
@@ -340,12 +337,13 @@ private:
             LoadImageW(instance_, MAKEINTRESOURCEW(TINKERLOOM_ICON_RESOURCE), IMAGE_ICON,
                        GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
         windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
-        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+        windowClass.hbrBackground =
+            reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
         windowClass.lpszClassName = mainWindowClassName;
         // A window system made earlier in this process registered it already; the class
         // lives as long as the process.
-        classRegistered_ = RegisterClassExW(&windowClass) != 0 ||
-                           GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+        classRegistered_ =
+            RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
         return classRegistered_;
     }
 
@@ -380,8 +378,8 @@ private:
                 continue;
             }
             // The text after the tab is the key name, which Windows right-aligns.
-            AppendMenuW(popup, MF_STRING | (item.grayed ? MF_GRAYED : MF_ENABLED),
-                        item.commandId, utf16FromUtf8(item.text).c_str());
+            AppendMenuW(popup, MF_STRING | (item.grayed ? MF_GRAYED : MF_ENABLED), item.commandId,
+                        utf16FromUtf8(item.text).c_str());
             if (item.radio) {
                 MENUITEMINFOW info{};
                 info.cbSize = sizeof(info);
@@ -495,8 +493,8 @@ LRESULT CALLBACK mainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
         return 0;
     case WM_KEYDOWN:
     case WM_KEYUP: {
-        Message key = messageFor(*entry, message == WM_KEYDOWN ? MessageKind::keyDown
-                                                               : MessageKind::keyUp);
+        Message key =
+            messageFor(*entry, message == WM_KEYDOWN ? MessageKind::keyDown : MessageKind::keyUp);
         key.key = keyCodeFromVirtualKey(wParam);
         system.post(std::move(key));
         return 0;

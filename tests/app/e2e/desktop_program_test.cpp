@@ -428,10 +428,12 @@ TEST_F(DesktopProgram, ByProgramNamesTheProgramInTheTitleAndTheRulesSubmenuChang
     ASSERT_FALSE(window.empty());
     const auto titleBecomes = [&](const std::string& expected) {
         std::string title;
-        EXPECT_TRUE(waitFor("the title \"" + expected + "\"", [&] {
-            title = windowName(window);
-            return title == expected;
-        })) << "the title is \"" << title << '"';
+        EXPECT_TRUE(waitFor("the title \"" + expected + "\"",
+                            [&] {
+                                title = windowName(window);
+                                return title == expected;
+                            }))
+            << "the title is \"" << title << '"';
     };
     const std::string programTitle =
         "Tinkerloom - CHIP-8 test suite: IBM logo (CHIP-8 (COSMAC VIP))";
@@ -441,14 +443,17 @@ TEST_F(DesktopProgram, ByProgramNamesTheProgramInTheTitleAndTheRulesSubmenuChang
     // a popup window of its own, smaller than the main window and its client area.
     const auto popupsOpen = [&](std::size_t count) {
         std::size_t open = 0;
-        EXPECT_TRUE(waitFor(std::to_string(count) + " open menu(s)", [&] {
-            open = 0;
-            for (const std::string& candidate : visibleWindows(program.id(), ".*")) {
-                const WindowGeometry size = windowGeometry(candidate);
-                open += candidate != window && size.width < 400 && size.height < 400 ? 1 : 0;
-            }
-            return open == count;
-        })) << open << " open";
+        EXPECT_TRUE(waitFor(
+            std::to_string(count) + " open menu(s)",
+            [&] {
+                open = 0;
+                for (const std::string& candidate : visibleWindows(program.id(), ".*")) {
+                    const WindowGeometry size = windowGeometry(candidate);
+                    open += candidate != window && size.width < 400 && size.height < 400 ? 1 : 0;
+                }
+                return open == count;
+            }))
+            << open << " open";
     };
     const auto chooseRules = [&](const std::string& mnemonic) {
         focusWindow(window);
