@@ -19,7 +19,7 @@ tinkerloom_test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils x11-apps imagemagick openbox
     desktop-file-utils appstream shared-mime-info dpkg-dev fakeroot file lintian man-db
-    clang libclang-rt-14-dev valgrind ccache
+    clang clang-format libclang-rt-14-dev valgrind ccache
 )
 
 # install_missing_packages NAME...: installs, through apt-get, every listed package that
