@@ -5,17 +5,13 @@
 #include "display/display_modes.hpp"
 #include "display/image_upkeep.hpp"
 #include "display/mega_sprites.hpp"
+#include "display/wide_cell_sprites.hpp"
 
 #include <array>
 #include <bit>
 #include <cstring>
 #include <type_traits>
 #include <utility>
-
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#define TINKERLOOM_WIDE_CELL_SPRITE_SSE2 1
-#include <emmintrin.h>
-#endif
 
 namespace tinkerloom {
 
@@ -150,113 +146,13 @@ void drawLitPixels(Machine& machine, const BlockSprite& sprite) {
 }
 
 #ifdef TINKERLOOM_WIDE_CELL_SPRITE_SSE2
-// The 16 x 16 sprites of 128 x 64, where every 2 x 3 cell holds one value, drawn a sprite
-// column at a time: a cell column is two display columns whose bytes, from the sprite's top
-// row down, are 16 cells of 3 bytes, 48 contiguous bytes, turned over by exclusive or with
-// one 48-byte pattern of 0s and 1s in three 128-bit words. A lit bit collides where its cell
-// is not 0.
-
-// The 24 bytes of eight cells, from eight bits, the lowest bit the top cell: 1 in each byte of
-// a lit cell, 0 elsewhere. Padded to 32 bytes.
-struct CellPatterns {
-    alignas(32) std::uint8_t bytes[256][32];
-};
-
-constexpr CellPatterns makeCellPatterns() {
-    CellPatterns patterns{};
-    for (unsigned bits = 0; bits < 256; ++bits) {
-        for (unsigned cell = 0; cell < 8; ++cell) {
-            for (unsigned byte = 0; byte < 3; ++byte) {
-                patterns.bytes[bits][cell * 3 + byte] =
-                    static_cast<std::uint8_t>((bits >> cell) & 1);
-            }
-        }
-    }
-    return patterns;
-}
-
-constexpr CellPatterns cellPatterns = makeCellPatterns();
-
-// The sprite's 16 columns, each as 16 bits: bit i of column j is pixel j of row i (j from the
-// left). The two bytes of each row are gathered into a left half and a right half, one byte
-// per row; the top bit of each byte, taken across a half, is a column, and doubling the bytes
-// brings the next column up.
-std::array<unsigned, 16> spriteColumns(const std::uint8_t* spriteBytes) {
-    const __m128i rows0to7 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(spriteBytes));
-    const __m128i rows8to15 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(spriteBytes + 16));
-    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
-    __m128i left =
-        _mm_packus_epi16(_mm_and_si128(rows0to7, lowBytes), _mm_and_si128(rows8to15, lowBytes));
-    __m128i right = _mm_packus_epi16(_mm_srli_epi16(rows0to7, 8), _mm_srli_epi16(rows8to15, 8));
-    std::array<unsigned, 16> columns{};
-    for (unsigned j = 0; j < 8; ++j) {
-        columns[j] = static_cast<unsigned>(_mm_movemask_epi8(left));
-        columns[j + 8] = static_cast<unsigned>(_mm_movemask_epi8(right));
-        left = _mm_add_epi8(left, left);
-        right = _mm_add_epi8(right, right);
-    }
-    return columns;
-}
-
-// Turns over the 16 cells from cell row `top` of a cell column whose 16 bits `cells` are set
-// (bit i for cell row top + i), in both its display columns; returns, in some byte not 0, that
-// a lit cell was not 0 before.
-inline __m128i flipCells(std::uint8_t* leftColumn, unsigned top, unsigned cells) {
-    const std::uint8_t* upper = cellPatterns.bytes[cells & 0xFF];
-    const std::uint8_t* lower = cellPatterns.bytes[cells >> 8];
-    const __m128i pattern[3] = {
-        _mm_load_si128(reinterpret_cast<const __m128i*>(upper)),
-        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + 16)),
-                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + 8)),
-    };
-    std::uint8_t* left = leftColumn + top * 3;
-    std::uint8_t* right = left + displayHeight;
-    const __m128i zero = _mm_setzero_si128();
-    __m128i collided = zero;
-    for (unsigned k = 0; k < 3; ++k) {
-        // Both display columns of a cell column hold the same bytes, so the left one is read
-        // for both.
-        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + 16 * k));
-        collided = _mm_or_si128(collided, _mm_andnot_si128(_mm_cmpeq_epi8(old, zero), pattern[k]));
-        const __m128i flipped = _mm_xor_si128(old, pattern[k]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(left + 16 * k), flipped);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(right + 16 * k), flipped);
-    }
-    return collided;
-}
-
+// The 16 x 16 sprites of 128 x 64 where every 2 x 3 cell holds one value (0 or 1): a lit bit
+// collides where its cell is not 0.
 void drawWideSpriteOnCells(Machine& machine, const BlockSprite& sprite) {
-    constexpr unsigned cellColumns = displayWidth / 2;
-    constexpr unsigned cellRows = displayHeight / 3;
-    const unsigned left = sprite.x0 & (cellColumns - 1);
-    const unsigned top = sprite.y0 & (cellRows - 1);
-    const std::array<unsigned, 16> columns = spriteColumns(machine.memory.data() + machine.I);
-    // A sprite that runs over the bottom edge is two runs of 16 cells: the bottom 16 of the
-    // column, with the rows above the edge, and the top 16, with the rows below it. Cells of a
-    // run that the sprite does not cover are 0 in its bits and stay as they are.
-    const bool wraps = top > cellRows - 16;
-    const unsigned rowsAboveEdge = cellRows - top;
-    std::uint8_t* display = machine.display.data();
-    __m128i collided = _mm_setzero_si128();
-    for (unsigned j = 0; j < 16; ++j) {
-        const unsigned cells = columns[j];
-        if (cells == 0) {
-            continue;
-        }
-        std::uint8_t* column = display + ((left + j) & (cellColumns - 1)) * 2 * displayHeight;
-        if (!wraps) {
-            collided = _mm_or_si128(collided, flipCells(column, top, cells));
-        } else {
-            const unsigned aboveEdge = (cells << (16 - rowsAboveEdge)) & 0xFFFF;
-            const unsigned belowEdge = cells >> rowsAboveEdge;
-            collided = _mm_or_si128(collided, flipCells(column, cellRows - 16, aboveEdge));
-            collided = _mm_or_si128(collided, flipCells(column, 0, belowEdge));
-        }
-    }
-    const __m128i nothing = _mm_cmpeq_epi8(collided, _mm_setzero_si128());
-    machine.V[0xF] = _mm_movemask_epi8(nothing) != 0xFFFF ? 1 : 0;
-    markImageStale(machine, left * 2, 32, top * 3, 48);
+    const bool collided = flipWideSpriteOnCells<false>(machine, sprite.x0, sprite.y0,
+                                                       machine.memory.data() + machine.I, 1, 0xFF);
+    machine.V[0xF] = collided ? 1 : 0;
+    markImageStale(machine, (sprite.x0 & 127) * 2, 32, (sprite.y0 & 63) * 3, 48);
     noteBlocksWritten(machine, BlockGrid::cell);
 }
 #endif
