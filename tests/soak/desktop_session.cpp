@@ -288,9 +288,11 @@ std::vector<std::string> Desktop::windowsNamed(const std::string& name) const {
     if (::testing::AssertionResult typed = typeInto(dialogs.back(), path, 2); !typed) {
         return typed << "; " << describeProgram();
     }
-    pressKey("Return");
     const auto closed = [&] { return windowsNamed("Open ROM").empty(); };
     if (keptByTheDialog) {
+        // Return goes out once here: in a folder's path it opens the folder, and a second one
+        // would choose whatever the folder shows first.
+        pressKey("Return");
         // The dialog keeps a missing file (with a message box) or a folder (it opens it): a
         // while in which it would have closed.
         std::this_thread::sleep_for(2s);
@@ -301,8 +303,8 @@ std::vector<std::string> Desktop::windowsNamed(const std::string& name) const {
         return ::testing::AssertionFailure()
                << "the Open ROM dialog kept " << path << " 2 s after Return; " << describeProgram();
     }
-    ::testing::AssertionResult taken =
-        waitFor("the Open ROM dialog to take " + path + " and close", closed);
+    ::testing::AssertionResult taken = pressUntilClosed(
+        dialogs.back(), "Return", "the Open ROM dialog to take " + path + " and close", closed);
     if (!taken) {
         taken << "; " << describeProgram();
     }

@@ -157,6 +157,31 @@ void pressKey(const std::string& keyName) {
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult pressUntilClosed(const std::string& dialog, const std::string& keyName,
+                                            const std::string& what,
+                                            const std::function<bool()>& closed,
+                                            std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int sent = 0;
+    for (;;) {
+        // A dialog that closes meanwhile never gets the focus, and the key is not sent.
+        if (focusWindow(dialog, 5s) && xdotool({"key", keyName})) {
+            ++sent;
+        }
+        if (eventually(closed, 10s)) {
+            return ::testing::AssertionSuccess();
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            const std::string focused = focusedWindow();
+            return ::testing::AssertionFailure()
+                   << "waited " << std::chrono::duration_cast<std::chrono::seconds>(timeout).count()
+                   << " s for " << what << ", with " << keyName << " sent " << sent
+                   << " times; the focus is in window " << (focused.empty() ? "(none)" : focused)
+                   << " (" << windowName(focused) << ")";
+        }
+    }
+}
+
 ::testing::AssertionResult typeInto(const std::string& window, const std::string& text,
                                     int delayMilliseconds) {
     ::testing::AssertionResult focused = focusWindow(window);

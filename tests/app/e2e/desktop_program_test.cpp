@@ -522,9 +522,9 @@ TEST_F(DesktopProgram, OpenRomWithF1LoadsTheChosenFileAndRunsIt) {
     // The file name field has the focus; an absolute path there chooses that file. It is
     // typed once the dialog has the focus.
     ASSERT_TRUE(typeInto(dialogs.front(), ibmLogo().string()));
-    pressKey("Return");
-    EXPECT_TRUE(waitFor("the Open ROM dialog to close",
-                        [&] { return visibleWindows(program.id(), "^Open ROM$").empty(); }))
+    EXPECT_TRUE(
+        pressUntilClosed(dialogs.front(), "Return", "the Open ROM dialog to close",
+                         [&] { return visibleWindows(program.id(), "^Open ROM$").empty(); }))
         << "; standard error: " << program.standardError();
     EXPECT_GT(
         litPixelsOnceThey(window, "the chosen program's picture", [](int lit) { return lit > 0; }),
