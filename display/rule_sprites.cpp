@@ -101,23 +101,6 @@ bool drawPlaneRows(Machine& machine, unsigned x, unsigned y, unsigned rows,
     return (oldValues & planeBit) != 0;
 }
 
-#ifdef TINKERLOOM_WIDE_CELL_SPRITE_SSE2
-// One plane of a 16 x 16 sprite in 128 x 64 where every cell holds one value: a sprite column
-// at a time, as the default draws it.
-template <bool Clip>
-bool drawWidePlaneOnCells(Machine& machine, unsigned x, unsigned y, const std::uint8_t* spriteBytes,
-                          std::uint8_t planeBit) {
-    const bool collided =
-        flipWideSpriteOnCells<Clip>(machine, x, y, spriteBytes, planeBit, planeBit);
-    const unsigned x0 = x & (displayWidth / 2 - 1);
-    const unsigned y0 = y & (displayHeight / 3 - 1);
-    const unsigned rows = Clip ? std::min(16u, displayHeight / 3 - y0) : 16u;
-    markImageStale(machine, x0 * 2, 32, y0 * 3, rows * 3);
-    noteBlocksWritten(machine, BlockGrid::cell);
-    return collided;
-}
-#endif
-
 template <bool Clip, unsigned RowWidth>
 bool drawPlaneRowsInMode(Machine& machine, unsigned x, unsigned y, unsigned rows,
                          const std::uint8_t* spriteBytes, std::uint8_t planeBit) {
@@ -138,7 +121,8 @@ bool drawPlaneRowsInMode(Machine& machine, unsigned x, unsigned y, unsigned rows
 #ifdef TINKERLOOM_WIDE_CELL_SPRITE_SSE2
         if constexpr (RowWidth == 16) {
             if (uniform && rows == 16) {
-                return drawWidePlaneOnCells<Clip>(machine, x, y, spriteBytes, planeBit);
+                // A sprite column at a time, as the default draws it.
+                return flipWideSpriteOnCells<Clip>(machine, x, y, spriteBytes, planeBit, planeBit);
             }
         }
 #endif

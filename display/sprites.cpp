@@ -152,8 +152,6 @@ void drawWideSpriteOnCells(Machine& machine, const BlockSprite& sprite) {
     const bool collided = flipWideSpriteOnCells<false>(machine, sprite.x0, sprite.y0,
                                                        machine.memory.data() + machine.I, 1, 0xFF);
     machine.V[0xF] = collided ? 1 : 0;
-    markImageStale(machine, (sprite.x0 & 127) * 2, 32, (sprite.y0 & 63) * 3, 48);
-    noteBlocksWritten(machine, BlockGrid::cell);
 }
 #endif
 

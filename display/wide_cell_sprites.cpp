@@ -3,6 +3,8 @@
 #ifdef TINKERLOOM_WIDE_CELL_SPRITE_SSE2
 
 #include "core/machine.hpp"
+#include "display/display_modes.hpp"
+#include "display/image_upkeep.hpp"
 
 #include <algorithm>
 #include <array>
@@ -139,6 +141,9 @@ bool flipWideSpriteOnCells(Machine& machine, unsigned x, unsigned y,
             collided = _mm_or_si128(collided, flipCells(column, 0, belowEdge, flip));
         }
     }
+    const unsigned drawnRows = Clip ? std::min(16u, rowsAboveEdge) : 16u;
+    markImageStale(machine, left * 2, 32, top * 3, drawnRows * 3);
+    noteBlocksWritten(machine, BlockGrid::cell);
     const __m128i nothing = _mm_cmpeq_epi8(collided, _mm_setzero_si128());
     return _mm_movemask_epi8(nothing) != 0xFFFF;
 }

@@ -17,7 +17,7 @@ struct Machine;
 // Flips planeBit in the cells of the 32-byte sprite at spriteBytes, its top-left pixel at cell
 // (x, y), each taken modulo the 128 x 64 screen. Pixels past the right or bottom edge continue
 // on the other side, or are dropped when Clip. Returns whether a lit pixel met a cell whose
-// value had a bit of collisionMask set. Marks nothing stale: that is the caller's.
+// value had a bit of collisionMask set. Marks the cells drawn stale in the frame image.
 template <bool Clip>
 bool flipWideSpriteOnCells(Machine& machine, unsigned x, unsigned y,
                            const std::uint8_t* spriteBytes, std::uint8_t planeBit,
