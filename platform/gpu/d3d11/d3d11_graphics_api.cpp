@@ -1,5 +1,6 @@
 #include "platform/gpu/d3d11/d3d11_graphics_api.hpp"
 
+#include "platform/gpu/d3d11/d3d11_formats.hpp"
 #include "platform/gpu/d3d11/hlsl_compile_message.hpp"
 #include "platform/gpu/present_pacing.hpp"
 
@@ -17,6 +18,8 @@
 #include <vector>
 
 namespace tinkerloom::platform {
+
+using namespace d3d11;
 
 namespace {
 
@@ -89,101 +92,6 @@ struct ReleaseOnExit {
         }
     }
 };
-
-DXGI_FORMAT dxgiFormat(PixelFormat format) {
-    switch (format) {
-    case PixelFormat::red8Green8Blue8Alpha8:
-        return DXGI_FORMAT_R8G8B8A8_UNORM;
-    case PixelFormat::blue8Green8Red8Alpha8:
-        return DXGI_FORMAT_B8G8R8A8_UNORM;
-    case PixelFormat::unknown:
-        break;
-    }
-    return DXGI_FORMAT_UNKNOWN;
-}
-
-D3D11_USAGE d3dUsage(ResourceUsage usage) {
-    return usage == ResourceUsage::dynamic ? D3D11_USAGE_DYNAMIC : D3D11_USAGE_DEFAULT;
-}
-
-D3D11_TEXTURE_ADDRESS_MODE d3dAddressMode(TextureAddressMode mode) {
-    switch (mode) {
-    case TextureAddressMode::wrap:
-        return D3D11_TEXTURE_ADDRESS_WRAP;
-    case TextureAddressMode::mirror:
-        return D3D11_TEXTURE_ADDRESS_MIRROR;
-    case TextureAddressMode::clamp:
-        return D3D11_TEXTURE_ADDRESS_CLAMP;
-    case TextureAddressMode::border:
-        return D3D11_TEXTURE_ADDRESS_BORDER;
-    }
-    return D3D11_TEXTURE_ADDRESS_CLAMP;
-}
-
-D3D11_COMPARISON_FUNC d3dComparison(ComparisonFunction function) {
-    // Our order is Direct3D's, which starts at 1 (never).
-    return static_cast<D3D11_COMPARISON_FUNC>(static_cast<int>(function) + 1);
-}
-
-D3D11_BLEND d3dBlend(BlendFactor factor) {
-    switch (factor) {
-    case BlendFactor::zero:
-        return D3D11_BLEND_ZERO;
-    case BlendFactor::one:
-        return D3D11_BLEND_ONE;
-    case BlendFactor::sourceColour:
-        return D3D11_BLEND_SRC_COLOR;
-    case BlendFactor::inverseSourceColour:
-        return D3D11_BLEND_INV_SRC_COLOR;
-    case BlendFactor::sourceAlpha:
-        return D3D11_BLEND_SRC_ALPHA;
-    case BlendFactor::inverseSourceAlpha:
-        return D3D11_BLEND_INV_SRC_ALPHA;
-    case BlendFactor::destinationAlpha:
-        return D3D11_BLEND_DEST_ALPHA;
-    case BlendFactor::inverseDestinationAlpha:
-        return D3D11_BLEND_INV_DEST_ALPHA;
-    case BlendFactor::destinationColour:
-        return D3D11_BLEND_DEST_COLOR;
-    case BlendFactor::inverseDestinationColour:
-        return D3D11_BLEND_INV_DEST_COLOR;
-    case BlendFactor::blendFactor:
-        return D3D11_BLEND_BLEND_FACTOR;
-    case BlendFactor::inverseBlendFactor:
-        return D3D11_BLEND_INV_BLEND_FACTOR;
-    }
-    return D3D11_BLEND_ONE;
-}
-
-D3D11_BLEND_OP d3dBlendOperation(BlendOperation operation) {
-    switch (operation) {
-    case BlendOperation::add:
-        return D3D11_BLEND_OP_ADD;
-    case BlendOperation::subtract:
-        return D3D11_BLEND_OP_SUBTRACT;
-    case BlendOperation::reverseSubtract:
-        return D3D11_BLEND_OP_REV_SUBTRACT;
-    case BlendOperation::minimum:
-        return D3D11_BLEND_OP_MIN;
-    case BlendOperation::maximum:
-        return D3D11_BLEND_OP_MAX;
-    }
-    return D3D11_BLEND_OP_ADD;
-}
-
-DXGI_FORMAT vertexFormat(VertexFormat format) {
-    switch (format) {
-    case VertexFormat::float1:
-        return DXGI_FORMAT_R32_FLOAT;
-    case VertexFormat::float2:
-        return DXGI_FORMAT_R32G32_FLOAT;
-    case VertexFormat::float3:
-        return DXGI_FORMAT_R32G32B32_FLOAT;
-    case VertexFormat::float4:
-        return DXGI_FORMAT_R32G32B32A32_FLOAT;
-    }
-    return DXGI_FORMAT_UNKNOWN;
-}
 
 // The refresh rate of the monitor that shows most of the window, in hertz; 0 when unknown.
 double refreshRateOf(HWND window) {
@@ -446,9 +354,7 @@ public:
             return gpuInvalidArgument;
         }
         D3D11_SAMPLER_DESC samplerDescription{};
-        samplerDescription.Filter = description.filter == TextureFilter::point
-                                        ? D3D11_FILTER_MIN_MAG_MIP_POINT
-                                        : D3D11_FILTER_MIN_MAG_MIP_LINEAR;
+        samplerDescription.Filter = d3dFilter(description.filter);
         samplerDescription.AddressU = d3dAddressMode(description.addressU);
         samplerDescription.AddressV = d3dAddressMode(description.addressV);
         samplerDescription.AddressW = d3dAddressMode(description.addressW);
@@ -523,9 +429,7 @@ public:
             entry.AlignedByteOffset = element.alignedByteOffset == appendAlignedElement
                                           ? D3D11_APPEND_ALIGNED_ELEMENT
                                           : element.alignedByteOffset;
-            entry.InputSlotClass = element.classification == InputClassification::perVertex
-                                       ? D3D11_INPUT_PER_VERTEX_DATA
-                                       : D3D11_INPUT_PER_INSTANCE_DATA;
+            entry.InputSlotClass = d3dInputClassification(element.classification);
             entry.InstanceDataStepRate = element.instanceStepRate;
             described.push_back(entry);
         }
@@ -663,9 +567,7 @@ public:
 
     void setPrimitiveTopology(const ContextRef& context, PrimitiveTopology topology) override {
         if (ID3D11DeviceContext* on = unwrap<ID3D11DeviceContext>(context)) {
-            on->IASetPrimitiveTopology(topology == PrimitiveTopology::triangleStrip
-                                           ? D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP
-                                           : D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+            on->IASetPrimitiveTopology(d3dTopology(topology));
         }
     }
 
