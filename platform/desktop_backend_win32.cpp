@@ -10,7 +10,8 @@ DesktopWindowSystemStart startDesktopWindowSystem(const char*) {
 }
 
 GraphicsApi& desktopGraphicsApi() {
-    return direct3d11GraphicsApi();
+    static Direct3d11GraphicsApi api;
+    return api;
 }
 
 void beforeDesktopWindowSystemCloses() {}

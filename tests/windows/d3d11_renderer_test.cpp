@@ -79,7 +79,7 @@ protected:
         directory = std::make_unique<ScopedWorkingDirectory>();
         directory->write("shaders.fx", shipped);
         window = std::make_unique<TestWindow>(640, 480);
-        renderer = std::make_unique<Renderer>(platform::direct3d11GraphicsApi());
+        renderer = std::make_unique<Renderer>(api);
         ASSERT_EQ(createDeviceResources(*renderer, handle()), 0) << renderer->shaderError;
     }
 
@@ -134,6 +134,8 @@ protected:
         return shown.at(x, y);
     }
 
+    // Each test has a backend of its own; declared first, it outlives the renderer that uses it.
+    platform::Direct3d11GraphicsApi api;
     std::unique_ptr<ScopedWorkingDirectory> directory;
     std::unique_ptr<TestWindow> window;
     std::unique_ptr<Renderer> renderer;
