@@ -1,5 +1,10 @@
 // The Windows graphics backend: Direct3D 11 and DXGI on the window's client area, shaders
 // compiled by the system's HLSL compiler (d3dcompiler_47). WindowHandle::native is an HWND.
+//
+// The methods live in one file per concern: d3d11_device.cpp (device, swap chain and
+// presentation), d3d11_resources.cpp (buffers, textures, views, states, mapping),
+// d3d11_shaders.cpp (compiling and making shaders) and d3d11_context.cpp (state of the
+// immediate context and drawing).
 #pragma once
 
 #include "platform/gpu/graphics_api.hpp"

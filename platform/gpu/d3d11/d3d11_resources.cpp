@@ -1,0 +1,219 @@
+// What the device makes to draw with and into: views, buffers, textures and states; and the
+// mapping of a texture for writing on the immediate context.
+#include "platform/gpu/d3d11/d3d11_formats.hpp"
+#include "platform/gpu/d3d11/d3d11_graphics_api.hpp"
+#include "platform/gpu/d3d11/d3d11_objects.hpp"
+
+#include <windows.h>
+#include <d3d11.h>
+#include <utility>
+
+namespace tinkerloom::platform {
+
+using namespace d3d11;
+
+GpuStatus Direct3d11GraphicsApi::createRenderTargetView(const DeviceRef& device,
+                                                        const TextureRef& backBuffer,
+                                                        RenderTargetRef& renderTarget) {
+    ID3D11Device* madeBy = interfaceOf<ID3D11Device>(device);
+    ID3D11Resource* buffer = interfaceOf<ID3D11Resource>(backBuffer);
+    if (madeBy == nullptr || buffer == nullptr) {
+        return gpuInvalidArgument;
+    }
+    ComPtr<ID3D11RenderTargetView> view;
+    const HRESULT result = madeBy->CreateRenderTargetView(buffer, nullptr, view.GetAddressOf());
+    if (result != S_OK) {
+        return static_cast<GpuStatus>(result);
+    }
+    renderTarget = makeRef<RenderTargetKind>(std::move(view));
+    return gpuOk;
+}
+
+GpuStatus Direct3d11GraphicsApi::createBuffer(const DeviceRef& device,
+                                              const BufferDescription& description,
+                                              std::span<const std::byte> initialData,
+                                              BufferRef& buffer) {
+    ID3D11Device* madeBy = interfaceOf<ID3D11Device>(device);
+    if (madeBy == nullptr || description.byteWidth == 0 ||
+        (!initialData.empty() && initialData.size() < description.byteWidth)) {
+        return gpuInvalidArgument;
+    }
+    D3D11_BUFFER_DESC bufferDescription{};
+    bufferDescription.ByteWidth = description.byteWidth;
+    bufferDescription.Usage = d3dUsage(description.usage);
+    bufferDescription.BindFlags =
+        description.bindVertexBuffer ? UINT{D3D11_BIND_VERTEX_BUFFER} : 0u;
+    bufferDescription.CPUAccessFlags = description.cpuWrite ? UINT{D3D11_CPU_ACCESS_WRITE} : 0u;
+    D3D11_SUBRESOURCE_DATA data{};
+    data.pSysMem = initialData.data();
+    ComPtr<ID3D11Buffer> made;
+    const HRESULT result = madeBy->CreateBuffer(
+        &bufferDescription, initialData.empty() ? nullptr : &data, made.GetAddressOf());
+    if (result != S_OK) {
+        return static_cast<GpuStatus>(result);
+    }
+    buffer = makeRef<BufferKind>(std::move(made));
+    return gpuOk;
+}
+
+GpuStatus Direct3d11GraphicsApi::createBlendState(const DeviceRef& device,
+                                                  const BlendDescription& description,
+                                                  BlendStateRef& blendState) {
+    ID3D11Device* madeBy = interfaceOf<ID3D11Device>(device);
+    if (madeBy == nullptr) {
+        return gpuInvalidArgument;
+    }
+    D3D11_BLEND_DESC blend{};
+    blend.AlphaToCoverageEnable = description.alphaToCoverage ? TRUE : FALSE;
+    blend.IndependentBlendEnable = description.independentBlend ? TRUE : FALSE;
+    // The one render target this layer draws into.
+    D3D11_RENDER_TARGET_BLEND_DESC& target = blend.RenderTarget[0];
+    target.BlendEnable = description.blendEnable ? TRUE : FALSE;
+    target.SrcBlend = d3dBlend(description.sourceBlend);
+    target.DestBlend = d3dBlend(description.destinationBlend);
+    target.BlendOp = d3dBlendOperation(description.blendOperation);
+    target.SrcBlendAlpha = d3dBlend(description.sourceBlendAlpha);
+    target.DestBlendAlpha = d3dBlend(description.destinationBlendAlpha);
+    target.BlendOpAlpha = d3dBlendOperation(description.blendOperationAlpha);
+    target.RenderTargetWriteMask = description.writeMask;
+    ComPtr<ID3D11BlendState> made;
+    const HRESULT result = madeBy->CreateBlendState(&blend, made.GetAddressOf());
+    if (result != S_OK) {
+        return static_cast<GpuStatus>(result);
+    }
+    blendState = makeRef<BlendStateKind>(std::move(made));
+    return gpuOk;
+}
+
+GpuStatus Direct3d11GraphicsApi::createTexture(const DeviceRef& device,
+                                               const TextureDescription& description,
+                                               TextureRef& texture) {
+    ID3D11Device* madeBy = interfaceOf<ID3D11Device>(device);
+    if (madeBy == nullptr) {
+        return gpuInvalidArgument;
+    }
+    const UINT bind = description.bindShaderResource ? UINT{D3D11_BIND_SHADER_RESOURCE} : 0u;
+    const UINT cpu = description.cpuWrite ? UINT{D3D11_CPU_ACCESS_WRITE} : 0u;
+    HRESULT result = S_OK;
+    // Both dimensions are held as a resource: views and mapping take either.
+    ComPtr<ID3D11Resource> made;
+    if (description.dimension == TextureDimension::oneD) {
+        D3D11_TEXTURE1D_DESC oneD{};
+        oneD.Width = description.width;
+        oneD.MipLevels = description.mipLevels;
+        oneD.ArraySize = description.arraySize;
+        oneD.Format = dxgiFormat(description.format);
+        oneD.Usage = d3dUsage(description.usage);
+        oneD.BindFlags = bind;
+        oneD.CPUAccessFlags = cpu;
+        ComPtr<ID3D11Texture1D> madeOneD;
+        result = madeBy->CreateTexture1D(&oneD, nullptr, madeOneD.GetAddressOf());
+        made = std::move(madeOneD);
+    } else {
+        D3D11_TEXTURE2D_DESC twoD{};
+        twoD.Width = description.width;
+        twoD.Height = description.height;
+        twoD.MipLevels = description.mipLevels;
+        twoD.ArraySize = description.arraySize;
+        twoD.Format = dxgiFormat(description.format);
+        twoD.SampleDesc.Count = description.sampleCount;
+        twoD.SampleDesc.Quality = description.sampleQuality;
+        twoD.Usage = d3dUsage(description.usage);
+        twoD.BindFlags = bind;
+        twoD.CPUAccessFlags = cpu;
+        ComPtr<ID3D11Texture2D> madeTwoD;
+        result = madeBy->CreateTexture2D(&twoD, nullptr, madeTwoD.GetAddressOf());
+        made = std::move(madeTwoD);
+    }
+    if (result != S_OK) {
+        return static_cast<GpuStatus>(result);
+    }
+    texture = makeRef<TextureKind>(std::move(made));
+    return gpuOk;
+}
+
+GpuStatus
+Direct3d11GraphicsApi::createShaderResourceView(const DeviceRef& device, const TextureRef& texture,
+                                                const ShaderResourceViewDescription& description,
+                                                ShaderResourceViewRef& view) {
+    ID3D11Device* madeBy = interfaceOf<ID3D11Device>(device);
+    ID3D11Resource* resource = interfaceOf<ID3D11Resource>(texture);
+    if (madeBy == nullptr || resource == nullptr) {
+        return gpuInvalidArgument;
+    }
+    D3D11_SHADER_RESOURCE_VIEW_DESC viewDescription{};
+    viewDescription.Format = dxgiFormat(description.format);
+    if (description.dimension == TextureDimension::oneD) {
+        viewDescription.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE1D;
+        viewDescription.Texture1D.MostDetailedMip = description.mostDetailedMip;
+        viewDescription.Texture1D.MipLevels = description.mipLevels;
+    } else {
+        viewDescription.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
+        viewDescription.Texture2D.MostDetailedMip = description.mostDetailedMip;
+        viewDescription.Texture2D.MipLevels = description.mipLevels;
+    }
+    ComPtr<ID3D11ShaderResourceView> made;
+    const HRESULT result =
+        madeBy->CreateShaderResourceView(resource, &viewDescription, made.GetAddressOf());
+    if (result != S_OK) {
+        return static_cast<GpuStatus>(result);
+    }
+    view = makeRef<ShaderResourceViewKind>(std::move(made));
+    return gpuOk;
+}
+
+GpuStatus Direct3d11GraphicsApi::createSamplerState(const DeviceRef& device,
+                                                    const SamplerDescription& description,
+                                                    SamplerStateRef& sampler) {
+    ID3D11Device* madeBy = interfaceOf<ID3D11Device>(device);
+    if (madeBy == nullptr) {
+        return gpuInvalidArgument;
+    }
+    D3D11_SAMPLER_DESC samplerDescription{};
+    samplerDescription.Filter = d3dFilter(description.filter);
+    samplerDescription.AddressU = d3dAddressMode(description.addressU);
+    samplerDescription.AddressV = d3dAddressMode(description.addressV);
+    samplerDescription.AddressW = d3dAddressMode(description.addressW);
+    samplerDescription.MipLODBias = description.mipLodBias;
+    samplerDescription.MaxAnisotropy = description.maxAnisotropy;
+    samplerDescription.ComparisonFunc = d3dComparison(description.comparison);
+    for (int channel = 0; channel < 4; ++channel) {
+        samplerDescription.BorderColor[channel] = description.borderColour[channel];
+    }
+    samplerDescription.MinLOD = description.minLod;
+    samplerDescription.MaxLOD = description.maxLod;
+    ComPtr<ID3D11SamplerState> made;
+    const HRESULT result = madeBy->CreateSamplerState(&samplerDescription, made.GetAddressOf());
+    if (result != S_OK) {
+        return static_cast<GpuStatus>(result);
+    }
+    sampler = makeRef<SamplerStateKind>(std::move(made));
+    return gpuOk;
+}
+
+GpuStatus Direct3d11GraphicsApi::mapDiscard(const ContextRef& context, const TextureRef& texture,
+                                            MappedTexture& mapping) {
+    ID3D11DeviceContext* on = interfaceOf<ID3D11DeviceContext>(context);
+    ID3D11Resource* resource = interfaceOf<ID3D11Resource>(texture);
+    if (on == nullptr || resource == nullptr) {
+        return gpuInvalidArgument;
+    }
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    const HRESULT result = on->Map(resource, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
+    if (result != S_OK) {
+        return static_cast<GpuStatus>(result);
+    }
+    mapping.data = static_cast<std::byte*>(mapped.pData);
+    mapping.rowPitch = mapped.RowPitch;
+    return gpuOk;
+}
+
+void Direct3d11GraphicsApi::unmap(const ContextRef& context, const TextureRef& texture) {
+    ID3D11DeviceContext* on = interfaceOf<ID3D11DeviceContext>(context);
+    ID3D11Resource* resource = interfaceOf<ID3D11Resource>(texture);
+    if (on != nullptr && resource != nullptr) {
+        on->Unmap(resource, 0);
+    }
+}
+
+} // namespace tinkerloom::platform
