@@ -12,6 +12,10 @@
 #include <ostream>
 #include <string>
 
+namespace tinkerloom::platform {
+class GraphicsApi;
+}
+
 namespace tinkerloom {
 
 struct Machine;
@@ -32,6 +36,9 @@ public:
 
 struct Application {
     platform::WindowSystem* windows = nullptr;
+    // The backend the presentation draws with; the program goes through the Renderer, and
+    // only measurements reach it from here.
+    platform::GraphicsApi* graphics = nullptr;
     Machine* machine = nullptr;
     TickCounter* counter = nullptr;
     DeviceResources* deviceResources = nullptr; // none until presentation exists

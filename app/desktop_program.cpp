@@ -100,10 +100,9 @@ int runDesktopProgram(const char* programName, const std::string& commandLine,
     }
 
     platform::bindProcessToFirstAllowedProcessor();
-    platform::DesktopWindowSystemStart windowSystem =
-        platform::startDesktopWindowSystem(programName);
-    if (!windowSystem.windows) {
-        printStartupFailure("cannot start the window system: " + windowSystem.failure);
+    platform::DesktopBackends backends = platform::startDesktopBackends(programName);
+    if (!backends.windows) {
+        printStartupFailure("cannot start the window system: " + backends.failure);
         return 1;
     }
     // Runs on every way out below, before the window system closes the display.
@@ -112,13 +111,14 @@ int runDesktopProgram(const char* programName, const std::string& commandLine,
     } graphicsDriverPin;
 
     Application app;
-    app.windows = windowSystem.windows.get();
+    app.windows = backends.windows.get();
+    app.graphics = backends.graphics.get();
     app.errors = &std::cerr;
     if (!openMainWindow(app, applicationIconCandidates(executableFolder()))) {
         printStartupFailure("cannot create the main window");
         return 1;
     }
-    Renderer renderer(platform::desktopGraphicsApi());
+    Renderer renderer(*backends.graphics);
     RendererDeviceResources deviceResources(renderer);
     if (!createPresentation(app, deviceResources)) {
         return 1;

@@ -10,16 +10,15 @@
 
 namespace tinkerloom::platform {
 
-struct DesktopWindowSystemStart {
+struct DesktopBackends {
     std::unique_ptr<WindowSystem> windows; // empty when the window system cannot start
-    std::string failure;                   // why, in a few words
+    std::unique_ptr<GraphicsApi> graphics; // draws in the window system's windows
+    std::string failure;                   // why the window system cannot start, in a few words
 };
 
-// Starts the window system on the calling thread, which then runs every window.
-DesktopWindowSystemStart startDesktopWindowSystem(const char* programName);
-
-// The graphics backend that draws in the window system's windows.
-GraphicsApi& desktopGraphicsApi();
+// Starts the window system on the calling thread, which then runs every window, and makes the
+// graphics backend that draws in its windows.
+DesktopBackends startDesktopBackends(const char* programName);
 
 // Called on every way out of the program once the window system has started, before it
 // closes: the OpenGL backend keeps the driver loaded so that leak reports stay readable.

@@ -5,13 +5,12 @@
 
 namespace tinkerloom::platform {
 
-DesktopWindowSystemStart startDesktopWindowSystem(const char* programName) {
+DesktopBackends startDesktopBackends(const char* programName) {
     QtWindowSystemStart qt = startQtWindowSystem(programName, openGlSurfaceFormat());
-    return DesktopWindowSystemStart{std::move(qt.windows), std::move(qt.failure)};
-}
-
-GraphicsApi& desktopGraphicsApi() {
-    return openGlGraphicsApi();
+    if (!qt.windows) {
+        return DesktopBackends{nullptr, nullptr, std::move(qt.failure)};
+    }
+    return DesktopBackends{std::move(qt.windows), std::make_unique<OpenGlGraphicsApi>(), {}};
 }
 
 void beforeDesktopWindowSystemCloses() {

@@ -4,14 +4,12 @@
 
 namespace tinkerloom::platform {
 
-DesktopWindowSystemStart startDesktopWindowSystem(const char*) {
+DesktopBackends startDesktopBackends(const char*) {
     Win32WindowSystemStart win32 = startWin32WindowSystem();
-    return DesktopWindowSystemStart{std::move(win32.windows), std::move(win32.failure)};
-}
-
-GraphicsApi& desktopGraphicsApi() {
-    static Direct3d11GraphicsApi api;
-    return api;
+    if (!win32.windows) {
+        return DesktopBackends{nullptr, nullptr, std::move(win32.failure)};
+    }
+    return DesktopBackends{std::move(win32.windows), std::make_unique<Direct3d11GraphicsApi>(), {}};
 }
 
 void beforeDesktopWindowSystemCloses() {}

@@ -63,6 +63,11 @@ double runSlice(Application& app, std::optional<std::uint16_t> opcode = std::nul
     return static_cast<double>(counted) / seconds(now - start);
 }
 
+// The program on Linux draws with OpenGL.
+platform::OpenGlGraphicsApi& openGlBackendOf(Application& app) {
+    return dynamic_cast<platform::OpenGlGraphicsApi&>(*app.graphics);
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0.0 : values[values.size() / 2];
@@ -127,11 +132,11 @@ void BM_VsyncAndMegaSmoothOnTheRealProgram(benchmark::State& state) {
             for (int slice = 0; slice < clearSlices; ++slice) {
                 modelledClears.push_back(runSlice(app, 0x00E0));
             }
-            platform::setOwnPresentPacing(false);
+            openGlBackendOf(app).setOwnPacing(false);
             for (int slice = 0; slice < clearSlices; ++slice) {
                 driverOnlyClears.push_back(runSlice(app, 0x00E0));
             }
-            platform::setOwnPresentPacing(true);
+            openGlBackendOf(app).setOwnPacing(true);
             app.windows->postQuitMessage(0);
         };
         std::string name = "tinkerloom";

@@ -27,6 +27,7 @@ namespace tinkerloom {
 namespace {
 
 struct Stage {
+    platform::OpenGlGraphicsApi api;
     std::unique_ptr<QWindow> window;
     std::unique_ptr<Renderer> renderer;
 };
@@ -156,11 +157,11 @@ void compileShaders(benchmark::State& state) {
 // With the layer's pacing off, presentFrame(1) runs as fast as the driver lets it: near the
 // refresh rate if the driver keeps the interval, far above it if it ignores it.
 void driverOnlySyncIntervalOne(benchmark::State& state) {
-    platform::setOwnPresentPacing(false);
+    stage->api.setOwnPacing(false);
     for (auto _ : state) {
         stage->renderer->presentFrame(1);
     }
-    platform::setOwnPresentPacing(true);
+    stage->api.setOwnPacing(true);
     state.SetItemsProcessed(state.iterations());
     state.counters["refresh_rate_hz"] = stage->window->screen()->refreshRate();
 }
@@ -278,8 +279,7 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(5);
     }
-    stage.renderer =
-        std::make_unique<tinkerloom::Renderer>(tinkerloom::platform::openGlGraphicsApi());
+    stage.renderer = std::make_unique<tinkerloom::Renderer>(stage.api);
     tinkerloom::stage = &stage;
     if (const std::int32_t status =
             tinkerloom::createDeviceResources(*stage.renderer, {stage.window.get()});

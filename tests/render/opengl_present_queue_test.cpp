@@ -18,11 +18,6 @@ using Clock = platform::PresentPacer::Clock;
 // A clock that stands still until the backend sleeps on it; the sleeps that waited are kept.
 class ManualPresentClock final : public platform::PresentClock {
 public:
-    ManualPresentClock() { platform::setPresentClock(this); }
-    ~ManualPresentClock() override { platform::setPresentClock(nullptr); }
-    ManualPresentClock(const ManualPresentClock&) = delete;
-    ManualPresentClock& operator=(const ManualPresentClock&) = delete;
-
     Clock::time_point now() override { return time; }
     void sleepUntil(Clock::time_point until) override {
         if (until > time) {
@@ -41,7 +36,7 @@ struct SwapChain {
     platform::ContextRef context;
 };
 
-platform::GpuStatus makeSwapChain(QWindow& window, SwapChain& made) {
+platform::GpuStatus makeSwapChain(platform::GraphicsApi& api, QWindow& window, SwapChain& made) {
     const platform::SwapChainDescription description{
         .format = platform::PixelFormat::red8Green8Blue8Alpha8,
         .bufferCount = 1,
@@ -49,8 +44,8 @@ platform::GpuStatus makeSwapChain(QWindow& window, SwapChain& made) {
         .sampleQuality = 0,
         .windowed = true,
     };
-    return platform::openGlGraphicsApi().createDeviceAndSwapChain(
-        {&window}, description, made.swapChain, made.device, made.context);
+    return api.createDeviceAndSwapChain({&window}, description, made.swapChain, made.device,
+                                        made.context);
 }
 
 void showOpenGlWindow(QWindow& window) {
@@ -72,7 +67,7 @@ protected:
 
 TEST_F(OpenGlPresentQueueTest, AWindowMadeWhereAnotherWasStartsWithAnEmptyQueue) {
     ManualPresentClock clock;
-    platform::GraphicsApi& api = platform::openGlGraphicsApi();
+    platform::OpenGlGraphicsApi api({.clock = &clock});
     // Both windows at one address, as a window made after another was destroyed may be.
     alignas(QWindow) unsigned char storage[sizeof(QWindow)];
 
@@ -80,7 +75,7 @@ TEST_F(OpenGlPresentQueueTest, AWindowMadeWhereAnotherWasStartsWithAnEmptyQueue)
     showOpenGlWindow(*first);
     {
         SwapChain chain;
-        ASSERT_EQ(makeSwapChain(*first, chain), platform::gpuOk);
+        ASSERT_EQ(makeSwapChain(api, *first, chain), platform::gpuOk);
         // Five presentations at once: the fifth finds three queued and waits.
         for (int frame = 0; frame < 5; ++frame) {
             api.present(chain.swapChain, 2);
@@ -93,7 +88,7 @@ TEST_F(OpenGlPresentQueueTest, AWindowMadeWhereAnotherWasStartsWithAnEmptyQueue)
     showOpenGlWindow(*second);
     {
         SwapChain chain;
-        ASSERT_EQ(makeSwapChain(*second, chain), platform::gpuOk);
+        ASSERT_EQ(makeSwapChain(api, *second, chain), platform::gpuOk);
         clock.waits.clear();
         api.present(chain.swapChain, 2);
         api.present(chain.swapChain, 2);
@@ -105,16 +100,17 @@ TEST_F(OpenGlPresentQueueTest, AWindowMadeWhereAnotherWasStartsWithAnEmptyQueue)
 
 TEST_F(OpenGlPresentQueueTest, TheCallerIsHeldOnlyWhileThreeFramesAreQueued) {
     ManualPresentClock clock;
+    platform::OpenGlGraphicsApi api({.clock = &clock});
     const auto window = makeWindow({.size = {320, 240}});
     const auto period = platform::PresentPacer::refreshPeriod(window->screen()->refreshRate());
     for (const std::uint32_t interval : {1u, 2u}) {
         SCOPED_TRACE("sync interval " + std::to_string(interval));
         SwapChain chain; // a queue of its own, its blanks counted from its first presentation
-        ASSERT_EQ(makeSwapChain(*window, chain), platform::gpuOk);
+        ASSERT_EQ(makeSwapChain(api, *window, chain), platform::gpuOk);
         clock.waits.clear();
         const Clock::time_point start = clock.time;
         for (int frame = 0; frame < 20; ++frame) {
-            platform::openGlGraphicsApi().present(chain.swapChain, interval);
+            api.present(chain.swapChain, interval);
         }
         // Shown at blanks 0, N, 2N, ... 19N; from the fifth on, each caller goes on once the
         // presentation three before its own is shown, the last at blank 16N.

@@ -56,7 +56,7 @@ protected:
         directory->write("shaders.fx", shippedShaderText());
         window = makeWindow();
         ASSERT_TRUE(window->isExposed());
-        renderer = std::make_unique<Renderer>(platform::openGlGraphicsApi());
+        renderer = std::make_unique<Renderer>(api);
         ASSERT_EQ(createDeviceResources(*renderer, handle()), 0) << renderer->shaderError;
     }
 
@@ -90,6 +90,7 @@ protected:
     }
 
     std::unique_ptr<ScopedWorkingDirectory> directory;
+    platform::OpenGlGraphicsApi api;
     std::unique_ptr<QWindow> window;
     std::unique_ptr<Renderer> renderer;
 };

@@ -1,5 +1,5 @@
-// The real graphics backend: OpenGL 3.3 core or later on a context that Qt makes for the
-// window's OpenGL surface. Needs a QGuiApplication (or QApplication) on the calling thread.
+// The real graphics backend on Linux: OpenGL 3.3 core or later on a context that Qt makes for
+// the window's OpenGL surface. Needs a QGuiApplication (or QApplication) on the calling thread.
 #pragma once
 
 #include "platform/gpu/graphics_api.hpp"
@@ -9,19 +9,11 @@ class QSurfaceFormat;
 
 namespace tinkerloom::platform {
 
-// The one instance of the backend for the process.
-GraphicsApi& openGlGraphicsApi();
-
 // The surface format that windows handed to the backend should be given before they are
 // created (QWindow::setFormat): OpenGL 3.3 core, eight bits for red, green and blue, no alpha
 // or depth buffer, double-buffered, and a swap interval of 0 so that the layer decides about
 // vertical blanks. A window with another format works too; this one avoids surprises.
 QSurfaceFormat openGlSurfaceFormat();
-
-// Whether present() holds its caller as the modelled presentation queue says (on by default).
-// Off leaves sync intervals to the driver alone, and the model counts nothing meanwhile; only
-// measurements turn it off.
-void setOwnPresentPacing(bool enabled);
 
 // The clock that present() reads and waits on.
 class PresentClock {
@@ -30,7 +22,83 @@ public:
     virtual PresentPacer::Clock::time_point now() = 0;
     virtual void sleepUntil(PresentPacer::Clock::time_point time) = 0;
 };
-// Tests put a made-up clock in; nullptr restores the steady clock.
-void setPresentClock(PresentClock* clock);
+
+struct OpenGlOptions {
+    // Whether present() holds its caller as the modelled presentation queue says. Off leaves
+    // sync intervals to the driver alone, and the model counts nothing meanwhile; only
+    // measurements turn it off.
+    bool ownPacing = true;
+    // The clock present() reads and waits on, which must outlive the backend; null for the
+    // steady clock. Tests put a made-up one in.
+    PresentClock* clock = nullptr;
+};
+
+class OpenGlGraphicsApi final : public GraphicsApi {
+public:
+    explicit OpenGlGraphicsApi(OpenGlOptions options = {});
+
+    // Measurements compare the layer's pacing with the driver's alone within one run.
+    void setOwnPacing(bool enabled) { options_.ownPacing = enabled; }
+
+    GpuStatus createDeviceAndSwapChain(WindowHandle window, const SwapChainDescription& description,
+                                       SwapChainRef& swapChain, DeviceRef& device,
+                                       ContextRef& context) override;
+    GpuStatus getBackBuffer(const SwapChainRef& swapChain, TextureRef& backBuffer) override;
+    bool getClientRect(WindowHandle window, ClientRect& rect) override;
+    GpuStatus present(const SwapChainRef& swapChain, std::uint32_t syncInterval) override;
+
+    GpuStatus createRenderTargetView(const DeviceRef& device, const TextureRef& backBuffer,
+                                     RenderTargetRef& renderTarget) override;
+    GpuStatus createBuffer(const DeviceRef& device, const BufferDescription& description,
+                           std::span<const std::byte> initialData, BufferRef& buffer) override;
+    GpuStatus createBlendState(const DeviceRef& device, const BlendDescription& description,
+                               BlendStateRef& blendState) override;
+    GpuStatus createTexture(const DeviceRef& device, const TextureDescription& description,
+                            TextureRef& texture) override;
+    GpuStatus createShaderResourceView(const DeviceRef& device, const TextureRef& texture,
+                                       const ShaderResourceViewDescription& description,
+                                       ShaderResourceViewRef& view) override;
+    GpuStatus createSamplerState(const DeviceRef& device, const SamplerDescription& description,
+                                 SamplerStateRef& sampler) override;
+    GpuStatus createVertexShader(const DeviceRef& device, std::span<const std::byte> code,
+                                 VertexShaderRef& shader) override;
+    GpuStatus createPixelShader(const DeviceRef& device, std::span<const std::byte> code,
+                                PixelShaderRef& shader) override;
+    GpuStatus createInputLayout(const DeviceRef& device, std::span<const VertexElement> elements,
+                                std::span<const std::byte> vertexShaderCode,
+                                InputLayoutRef& layout) override;
+
+    GpuStatus compileShaderFromFile(const std::filesystem::path& file,
+                                    std::span<const ShaderMacro> macros,
+                                    std::string_view entryPoint, std::string_view profile,
+                                    ShaderCodeRef& code, std::string& firstError) override;
+    std::span<const std::byte> shaderCode(const ShaderCodeRef& code) override;
+
+    void setRenderTarget(const ContextRef& context, const RenderTargetRef& renderTarget) override;
+    void setViewport(const ContextRef& context, const Viewport& viewport) override;
+    void setBlendState(const ContextRef& context, const BlendStateRef& blendState,
+                       const std::array<float, 4>& blendFactor, std::uint32_t sampleMask) override;
+    void setPixelShaderResource(const ContextRef& context, std::uint32_t slot,
+                                const ShaderResourceViewRef& view) override;
+    void setPixelShaderSampler(const ContextRef& context, std::uint32_t slot,
+                               const SamplerStateRef& sampler) override;
+    void setVertexShader(const ContextRef& context, const VertexShaderRef& shader) override;
+    void setPixelShader(const ContextRef& context, const PixelShaderRef& shader) override;
+    void setInputLayout(const ContextRef& context, const InputLayoutRef& layout) override;
+    void setVertexBuffer(const ContextRef& context, std::uint32_t slot, const BufferRef& buffer,
+                         std::uint32_t stride, std::uint32_t offset) override;
+    void setPrimitiveTopology(const ContextRef& context, PrimitiveTopology topology) override;
+
+    GpuStatus mapDiscard(const ContextRef& context, const TextureRef& texture,
+                         MappedTexture& mapping) override;
+    void unmap(const ContextRef& context, const TextureRef& texture) override;
+    void clearRenderTarget(const ContextRef& context, const RenderTargetRef& renderTarget,
+                           const std::array<float, 4>& colour) override;
+    void draw(const ContextRef& context, std::uint32_t vertexCount,
+              std::uint32_t startVertex) override;
+
+private:
+    OpenGlOptions options_;
+};
 
 } // namespace tinkerloom::platform
