@@ -4,8 +4,8 @@
 #include "app/rules_menu.hpp"
 #include "app/settings_dialog.hpp"
 #include "core/machine.hpp"
-#include "core/utf8_path.hpp"
 #include "known_programs/program_file.hpp"
+#include "platform/system/utf8_path.hpp"
 
 #include <array>
 #include <filesystem>
@@ -104,7 +104,7 @@ std::string openRomInitialFolder(const Application& app) {
     }
     std::error_code error;
     const std::filesystem::path current = std::filesystem::current_path(error);
-    return error ? std::string(".") : utf8FromPath(current);
+    return error ? std::string(".") : platform::utf8FromPath(current);
 }
 
 // The dialog, then loadProgramAndRun with the chosen file.
@@ -157,9 +157,10 @@ void recreateDeviceResources(Application& app) {
 
 void rememberProgramFolder(Application& app, const std::string& path) {
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(pathFromUtf8(path), error);
+    const std::filesystem::path absolute =
+        std::filesystem::absolute(platform::pathFromUtf8(path), error);
     if (!error) {
-        app.lastProgramFolder = utf8FromPath(absolute.parent_path());
+        app.lastProgramFolder = platform::utf8FromPath(absolute.parent_path());
     }
 }
 

@@ -3,12 +3,12 @@
 #include "app/run_loop.hpp"
 #include "core/machine.hpp"
 #include "core/pacing.hpp"
-#include "core/utf8_path.hpp"
 #include "display/frame_image.hpp"
 #include "display/image_upkeep.hpp"
 #include "display/presenter.hpp"
 #include "platform/system/clock.hpp"
 #include "platform/system/sleep.hpp"
+#include "platform/system/utf8_path.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -235,7 +235,7 @@ std::string writeBenchProgram() {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
-    return utf8FromPath(path);
+    return platform::utf8FromPath(path);
 }
 
 } // namespace tinkerloom::bench
