@@ -10,8 +10,8 @@
 #include "core/execute_batch.hpp"
 #include "core/machine.hpp"
 #include "core/pacing.hpp"
-#include "tools/runner/instruction_clock.hpp"
-#include "tools/runner/simulated_run.hpp"
+#include "runner/instruction_clock.hpp"
+#include "runner/simulated_run.hpp"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

@@ -2,8 +2,8 @@
 // what a frame shows, and how Mega Smooth takes over presentation.
 #include "core/machine.hpp"
 #include "display/image_upkeep.hpp"
+#include "runner/instruction_clock.hpp"
 #include "runner_test_support.hpp"
-#include "tools/runner/instruction_clock.hpp"
 
 #include <gtest/gtest.h>
 

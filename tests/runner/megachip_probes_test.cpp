@@ -2,9 +2,9 @@
 // are). With Mega Smooth on, a frame reaches the screen in mega mode only at a clear (00E0 or
 // 0230), or once mega mode has been left; the palette reaches it at every 02NN.
 #include "display/image_upkeep.hpp"
+#include "runner/instruction_trace.hpp"
 #include "runner_test_support.hpp"
 #include "tests/support/runner_state.hpp"
-#include "tools/runner/instruction_trace.hpp"
 
 #include <cctype>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The tinkerloom-run executable as a user meets it: exit codes and messages for bad input,
 // help and version, output files, and identical output from identical runs.
+#include "runner/png_screenshot.hpp"
 #include "runner_test_support.hpp"
-#include "tools/runner/png_screenshot.hpp"
 
 #include <gtest/gtest.h>
 

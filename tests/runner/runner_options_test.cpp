@@ -1,5 +1,5 @@
 // The command line: every option's accepted forms and limits, and every kind of mistake.
-#include "tools/runner/runner_options.hpp"
+#include "runner/runner_options.hpp"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // The outputs: the display as text in each mode, the state report, the hashes, the trace
 // and the screenshot.
 #include "core/machine.hpp"
+#include "runner/instruction_trace.hpp"
+#include "runner/machine_state_json.hpp"
+#include "runner/png_screenshot.hpp"
+#include "runner/screen_text.hpp"
 #include "runner_test_support.hpp"
-#include "tools/runner/instruction_trace.hpp"
-#include "tools/runner/machine_state_json.hpp"
-#include "tools/runner/png_screenshot.hpp"
-#include "tools/runner/screen_text.hpp"
 
 #include <gtest/gtest.h>
 #include <sstream>

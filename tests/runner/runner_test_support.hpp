@@ -2,12 +2,12 @@
 // executable in a child process, on the shared test support (tests/support).
 #pragma once
 
+#include "runner/runner_options.hpp"
+#include "runner/simulated_run.hpp"
 #include "tests/support/png_file.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/roms.hpp"
 #include "tests/support/temporary_folder.hpp"
-#include "tools/runner/runner_options.hpp"
-#include "tools/runner/simulated_run.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,9 +1,9 @@
-#include "tools/runner/machine_state_json.hpp"
+#include "runner/machine_state_json.hpp"
 
 #include "core/machine.hpp"
 #include "display/software_presenter.hpp"
-#include "tools/runner/screen_text.hpp"
-#include "tools/runner/simulated_run.hpp"
+#include "runner/screen_text.hpp"
+#include "runner/simulated_run.hpp"
 
 #include <array>
 #include <nlohmann/json.hpp>

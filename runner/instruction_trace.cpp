@@ -1,4 +1,4 @@
-#include "tools/runner/instruction_trace.hpp"
+#include "runner/instruction_trace.hpp"
 
 #include "core/machine.hpp"
 

@@ -1,5 +1,5 @@
 // tinkerloom-run: runs a program without a window, in machine time, and reports on it.
-#include "tools/runner/runner_program.hpp"
+#include "runner/runner_program.hpp"
 
 #include <iostream>
 

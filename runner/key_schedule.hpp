@@ -1,7 +1,7 @@
 // The keypad presses and releases of a run's --key holds, in instruction order.
 #pragma once
 
-#include "tools/runner/runner_options.hpp"
+#include "runner/runner_options.hpp"
 
 #include <array>
 #include <cstdint>

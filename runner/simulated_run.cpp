@@ -1,12 +1,12 @@
-#include "tools/runner/simulated_run.hpp"
+#include "runner/simulated_run.hpp"
 
 #include "core/execute_batch.hpp"
 #include "core/pacing.hpp"
 #include "display/plane_colours.hpp"
 #include "known_programs/program_file.hpp"
-#include "tools/runner/instruction_clock.hpp"
-#include "tools/runner/instruction_trace.hpp"
-#include "tools/runner/key_schedule.hpp"
+#include "runner/instruction_clock.hpp"
+#include "runner/instruction_trace.hpp"
+#include "runner/key_schedule.hpp"
 
 #include <algorithm>
 #include <chrono>

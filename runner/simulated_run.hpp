@@ -18,7 +18,7 @@
 #include "core/load_program.hpp"
 #include "core/machine.hpp"
 #include "display/software_presenter.hpp"
-#include "tools/runner/runner_options.hpp"
+#include "runner/runner_options.hpp"
 
 #include <cstdint>
 #include <memory>

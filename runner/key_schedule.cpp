@@ -1,4 +1,4 @@
-#include "tools/runner/key_schedule.hpp"
+#include "runner/key_schedule.hpp"
 
 #include "core/machine.hpp"
 

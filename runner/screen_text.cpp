@@ -1,4 +1,4 @@
-#include "tools/runner/screen_text.hpp"
+#include "runner/screen_text.hpp"
 
 #include "core/machine.hpp"
 #include "display/frame_image.hpp"

@@ -1,4 +1,4 @@
-#include "tools/runner/runner_options.hpp"
+#include "runner/runner_options.hpp"
 
 #include "core/machine.hpp"
 

@@ -1,4 +1,4 @@
-#include "tools/runner/png_screenshot.hpp"
+#include "runner/png_screenshot.hpp"
 
 #include "display/software_presenter.hpp"
 

@@ -1,16 +1,16 @@
-#include "tools/runner/runner_program.hpp"
+#include "runner/runner_program.hpp"
 
 #include "display/image_upkeep.hpp"
 #include "known_programs/known_program.hpp"
 #include "known_programs/rules_choice.hpp"
+#include "runner/instruction_clock.hpp"
+#include "runner/instruction_trace.hpp"
+#include "runner/machine_state_json.hpp"
+#include "runner/png_screenshot.hpp"
+#include "runner/runner_options.hpp"
+#include "runner/screen_text.hpp"
+#include "runner/simulated_run.hpp"
 #include "tinkerloom/version.hpp"
-#include "tools/runner/instruction_clock.hpp"
-#include "tools/runner/instruction_trace.hpp"
-#include "tools/runner/machine_state_json.hpp"
-#include "tools/runner/png_screenshot.hpp"
-#include "tools/runner/runner_options.hpp"
-#include "tools/runner/screen_text.hpp"
-#include "tools/runner/simulated_run.hpp"
 
 #include <cerrno>
 #include <cmath>
