@@ -2,7 +2,7 @@
 #include "core/fonts.hpp"
 #include "core/instructions.hpp"
 #include "display/frame_image.hpp"
-#include "machine_fixture.hpp"
+#include "tests/support/machine_fixture.hpp"
 #include "tests/support/machine_state.hpp"
 
 #include <cstring>

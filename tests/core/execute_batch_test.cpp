@@ -2,7 +2,7 @@
 #include "core/execute_batch.hpp"
 #include "display/image_upkeep.hpp"
 #include "known_programs/program_file.hpp"
-#include "machine_fixture.hpp"
+#include "tests/support/machine_fixture.hpp"
 #include "tests/support/machine_state.hpp"
 #include "tests/support/roms.hpp"
 

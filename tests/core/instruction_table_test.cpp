@@ -1,6 +1,6 @@
 // Instructions as register states: the fields given before the program runs, the program,
 // and the fields expected afterwards. Fields left out are not looked at.
-#include "machine_fixture.hpp"
+#include "tests/support/machine_fixture.hpp"
 
 #include <gtest/gtest.h>
 #include <optional>

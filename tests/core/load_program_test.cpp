@@ -1,7 +1,7 @@
 // Loading program images from real files, and that every failure leaves the machine as it was.
 #include "core/fonts.hpp"
 #include "known_programs/program_file.hpp"
-#include "machine_fixture.hpp"
+#include "tests/support/machine_fixture.hpp"
 #include "tests/support/temporary_folder.hpp"
 
 #include <atomic>

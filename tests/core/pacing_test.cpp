@@ -1,6 +1,6 @@
 // The instruction and frame clocks on a counter the test sets by hand.
 #include "core/pacing.hpp"
-#include "machine_fixture.hpp"
+#include "tests/support/machine_fixture.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "core/instructions.hpp"
 #include "core/pacing.hpp"
 #include "core/rule_set.hpp"
-#include "machine_fixture.hpp"
+#include "tests/support/machine_fixture.hpp"
 
 #include <algorithm>
 #include <array>

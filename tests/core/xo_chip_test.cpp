@@ -3,7 +3,7 @@
 // and the audio state that is kept but never heard.
 #include "core/rule_set.hpp"
 #include "display/plane_colours.hpp"
-#include "machine_fixture.hpp"
+#include "tests/support/machine_fixture.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // executeInstruction, and in batches through executeInstructions, with the same key events
 // and timer passes at the same instruction counts. The two must end in the same state, and
 // the stepped machine must keep the invariants of the display engine on the way and draw
-// what the reference drawing (tests/drawing/reference_drawing.hpp) draws, instruction by
+// what the reference drawing (tests/display/drawing/reference_drawing.hpp) draws, instruction by
 // instruction. Any difference or broken invariant aborts, which the fuzzing engine reports
 // as a finding.
 #include "core/execute_batch.hpp"
@@ -15,7 +15,7 @@
 #include "display/image_upkeep.hpp"
 #include "known_programs/program_file.hpp"
 #include "testing/recording_presenter.hpp"
-#include "tests/drawing/reference_drawing.hpp"
+#include "tests/display/drawing/reference_drawing.hpp"
 #include "tests/fuzz/fuzz_input.hpp"
 #include "tests/support/machine_state.hpp"
 #include "tests/support/temporary_folder.hpp"

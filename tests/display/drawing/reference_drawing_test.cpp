@@ -16,7 +16,7 @@
 #include "display/frame_image.hpp"
 #include "display/image_upkeep.hpp"
 #include "testing/recording_presenter.hpp"
-#include "tests/drawing/reference_drawing.hpp"
+#include "tests/display/drawing/reference_drawing.hpp"
 #include "tests/fuzz/fuzz_input.hpp"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 #include "display/display_modes.hpp"
 #include "display/frame_image.hpp"
 #include "display/image_upkeep.hpp"
-#include "machine_fixture.hpp"
+#include "tests/support/machine_fixture.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/drawing/reference_drawing.hpp"
+#include "tests/display/drawing/reference_drawing.hpp"
 
 #include "testing/recording_presenter.hpp"
 

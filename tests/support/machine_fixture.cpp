@@ -1,4 +1,4 @@
-#include "machine_fixture.hpp"
+#include "tests/support/machine_fixture.hpp"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // The frame image, the palette and the two requests they make of the presenter.
 #include "core/display_engine.hpp"
 #include "display/frame_image.hpp"
-#include "machine_fixture.hpp"
+#include "tests/support/machine_fixture.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // texels a catch-up touches.
 #include "display/grey_square.hpp"
 #include "display/image_upkeep.hpp"
-#include "machine_fixture.hpp"
+#include "tests/support/machine_fixture.hpp"
 
 #include <gtest/gtest.h>
 #include <random>
