@@ -159,9 +159,11 @@ struct LitPixel {
 };
 
 TYPED_TEST_P(PictureContract, LitPixelsShowPixelOnInTheirScaledBlocks) {
+    // The largest window, 4.5 times the image, fits a 1280 x 1024 screen with its frame (under
+    // Wine a 1280 x 960 client area, which does not, showed only black).
     const LitPixel cases[] = {
         {"lores", 4, 6, 640, 480, 0, 0},    {"lores", 4, 6, 640, 480, 63, 31},
-        {"lores", 4, 6, 640, 480, 10, 5},   {"lores", 4, 6, 1280, 960, 32, 16},
+        {"lores", 4, 6, 640, 480, 10, 5},   {"lores", 4, 6, 1152, 864, 32, 16},
         {"lores", 4, 6, 900, 480, 0, 31},   {"lores", 4, 6, 400, 700, 63, 0},
         {"hires", 2, 3, 640, 480, 0, 0},    {"hires", 2, 3, 640, 480, 127, 63},
         {"hires", 2, 3, 1000, 400, 64, 20}, {"hires", 2, 3, 800, 600, 127, 0},
