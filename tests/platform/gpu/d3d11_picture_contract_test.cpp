@@ -47,6 +47,6 @@ private:
 
 } // namespace
 
-INSTANTIATE_TYPED_TEST_SUITE_P(Direct3d11, PictureContract, Direct3d11Backend);
+INSTANTIATE_TYPED_TEST_SUITE_P(PictureContractOnDirect3d11, PictureContract, Direct3d11Backend);
 
 } // namespace tinkerloom::test::contract

@@ -127,6 +127,6 @@ private:
 
 } // namespace
 
-INSTANTIATE_TYPED_TEST_SUITE_P(Fake, PictureContract, FakeBackend);
+INSTANTIATE_TYPED_TEST_SUITE_P(PictureContractOnFake, PictureContract, FakeBackend);
 
 } // namespace tinkerloom::test::contract

@@ -70,6 +70,6 @@ private:
 
 } // namespace
 
-INSTANTIATE_TYPED_TEST_SUITE_P(OpenGl, PictureContract, OpenGlBackend);
+INSTANTIATE_TYPED_TEST_SUITE_P(PictureContractOnOpenGl, PictureContract, OpenGlBackend);
 
 } // namespace tinkerloom::test::contract
