@@ -28,6 +28,7 @@
 #include "tests/support/temporary_folder.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
