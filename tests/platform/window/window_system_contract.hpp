@@ -27,6 +27,7 @@
 #pragma once
 
 #include "platform/window/window_system.hpp"
+#include "tests/support/temporary_folder.hpp"
 
 #include <algorithm>
 #include <array>
@@ -166,6 +167,50 @@ inline std::vector<MessageKind> kindsOf(const std::vector<Message>& messages) {
     return kinds;
 }
 
+// A 16 x 16 icon file of one colour, which every system reads: a directory of one image, then
+// the image as a bitmap of 32 bits a pixel, twice as high as the icon (its colours, then its
+// mask of one bit a pixel, rows padded to four bytes). Little-endian throughout.
+inline std::vector<std::uint8_t> iconFileBytes() {
+    constexpr std::uint32_t side = 16;
+    constexpr std::uint32_t colourBytes = side * side * 4;
+    constexpr std::uint32_t maskBytes = side * 4;
+    constexpr std::uint32_t headerBytes = 40;
+    std::vector<std::uint8_t> bytes;
+    const auto add = [&bytes](std::uint32_t value, int size) {
+        for (int index = 0; index < size; ++index) {
+            bytes.push_back(static_cast<std::uint8_t>(value >> (8 * index)));
+        }
+    };
+    add(0, 2); // the directory: reserved, an icon, one image
+    add(1, 2);
+    add(1, 2);
+    add(side, 1); // its entry: width, height, no palette, reserved, planes, bits a pixel,
+    add(side, 1); // size and offset of the image
+    add(0, 1);
+    add(0, 1);
+    add(1, 2);
+    add(32, 2);
+    add(headerBytes + colourBytes + maskBytes, 4);
+    add(6 + 16, 4);
+    add(headerBytes, 4); // the bitmap's header
+    add(side, 4);
+    add(2 * side, 4);
+    add(1, 2);
+    add(32, 2);
+    add(0, 4); // uncompressed
+    add(colourBytes + maskBytes, 4);
+    add(0, 4);
+    add(0, 4);
+    add(0, 4);
+    add(0, 4);
+    for (std::uint32_t pixel = 0; pixel < side * side; ++pixel) {
+        add(0xFF3080C0u, 4); // opaque, blue-grey
+    }
+    add(0, static_cast<int>(maskBytes) / 2); // every pixel shows
+    add(0, static_cast<int>(maskBytes) / 2);
+    return bytes;
+}
+
 template <typename Adaptor>
 class WindowSystemContract : public ::testing::Test {
 protected:
@@ -273,6 +318,24 @@ TYPED_TEST_P(WindowSystemContract, AMainWindowIsHiddenUntilShown) {
     this->windows().showWindow(second);
     EXPECT_TRUE(this->adaptor.isMainWindowShown(second));
     EXPECT_TRUE(this->adaptor.isMainWindowShown(this->window));
+}
+
+TYPED_TEST_P(WindowSystemContract, OnlyAMainWindowHasAClientSurface) {
+    EXPECT_NE(this->windows().clientSurface(this->window).native, nullptr);
+    EXPECT_EQ(this->windows().clientSurface(noWindow).native, nullptr);
+    const WindowId dialog = this->openDialog();
+    ASSERT_NE(dialog, noWindow);
+    EXPECT_EQ(this->windows().clientSurface(dialog).native, nullptr) << "a dialog has none";
+    this->windows().endDialog(dialog, 0);
+}
+
+TYPED_TEST_P(WindowSystemContract, TheIconIsTakenFromAnImageFileAndFromNothingElse) {
+    const support::TemporaryFolder folder;
+    EXPECT_FALSE(this->windows().setApplicationIcon((folder / "missing.ico").string()));
+    EXPECT_FALSE(this->windows().setApplicationIcon(folder.write("notes.ico", "no image here\n")))
+        << "a file that is no image";
+    EXPECT_FALSE(this->windows().setApplicationIcon(folder.path().string())) << "a folder";
+    EXPECT_TRUE(this->windows().setApplicationIcon(folder.write("icon.ico", iconFileBytes())));
 }
 
 TYPED_TEST_P(WindowSystemContract, ClosingTheMainWindowIsAMessageAndTheWindowStays) {
@@ -522,14 +585,16 @@ TYPED_TEST_P(WindowSystemContract, ItsCloseBoxAsksTheProcedureAndOnlyEndDialogCl
     ASSERT_EQ(kindsOf(this->dialogMessages), std::vector<MessageKind>{MessageKind::close})
         << describe(this->dialogMessages);
     EXPECT_TRUE(this->adaptor.dialogState(dialog, this->window).shown) << "the procedure decides";
+    Message close;
+    close.window = dialog;
+    close.kind = MessageKind::close;
+    EXPECT_EQ(this->windows().sendMessage(close), this->dialogProcedureResult);
+    EXPECT_EQ(this->dialogMessages.size(), 2u) << "sent at once";
 
     this->windows().endDialog(dialog, 0);
     EXPECT_FALSE(this->adaptor.dialogState(dialog, this->window).shown);
     // An ended dialog names nothing.
     this->dialogMessages.clear();
-    Message close;
-    close.window = dialog;
-    close.kind = MessageKind::close;
     EXPECT_EQ(this->windows().sendMessage(close), 0);
     EXPECT_TRUE(this->dialogMessages.empty());
     this->windows().setSliderPosition(dialog, sliderId, 30);
@@ -539,7 +604,8 @@ TYPED_TEST_P(WindowSystemContract, ItsCloseBoxAsksTheProcedureAndOnlyEndDialogCl
 }
 
 REGISTER_TYPED_TEST_SUITE_P(
-    WindowSystemContract, AMainWindowIsHiddenUntilShown,
+    WindowSystemContract, AMainWindowIsHiddenUntilShown, OnlyAMainWindowHasAClientSurface,
+    TheIconIsTakenFromAnImageFileAndFromNothingElse,
     ClosingTheMainWindowIsAMessageAndTheWindowStays,
     KeysBecomeMessagesOfTheMainWindowWithTheLayersKeyCodes,
     AutoRepeatIsARunOfKeyDownsAndTheKeyUpComesOnRelease, TheMenuBarFollowsItsTable,
