@@ -23,6 +23,7 @@ public:
 
     void closeMainWindow(WindowId window) { post(window, MessageKind::close); }
 
+    // Never called: their cases skip, for the reasons above.
     void pressKey(WindowId, UserKey, KeyAction) {}
     MenuLayout menuLayout(WindowId) { return {}; }
 

@@ -35,10 +35,52 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace tinkerloom::platform {
+
+// Names the kinds in GoogleTest's messages.
+inline void PrintTo(MessageKind kind, std::ostream* stream) {
+    switch (kind) {
+    case MessageKind::size:
+        *stream << "size";
+        return;
+    case MessageKind::paint:
+        *stream << "paint";
+        return;
+    case MessageKind::close:
+        *stream << "close";
+        return;
+    case MessageKind::keyDown:
+        *stream << "keyDown";
+        return;
+    case MessageKind::keyUp:
+        *stream << "keyUp";
+        return;
+    case MessageKind::command:
+        *stream << "command";
+        return;
+    case MessageKind::dropFiles:
+        *stream << "dropFiles";
+        return;
+    case MessageKind::quit:
+        *stream << "quit";
+        return;
+    case MessageKind::initDialog:
+        *stream << "initDialog";
+        return;
+    case MessageKind::horizontalScroll:
+        *stream << "horizontalScroll";
+        return;
+    }
+    *stream << static_cast<int>(kind);
+}
+
+} // namespace tinkerloom::platform
 
 namespace tinkerloom::platform::contract {
 
@@ -111,30 +153,10 @@ inline constexpr std::array<KeyCase, 6> keyCases{{
     {UserKey::space, "Space, which the layer does not tell apart", keyUnknown},
 }};
 
-inline const char* kindName(MessageKind kind) {
-    switch (kind) {
-    case MessageKind::size:
-        return "size";
-    case MessageKind::paint:
-        return "paint";
-    case MessageKind::close:
-        return "close";
-    case MessageKind::keyDown:
-        return "keyDown";
-    case MessageKind::keyUp:
-        return "keyUp";
-    case MessageKind::command:
-        return "command";
-    case MessageKind::dropFiles:
-        return "dropFiles";
-    case MessageKind::quit:
-        return "quit";
-    case MessageKind::initDialog:
-        return "initDialog";
-    case MessageKind::horizontalScroll:
-        return "horizontalScroll";
-    }
-    return "?";
+inline std::string kindName(MessageKind kind) {
+    std::ostringstream name;
+    PrintTo(kind, &name);
+    return name.str();
 }
 
 inline std::string describe(const std::vector<Message>& messages) {
