@@ -25,6 +25,7 @@ public:
 
     // Never called: their cases skip, for the reasons above.
     void pressKey(WindowId, UserKey, KeyAction) {}
+    void pressKeyWithAlt(WindowId, UserKey) {}
     MenuLayout menuLayout(WindowId) { return {}; }
 
     ShownMenuItem menuItem(WindowId window, const MenuItemTemplate& row) {

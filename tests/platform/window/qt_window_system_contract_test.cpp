@@ -56,8 +56,9 @@ int qtKeyOf(UserKey key) {
     return Qt::Key_unknown;
 }
 
-void sendKey(QObject* target, QEvent::Type type, int key, bool autoRepeat) {
-    QKeyEvent event(type, key, Qt::NoModifier, 0, 0, 0, QString(), autoRepeat);
+void sendKey(QObject* target, QEvent::Type type, int key, bool autoRepeat,
+             Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent event(type, key, modifiers, 0, 0, 0, QString(), autoRepeat);
     QCoreApplication::sendEvent(target, &event);
 }
 
@@ -131,6 +132,14 @@ public:
             sendKey(surface, QEvent::KeyRelease, qtKey, false);
             break;
         }
+    }
+
+    void pressKeyWithAlt(WindowId window, UserKey key) {
+        QObject* surface = mainWidget(window).surface;
+        sendKey(surface, QEvent::KeyPress, Qt::Key_Alt, false, Qt::AltModifier);
+        sendKey(surface, QEvent::KeyPress, qtKeyOf(key), false, Qt::AltModifier);
+        sendKey(surface, QEvent::KeyRelease, qtKeyOf(key), false, Qt::AltModifier);
+        sendKey(surface, QEvent::KeyRelease, Qt::Key_Alt, false);
     }
 
     MenuLayout menuLayout(WindowId window) {

@@ -128,6 +128,13 @@ public:
         }
     }
 
+    // With Alt held Windows posts system key messages, with the context bit (29) set.
+    void pressKeyWithAlt(WindowId window, UserKey key) {
+        PostMessageW(handle(window), WM_SYSKEYDOWN, virtualKeyOf(key), 0x20000001);
+        PostMessageW(handle(window), WM_SYSKEYUP, virtualKeyOf(key),
+                     static_cast<LPARAM>(0xE0000001u));
+    }
+
     MenuLayout menuLayout(WindowId window) {
         MenuLayout layout;
         addMenuLines(GetMenu(handle(window)), "", layout);

@@ -8,6 +8,7 @@
 //   bool isMainWindowShown(WindowId);
 //   void closeMainWindow(WindowId);          the user asks to close it
 //   void pressKey(WindowId, UserKey, KeyAction);
+//   void pressKeyWithAlt(WindowId, UserKey);  pressed and let go while Alt is held
 //   MenuLayout menuLayout(WindowId);         the menu bar as the user sees it
 //   ShownMenuItem menuItem(WindowId, const MenuItemTemplate& row);
 //   void chooseMenuCommand(WindowId, const MenuItemTemplate& row);
@@ -211,6 +212,16 @@ TYPED_TEST_P(WindowSystemContract, AutoRepeatIsARunOfKeyDownsAndTheKeyUpComesOnR
     for (const Message& message : taken) {
         EXPECT_EQ(message.key, keyF2);
     }
+}
+
+// Alt with a key belongs to the system (menu mnemonics and the like), never to the program.
+TYPED_TEST_P(WindowSystemContract, KeysHeldWithAltStayWithTheSystem) {
+    if (const char* missing = TypeParam::withoutKeys) {
+        GTEST_SKIP() << missing;
+    }
+    this->adaptor.pressKeyWithAlt(this->window, UserKey::letterQ);
+    const std::vector<Message> taken = this->takeMessagesOfTheAction("Alt+Q");
+    EXPECT_TRUE(taken.empty()) << describe(taken);
 }
 
 TYPED_TEST_P(WindowSystemContract, TheMenuBarFollowsItsTable) {
@@ -437,11 +448,12 @@ REGISTER_TYPED_TEST_SUITE_P(
     TheIconIsTakenFromAnImageFileAndFromNothingElse,
     ClosingTheMainWindowIsAMessageAndTheWindowStays,
     KeysBecomeMessagesOfTheMainWindowWithTheLayersKeyCodes,
-    AutoRepeatIsARunOfKeyDownsAndTheKeyUpComesOnRelease, TheMenuBarFollowsItsTable,
-    MenuItemsStartAsTheTableSaysAndCanBeEnabledAndGrayed, CheckMenuRadioItemChecksOneItemOfItsGroup,
-    AChosenMenuCommandArrivesAsAMessage, TheTitleBarShowsTheTitleSet,
-    DroppedFilesArriveInOrderAsUtf8Paths, QuitIsQueuedAfterTheMessagesBeforeIt,
-    MessagesGoToTheProcedureOfTheirWindow, ADialogIsBuiltHiddenAndItsProcedureHearsInitDialogFirst,
+    AutoRepeatIsARunOfKeyDownsAndTheKeyUpComesOnRelease, KeysHeldWithAltStayWithTheSystem,
+    TheMenuBarFollowsItsTable, MenuItemsStartAsTheTableSaysAndCanBeEnabledAndGrayed,
+    CheckMenuRadioItemChecksOneItemOfItsGroup, AChosenMenuCommandArrivesAsAMessage,
+    TheTitleBarShowsTheTitleSet, DroppedFilesArriveInOrderAsUtf8Paths,
+    QuitIsQueuedAfterTheMessagesBeforeIt, MessagesGoToTheProcedureOfTheirWindow,
+    ADialogIsBuiltHiddenAndItsProcedureHearsInitDialogFirst,
     SliderPositionsOutsideTheRangeAreClampedToTheNearerEnd, CheckBoxesAndLabelsAnswerTheLayer,
     TheUsersControlsTellTheProcedureAtOnce, ItsCloseBoxAsksTheProcedureAndOnlyEndDialogClosesIt);
 
