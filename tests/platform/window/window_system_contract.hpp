@@ -246,7 +246,10 @@ TYPED_TEST_P(WindowSystemContract, MenuItemsStartAsTheTableSaysAndCanBeEnabledAn
     EXPECT_TRUE(this->adaptor.menuItem(this->window, goItem).enabled);
     this->windows().enableMenuItem(this->window, stopItem.commandId, false);
     EXPECT_FALSE(this->adaptor.menuItem(this->window, stopItem).enabled);
+    this->windows().enableMenuItem(this->window, twoItem.commandId, false);
+    EXPECT_FALSE(this->adaptor.menuItem(this->window, twoItem).enabled) << "in the submenu";
     EXPECT_TRUE(this->adaptor.menuItem(this->window, openItem).enabled) << "the others stay";
+    EXPECT_TRUE(this->adaptor.menuItem(this->window, oneItem).enabled) << "the others stay";
 }
 
 TYPED_TEST_P(WindowSystemContract, CheckMenuRadioItemChecksOneItemOfItsGroup) {
@@ -441,6 +444,11 @@ TYPED_TEST_P(WindowSystemContract, ItsCloseBoxAsksTheProcedureAndOnlyEndDialogCl
     EXPECT_EQ(this->windows().sliderPosition(dialog, sliderId), 0);
     this->windows().endDialog(dialog, 0);
     this->windows().endDialog(noWindow, 0);
+
+    const WindowId next = this->openDialog();
+    EXPECT_NE(next, noWindow);
+    EXPECT_NE(next, dialog) << "identifiers are never reused";
+    this->windows().endDialog(next, 0);
 }
 
 REGISTER_TYPED_TEST_SUITE_P(
