@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -75,7 +77,19 @@ void FakeWindowSystem::setWindowTitle(WindowId window, std::string_view title) {
 bool FakeWindowSystem::setApplicationIcon(const std::string& imagePath) {
     iconPaths.push_back(imagePath);
     std::error_code error;
-    return std::filesystem::is_regular_file(imagePath, error);
+    if (!std::filesystem::is_regular_file(imagePath, error)) {
+        return false;
+    }
+    // The real systems refuse a file they cannot read as an image; the fake decodes nothing and
+    // goes by how the file starts.
+    std::ifstream file(imagePath, std::ios::binary);
+    std::string start(256, '\0');
+    file.read(start.data(), static_cast<std::streamsize>(start.size()));
+    start.resize(static_cast<std::size_t>(file.gcount()));
+    const std::string_view png("\x89PNG\r\n\x1A\n", 8);
+    const std::string_view icon("\0\0\1\0", 4);
+    return start.starts_with(png) || start.starts_with(icon) ||
+           start.find("<svg") != std::string::npos;
 }
 
 bool FakeWindowSystem::peekMessage(Message& message) {

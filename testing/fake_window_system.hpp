@@ -80,7 +80,7 @@ public:
     std::map<WindowId, FakeMainWindow> mainWindows;
     std::map<WindowId, FakeDialog> dialogs;
     std::vector<OpenFileRequest> openFileRequests;
-    std::vector<std::string> iconPaths; // every icon tried; one that is a file is taken
+    std::vector<std::string> iconPaths; // every icon tried; a PNG, ICO or SVG file is taken
     int peekCount = 0;
 
     // The user's actions. Posting puts a message in the queue as the real backend does for

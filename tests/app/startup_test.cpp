@@ -100,7 +100,8 @@ TEST(Startup, AMainWindowThatCannotBeCreatedIsReported) {
 
 TEST(Startup, TheIconIsTheFirstCandidateThatExists) {
     support::TemporaryFolder folder;
-    const std::string present = folder.write("tinkerloom.png", {0x89, 'P', 'N', 'G'});
+    const std::string present =
+        folder.write("tinkerloom.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
     const std::string missing = (folder.path() / "tinkerloom.svg").string();
     platform::FakeWindowSystem windows;
     Application app;
