@@ -21,64 +21,20 @@ constexpr platform::TextureDescription imageTextureDescription{
     .dimension = platform::TextureDimension::twoD,
     .width = imageWidth,
     .height = imageHeight,
-    .mipLevels = 1,
-    .arraySize = 1,
     .format = platform::PixelFormat::blue8Green8Red8Alpha8,
-    .sampleCount = 1,
-    .sampleQuality = 0,
-    .usage = platform::ResourceUsage::dynamic,
-    .bindShaderResource = true,
-    .cpuWrite = true,
 };
 
 constexpr platform::TextureDescription paletteTextureDescription{
     .dimension = platform::TextureDimension::oneD,
     .width = paletteSize,
     .height = 1,
-    .mipLevels = 1,
-    .arraySize = 1,
     .format = platform::PixelFormat::blue8Green8Red8Alpha8,
-    .sampleCount = 1,
-    .sampleQuality = 0,
-    .usage = platform::ResourceUsage::dynamic,
-    .bindShaderResource = true,
-    .cpuWrite = true,
-};
-
-constexpr platform::SamplerDescription pointSamplerDescription{
-    .filter = platform::TextureFilter::point,
-    .addressU = platform::TextureAddressMode::clamp,
-    .addressV = platform::TextureAddressMode::clamp,
-    .addressW = platform::TextureAddressMode::clamp,
-    .mipLodBias = 0.0f,
-    .maxAnisotropy = 1,
-    .comparison = platform::ComparisonFunction::always,
-    .borderColour = {0.0f, 0.0f, 0.0f, 0.0f},
-    .minLod = 0.0f,
-    .maxLod = 0.0f,
-};
-
-// Source-alpha blending into the render target.
-constexpr platform::BlendDescription sourceAlphaBlendDescription{
-    .alphaToCoverage = false,
-    .independentBlend = false,
-    .blendEnable = true,
-    .sourceBlend = platform::BlendFactor::sourceAlpha,
-    .destinationBlend = platform::BlendFactor::inverseSourceAlpha,
-    .blendOperation = platform::BlendOperation::add,
-    .sourceBlendAlpha = platform::BlendFactor::one,
-    .destinationBlendAlpha = platform::BlendFactor::zero,
-    .blendOperationAlpha = platform::BlendOperation::add,
-    .writeMask = platform::colourWriteAll,
 };
 
 constexpr std::array<platform::VertexElement, 3> quadVertexLayout{{
-    {"POSITION", 0, platform::VertexFormat::float3, 0, 0, platform::InputClassification::perVertex,
-     0},
-    {"TEXCOORD", 0, platform::VertexFormat::float2, 0, platform::appendAlignedElement,
-     platform::InputClassification::perVertex, 0},
-    {"COLOR", 0, platform::VertexFormat::float4, 0, platform::appendAlignedElement,
-     platform::InputClassification::perVertex, 0},
+    {"POSITION", 0, platform::VertexFormat::float3, 0},
+    {"TEXCOORD", 0, platform::VertexFormat::float2, platform::appendAlignedElement},
+    {"COLOR", 0, platform::VertexFormat::float4, platform::appendAlignedElement},
 }};
 
 std::span<const std::byte> quadVertexBytes() {
@@ -96,9 +52,6 @@ GpuStatus createSwapChainAndRenderTarget(Renderer& renderer, platform::WindowHan
     const platform::SwapChainDescription swapChainDescription{
         .format = platform::PixelFormat::red8Green8Blue8Alpha8,
         .bufferCount = 1,
-        .sampleCount = 1,
-        .sampleQuality = 0,
-        .windowed = true,
     };
     GpuStatus status = api.createDeviceAndSwapChain(
         window, swapChainDescription, renderer.swapChain, renderer.device, renderer.context);
@@ -139,21 +92,18 @@ GpuStatus createQuadAndBlendState(Renderer& renderer) {
     platform::GraphicsApi& api = renderer.api;
     const platform::BufferDescription vertexBufferDescription{
         .byteWidth = static_cast<std::uint32_t>(sizeof(quadVertices)),
-        .usage = platform::ResourceUsage::dynamic,
-        .bindVertexBuffer = true,
-        .cpuWrite = true,
     };
     GpuStatus status = api.createBuffer(renderer.device, vertexBufferDescription, quadVertexBytes(),
                                         renderer.vertexBuffer);
     if (status != gpuOk) {
         return status;
     }
-    status =
-        api.createBlendState(renderer.device, sourceAlphaBlendDescription, renderer.blendState);
+    status = api.createBlendState(renderer.device, platform::BlendDescription::sourceAlphaOver,
+                                  renderer.blendState);
     if (status != gpuOk) {
         return status;
     }
-    api.setBlendState(renderer.context, renderer.blendState, {0.0f, 0.0f, 0.0f, 0.0f}, 0xFFFFFFFFu);
+    api.setBlendState(renderer.context, renderer.blendState);
     return gpuOk;
 }
 
@@ -191,20 +141,20 @@ std::int32_t createTextures(Renderer& renderer) {
 
     status = api.createShaderResourceView(
         renderer.device, renderer.imageTexture,
-        {platform::PixelFormat::blue8Green8Red8Alpha8, platform::TextureDimension::twoD, 0, 1},
+        {platform::PixelFormat::blue8Green8Red8Alpha8, platform::TextureDimension::twoD},
         renderer.imageView);
     if (status != gpuOk) {
         return status;
     }
     status = api.createShaderResourceView(
         renderer.device, renderer.paletteTexture,
-        {platform::PixelFormat::blue8Green8Red8Alpha8, platform::TextureDimension::oneD, 0, 1},
+        {platform::PixelFormat::blue8Green8Red8Alpha8, platform::TextureDimension::oneD},
         renderer.paletteView);
     if (status != gpuOk) {
         return status;
     }
-    status =
-        api.createSamplerState(renderer.device, pointSamplerDescription, renderer.samplerState);
+    status = api.createSamplerState(renderer.device, platform::SamplerDescription::pointClamped,
+                                    renderer.samplerState);
     if (status != gpuOk) {
         return status;
     }

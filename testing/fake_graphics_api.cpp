@@ -281,8 +281,7 @@ GpuStatus FakeGraphicsApi::createBuffer(const DeviceRef& device,
     return gpuOk;
 }
 
-GpuStatus FakeGraphicsApi::createBlendState(const DeviceRef& device,
-                                            const BlendDescription& description,
+GpuStatus FakeGraphicsApi::createBlendState(const DeviceRef& device, BlendDescription description,
                                             BlendStateRef& blendState) {
     const GpuStatus status = enter(Call::createBlendState);
     if (status != gpuOk) {
@@ -327,7 +326,7 @@ FakeGraphicsApi::createShaderResourceView(const DeviceRef& device, const Texture
         return status;
     }
     if (own(device.get()) == nullptr || textureObject == nullptr ||
-        !textureObject->texture.bindShaderResource ||
+        textureObject->texture.width == 0 || // not a made texture: the back buffer
         description.dimension != textureObject->texture.dimension) {
         return gpuInvalidArgument;
     }
@@ -338,7 +337,7 @@ FakeGraphicsApi::createShaderResourceView(const DeviceRef& device, const Texture
 }
 
 GpuStatus FakeGraphicsApi::createSamplerState(const DeviceRef& device,
-                                              const SamplerDescription& description,
+                                              SamplerDescription description,
                                               SamplerStateRef& sampler) {
     const GpuStatus status = enter(Call::createSamplerState);
     if (status != gpuOk) {
@@ -395,8 +394,7 @@ GpuStatus FakeGraphicsApi::createInputLayout(const DeviceRef& device,
     for (const VertexElement& element : elements) {
         lastInputLayout.push_back(std::string(element.semanticName) + " " +
                                   std::to_string(element.semanticIndex) + " " +
-                                  std::string(vertexFormatName(element.format)) + " slot " +
-                                  std::to_string(element.inputSlot) + " offset " +
+                                  std::string(vertexFormatName(element.format)) + " offset " +
                                   (element.alignedByteOffset == appendAlignedElement
                                        ? std::string("append")
                                        : std::to_string(element.alignedByteOffset)));
@@ -463,15 +461,11 @@ void FakeGraphicsApi::setViewport(const ContextRef& context, const Viewport& vie
     bound.viewportSet = true;
 }
 
-void FakeGraphicsApi::setBlendState(const ContextRef& context, const BlendStateRef& blendState,
-                                    const std::array<float, 4>& blendFactor,
-                                    std::uint32_t sampleMask) {
+void FakeGraphicsApi::setBlendState(const ContextRef& context, const BlendStateRef& blendState) {
     if (enter(Call::setBlendState) != gpuOk || own(context.get()) == nullptr) {
         return;
     }
     bound.blendState = labelOf(blendState.get());
-    bound.blendFactor = blendFactor;
-    bound.sampleMask = sampleMask;
 }
 
 void FakeGraphicsApi::setPixelShaderResource(const ContextRef& context, std::uint32_t slot,
@@ -548,7 +542,7 @@ GpuStatus FakeGraphicsApi::mapDiscard(const ContextRef& context, const TextureRe
     if (own(context.get()) == nullptr || object == nullptr) {
         return gpuInvalidArgument;
     }
-    if (object->texture.usage != ResourceUsage::dynamic || !object->texture.cpuWrite) {
+    if (object->texture.width == 0) { // not a made texture: the back buffer
         return gpuNotMappable;
     }
     if (object->mapped) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,14 +119,14 @@ public:
                                      RenderTargetRef& renderTarget) override;
     GpuStatus createBuffer(const DeviceRef& device, const BufferDescription& description,
                            std::span<const std::byte> initialData, BufferRef& buffer) override;
-    GpuStatus createBlendState(const DeviceRef& device, const BlendDescription& description,
+    GpuStatus createBlendState(const DeviceRef& device, BlendDescription description,
                                BlendStateRef& blendState) override;
     GpuStatus createTexture(const DeviceRef& device, const TextureDescription& description,
                             TextureRef& texture) override;
     GpuStatus createShaderResourceView(const DeviceRef& device, const TextureRef& texture,
                                        const ShaderResourceViewDescription& description,
                                        ShaderResourceViewRef& view) override;
-    GpuStatus createSamplerState(const DeviceRef& device, const SamplerDescription& description,
+    GpuStatus createSamplerState(const DeviceRef& device, SamplerDescription description,
                                  SamplerStateRef& sampler) override;
     GpuStatus createVertexShader(const DeviceRef& device, std::span<const std::byte> code,
                                  VertexShaderRef& shader) override;
@@ -141,8 +142,7 @@ public:
     std::span<const std::byte> shaderCode(const ShaderCodeRef& code) override;
     void setRenderTarget(const ContextRef& context, const RenderTargetRef& renderTarget) override;
     void setViewport(const ContextRef& context, const Viewport& viewport) override;
-    void setBlendState(const ContextRef& context, const BlendStateRef& blendState,
-                       const std::array<float, 4>& blendFactor, std::uint32_t sampleMask) override;
+    void setBlendState(const ContextRef& context, const BlendStateRef& blendState) override;
     void setPixelShaderResource(const ContextRef& context, std::uint32_t slot,
                                 const ShaderResourceViewRef& view) override;
     void setPixelShaderSampler(const ContextRef& context, std::uint32_t slot,
@@ -171,8 +171,6 @@ public:
         Viewport viewport;
         bool viewportSet = false;
         std::string blendState;
-        std::array<float, 4> blendFactor{};
-        std::uint32_t sampleMask = 0;
         std::array<std::string, 2> pixelShaderResources;
         std::string pixelShaderSampler;
         std::string vertexShader;
@@ -189,8 +187,8 @@ public:
     // The descriptions the objects were made with, by label, as last made.
     std::map<std::string, TextureDescription> textureDescriptions;
     std::map<std::string, ShaderResourceViewDescription> viewDescriptions;
-    BlendDescription lastBlendDescription;
-    SamplerDescription lastSamplerDescription;
+    std::optional<BlendDescription> lastBlendDescription;
+    std::optional<SamplerDescription> lastSamplerDescription;
     BufferDescription lastBufferDescription;
     std::vector<std::byte> lastBufferData;
     std::vector<std::string> lastInputLayout; // "POSITION 0 float3 slot 0 offset 0", ...

@@ -52,7 +52,7 @@ public:
                                              RenderTargetRef& renderTarget) = 0;
     virtual GpuStatus createBuffer(const DeviceRef& device, const BufferDescription& description,
                                    std::span<const std::byte> initialData, BufferRef& buffer) = 0;
-    virtual GpuStatus createBlendState(const DeviceRef& device, const BlendDescription& description,
+    virtual GpuStatus createBlendState(const DeviceRef& device, BlendDescription description,
                                        BlendStateRef& blendState) = 0;
     // Made without initial data; TextureDescription::dimension says 1D or 2D.
     virtual GpuStatus createTexture(const DeviceRef& device, const TextureDescription& description,
@@ -60,8 +60,7 @@ public:
     virtual GpuStatus createShaderResourceView(const DeviceRef& device, const TextureRef& texture,
                                                const ShaderResourceViewDescription& description,
                                                ShaderResourceViewRef& view) = 0;
-    virtual GpuStatus createSamplerState(const DeviceRef& device,
-                                         const SamplerDescription& description,
+    virtual GpuStatus createSamplerState(const DeviceRef& device, SamplerDescription description,
                                          SamplerStateRef& sampler) = 0;
     // From compiled code and its length, as shaderCode() gives them.
     virtual GpuStatus createVertexShader(const DeviceRef& device, std::span<const std::byte> code,
@@ -91,9 +90,7 @@ public:
     virtual void setRenderTarget(const ContextRef& context,
                                  const RenderTargetRef& renderTarget) = 0;
     virtual void setViewport(const ContextRef& context, const Viewport& viewport) = 0;
-    virtual void setBlendState(const ContextRef& context, const BlendStateRef& blendState,
-                               const std::array<float, 4>& blendFactor,
-                               std::uint32_t sampleMask) = 0;
+    virtual void setBlendState(const ContextRef& context, const BlendStateRef& blendState) = 0;
     virtual void setPixelShaderResource(const ContextRef& context, std::uint32_t slot,
                                         const ShaderResourceViewRef& view) = 0;
     virtual void setPixelShaderSampler(const ContextRef& context, std::uint32_t slot,

@@ -40,9 +40,6 @@ platform::GpuStatus makeSwapChain(platform::GraphicsApi& api, QWindow& window, S
     const platform::SwapChainDescription description{
         .format = platform::PixelFormat::red8Green8Blue8Alpha8,
         .bufferCount = 1,
-        .sampleCount = 1,
-        .sampleQuality = 0,
-        .windowed = true,
     };
     return api.createDeviceAndSwapChain({&window}, description, made.swapChain, made.device,
                                         made.context);

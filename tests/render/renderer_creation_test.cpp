@@ -61,8 +61,6 @@ TEST_F(FakeRendererTest, TheObjectsAreMadeWithTheirDescriptions) {
     const platform::SwapChainDescription& swapChain = api.lastSwapChainDescription;
     EXPECT_EQ(swapChain.format, platform::PixelFormat::red8Green8Blue8Alpha8);
     EXPECT_EQ(swapChain.bufferCount, 1u);
-    EXPECT_EQ(swapChain.sampleCount, 1u);
-    EXPECT_TRUE(swapChain.windowed);
 
     struct TextureCase {
         const char* label;
@@ -79,52 +77,24 @@ TEST_F(FakeRendererTest, TheObjectsAreMadeWithTheirDescriptions) {
         EXPECT_EQ(texture.dimension, expected.dimension);
         EXPECT_EQ(texture.width, expected.width);
         EXPECT_EQ(texture.height, expected.height);
-        EXPECT_EQ(texture.mipLevels, 1u);
-        EXPECT_EQ(texture.arraySize, 1u);
         EXPECT_EQ(texture.format, platform::PixelFormat::blue8Green8Red8Alpha8);
-        EXPECT_EQ(texture.usage, platform::ResourceUsage::dynamic);
-        EXPECT_TRUE(texture.bindShaderResource);
-        EXPECT_TRUE(texture.cpuWrite);
         const platform::ShaderResourceViewDescription& view =
             api.viewDescriptions[std::string("view of ") + expected.label];
         EXPECT_EQ(view.format, platform::PixelFormat::blue8Green8Red8Alpha8);
         EXPECT_EQ(view.dimension, expected.dimension);
-        EXPECT_EQ(view.mostDetailedMip, 0u);
-        EXPECT_EQ(view.mipLevels, 1u);
     }
 
-    const platform::SamplerDescription& sampler = api.lastSamplerDescription;
-    EXPECT_EQ(sampler.filter, platform::TextureFilter::point);
-    EXPECT_EQ(sampler.addressU, platform::TextureAddressMode::clamp);
-    EXPECT_EQ(sampler.addressV, platform::TextureAddressMode::clamp);
-    EXPECT_EQ(sampler.addressW, platform::TextureAddressMode::clamp);
-    EXPECT_EQ(sampler.maxAnisotropy, 1u);
-    EXPECT_EQ(sampler.comparison, platform::ComparisonFunction::always);
-    EXPECT_EQ(sampler.minLod, 0.0f);
-    EXPECT_EQ(sampler.maxLod, 0.0f);
-
-    const platform::BlendDescription& blend = api.lastBlendDescription;
-    EXPECT_TRUE(blend.blendEnable);
-    EXPECT_FALSE(blend.alphaToCoverage);
-    EXPECT_EQ(blend.sourceBlend, platform::BlendFactor::sourceAlpha);
-    EXPECT_EQ(blend.destinationBlend, platform::BlendFactor::inverseSourceAlpha);
-    EXPECT_EQ(blend.blendOperation, platform::BlendOperation::add);
-    EXPECT_EQ(blend.sourceBlendAlpha, platform::BlendFactor::one);
-    EXPECT_EQ(blend.destinationBlendAlpha, platform::BlendFactor::zero);
-    EXPECT_EQ(blend.blendOperationAlpha, platform::BlendOperation::add);
-    EXPECT_EQ(blend.writeMask, platform::colourWriteAll);
+    EXPECT_EQ(api.lastSamplerDescription, platform::SamplerDescription::pointClamped);
+    EXPECT_EQ(api.lastBlendDescription, platform::BlendDescription::sourceAlphaOver);
 
     const platform::BufferDescription& buffer = api.lastBufferDescription;
     EXPECT_EQ(buffer.byteWidth, 144u);
-    EXPECT_EQ(buffer.usage, platform::ResourceUsage::dynamic);
-    EXPECT_TRUE(buffer.bindVertexBuffer);
-    EXPECT_TRUE(buffer.cpuWrite);
     ASSERT_EQ(api.lastBufferData.size(), sizeof(quadVertices));
     EXPECT_EQ(std::memcmp(api.lastBufferData.data(), quadVertices.data(), sizeof(quadVertices)), 0);
 
-    EXPECT_THAT(api.lastInputLayout, ElementsAre("POSITION 0 float3 slot 0 offset 0",
-                                                 "TEXCOORD 0 float2 slot 0 offset append",
-                                                 "COLOR 0 float4 slot 0 offset append"));
+    EXPECT_THAT(api.lastInputLayout,
+                ElementsAre("POSITION 0 float3 offset 0", "TEXCOORD 0 float2 offset append",
+                            "COLOR 0 float4 offset append"));
 }
 
 TEST_F(FakeRendererTest, CreationTransfersTheFrameImageAndPalette) {

@@ -29,12 +29,11 @@ void Direct3d11GraphicsApi::setViewport(const ContextRef& context, const Viewpor
 }
 
 void Direct3d11GraphicsApi::setBlendState(const ContextRef& context,
-                                          const BlendStateRef& blendState,
-                                          const std::array<float, 4>& blendFactor,
-                                          std::uint32_t sampleMask) {
+                                          const BlendStateRef& blendState) {
     if (ID3D11DeviceContext* on = interfaceOf<ID3D11DeviceContext>(context)) {
-        on->OMSetBlendState(interfaceOf<ID3D11BlendState>(blendState), blendFactor.data(),
-                            sampleMask);
+        // No blend uses the blend factor; every sample is written.
+        const float blendFactor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        on->OMSetBlendState(interfaceOf<ID3D11BlendState>(blendState), blendFactor, 0xFFFFFFFFu);
     }
 }
 

@@ -102,12 +102,11 @@ GpuStatus Direct3d11GraphicsApi::createDeviceAndSwapChain(WindowHandle window,
     DXGI_SWAP_CHAIN_DESC chainDescription{};
     // Width and height 0: the buffers take the size of the client area.
     chainDescription.BufferDesc.Format = dxgiFormat(description.format);
-    chainDescription.SampleDesc.Count = description.sampleCount;
-    chainDescription.SampleDesc.Quality = description.sampleQuality;
+    chainDescription.SampleDesc.Count = 1;
     chainDescription.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
     chainDescription.BufferCount = description.bufferCount;
     chainDescription.OutputWindow = handle;
-    chainDescription.Windowed = description.windowed ? TRUE : FALSE;
+    chainDescription.Windowed = TRUE;
     chainDescription.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
     chainDescription.Flags = 0;
 

@@ -40,10 +40,9 @@ GpuStatus Direct3d11GraphicsApi::createBuffer(const DeviceRef& device,
     }
     D3D11_BUFFER_DESC bufferDescription{};
     bufferDescription.ByteWidth = description.byteWidth;
-    bufferDescription.Usage = d3dUsage(description.usage);
-    bufferDescription.BindFlags =
-        description.bindVertexBuffer ? UINT{D3D11_BIND_VERTEX_BUFFER} : 0u;
-    bufferDescription.CPUAccessFlags = description.cpuWrite ? UINT{D3D11_CPU_ACCESS_WRITE} : 0u;
+    bufferDescription.Usage = D3D11_USAGE_DYNAMIC;
+    bufferDescription.BindFlags = D3D11_BIND_VERTEX_BUFFER;
+    bufferDescription.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
     D3D11_SUBRESOURCE_DATA data{};
     data.pSysMem = initialData.data();
     ComPtr<ID3D11Buffer> made;
@@ -57,25 +56,13 @@ GpuStatus Direct3d11GraphicsApi::createBuffer(const DeviceRef& device,
 }
 
 GpuStatus Direct3d11GraphicsApi::createBlendState(const DeviceRef& device,
-                                                  const BlendDescription& description,
+                                                  BlendDescription description,
                                                   BlendStateRef& blendState) {
     ID3D11Device* madeBy = interfaceOf<ID3D11Device>(device);
     if (madeBy == nullptr) {
         return gpuInvalidArgument;
     }
-    D3D11_BLEND_DESC blend{};
-    blend.AlphaToCoverageEnable = description.alphaToCoverage ? TRUE : FALSE;
-    blend.IndependentBlendEnable = description.independentBlend ? TRUE : FALSE;
-    // The one render target this layer draws into.
-    D3D11_RENDER_TARGET_BLEND_DESC& target = blend.RenderTarget[0];
-    target.BlendEnable = description.blendEnable ? TRUE : FALSE;
-    target.SrcBlend = d3dBlend(description.sourceBlend);
-    target.DestBlend = d3dBlend(description.destinationBlend);
-    target.BlendOp = d3dBlendOperation(description.blendOperation);
-    target.SrcBlendAlpha = d3dBlend(description.sourceBlendAlpha);
-    target.DestBlendAlpha = d3dBlend(description.destinationBlendAlpha);
-    target.BlendOpAlpha = d3dBlendOperation(description.blendOperationAlpha);
-    target.RenderTargetWriteMask = description.writeMask;
+    const D3D11_BLEND_DESC blend = d3dBlend(description);
     ComPtr<ID3D11BlendState> made;
     const HRESULT result = madeBy->CreateBlendState(&blend, made.GetAddressOf());
     if (result != S_OK) {
@@ -92,20 +79,18 @@ GpuStatus Direct3d11GraphicsApi::createTexture(const DeviceRef& device,
     if (madeBy == nullptr) {
         return gpuInvalidArgument;
     }
-    const UINT bind = description.bindShaderResource ? UINT{D3D11_BIND_SHADER_RESOURCE} : 0u;
-    const UINT cpu = description.cpuWrite ? UINT{D3D11_CPU_ACCESS_WRITE} : 0u;
     HRESULT result = S_OK;
     // Both dimensions are held as a resource: views and mapping take either.
     ComPtr<ID3D11Resource> made;
     if (description.dimension == TextureDimension::oneD) {
         D3D11_TEXTURE1D_DESC oneD{};
         oneD.Width = description.width;
-        oneD.MipLevels = description.mipLevels;
-        oneD.ArraySize = description.arraySize;
+        oneD.MipLevels = 1;
+        oneD.ArraySize = 1;
         oneD.Format = dxgiFormat(description.format);
-        oneD.Usage = d3dUsage(description.usage);
-        oneD.BindFlags = bind;
-        oneD.CPUAccessFlags = cpu;
+        oneD.Usage = D3D11_USAGE_DYNAMIC;
+        oneD.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+        oneD.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
         ComPtr<ID3D11Texture1D> madeOneD;
         result = madeBy->CreateTexture1D(&oneD, nullptr, madeOneD.GetAddressOf());
         made = std::move(madeOneD);
@@ -113,14 +98,13 @@ GpuStatus Direct3d11GraphicsApi::createTexture(const DeviceRef& device,
         D3D11_TEXTURE2D_DESC twoD{};
         twoD.Width = description.width;
         twoD.Height = description.height;
-        twoD.MipLevels = description.mipLevels;
-        twoD.ArraySize = description.arraySize;
+        twoD.MipLevels = 1;
+        twoD.ArraySize = 1;
         twoD.Format = dxgiFormat(description.format);
-        twoD.SampleDesc.Count = description.sampleCount;
-        twoD.SampleDesc.Quality = description.sampleQuality;
-        twoD.Usage = d3dUsage(description.usage);
-        twoD.BindFlags = bind;
-        twoD.CPUAccessFlags = cpu;
+        twoD.SampleDesc.Count = 1;
+        twoD.Usage = D3D11_USAGE_DYNAMIC;
+        twoD.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+        twoD.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
         ComPtr<ID3D11Texture2D> madeTwoD;
         result = madeBy->CreateTexture2D(&twoD, nullptr, madeTwoD.GetAddressOf());
         made = std::move(madeTwoD);
@@ -145,12 +129,10 @@ Direct3d11GraphicsApi::createShaderResourceView(const DeviceRef& device, const T
     viewDescription.Format = dxgiFormat(description.format);
     if (description.dimension == TextureDimension::oneD) {
         viewDescription.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE1D;
-        viewDescription.Texture1D.MostDetailedMip = description.mostDetailedMip;
-        viewDescription.Texture1D.MipLevels = description.mipLevels;
+        viewDescription.Texture1D.MipLevels = 1;
     } else {
         viewDescription.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
-        viewDescription.Texture2D.MostDetailedMip = description.mostDetailedMip;
-        viewDescription.Texture2D.MipLevels = description.mipLevels;
+        viewDescription.Texture2D.MipLevels = 1;
     }
     ComPtr<ID3D11ShaderResourceView> made;
     const HRESULT result =
@@ -163,25 +145,13 @@ Direct3d11GraphicsApi::createShaderResourceView(const DeviceRef& device, const T
 }
 
 GpuStatus Direct3d11GraphicsApi::createSamplerState(const DeviceRef& device,
-                                                    const SamplerDescription& description,
+                                                    SamplerDescription description,
                                                     SamplerStateRef& sampler) {
     ID3D11Device* madeBy = interfaceOf<ID3D11Device>(device);
     if (madeBy == nullptr) {
         return gpuInvalidArgument;
     }
-    D3D11_SAMPLER_DESC samplerDescription{};
-    samplerDescription.Filter = d3dFilter(description.filter);
-    samplerDescription.AddressU = d3dAddressMode(description.addressU);
-    samplerDescription.AddressV = d3dAddressMode(description.addressV);
-    samplerDescription.AddressW = d3dAddressMode(description.addressW);
-    samplerDescription.MipLODBias = description.mipLodBias;
-    samplerDescription.MaxAnisotropy = description.maxAnisotropy;
-    samplerDescription.ComparisonFunc = d3dComparison(description.comparison);
-    for (int channel = 0; channel < 4; ++channel) {
-        samplerDescription.BorderColor[channel] = description.borderColour[channel];
-    }
-    samplerDescription.MinLOD = description.minLod;
-    samplerDescription.MaxLOD = description.maxLod;
+    const D3D11_SAMPLER_DESC samplerDescription = d3dSampler(description);
     ComPtr<ID3D11SamplerState> made;
     const HRESULT result = madeBy->CreateSamplerState(&samplerDescription, made.GetAddressOf());
     if (result != S_OK) {

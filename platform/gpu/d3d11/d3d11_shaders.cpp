@@ -137,12 +137,11 @@ GpuStatus Direct3d11GraphicsApi::createInputLayout(const DeviceRef& device,
         entry.SemanticName = names[index].c_str();
         entry.SemanticIndex = element.semanticIndex;
         entry.Format = vertexFormat(element.format);
-        entry.InputSlot = element.inputSlot;
+        entry.InputSlot = 0;
         entry.AlignedByteOffset = element.alignedByteOffset == appendAlignedElement
                                       ? D3D11_APPEND_ALIGNED_ELEMENT
                                       : element.alignedByteOffset;
-        entry.InputSlotClass = d3dInputClassification(element.classification);
-        entry.InstanceDataStepRate = element.instanceStepRate;
+        entry.InputSlotClass = D3D11_INPUT_PER_VERTEX_DATA;
         described.push_back(entry);
     }
     ComPtr<ID3D11InputLayout> made;

@@ -18,52 +18,6 @@ GLenum textureTarget(const TextureDescription& description) {
     return description.dimension == TextureDimension::oneD ? GL_TEXTURE_1D : GL_TEXTURE_2D;
 }
 
-GLenum blendFactor(BlendFactor factor) {
-    switch (factor) {
-    case BlendFactor::zero:
-        return GL_ZERO;
-    case BlendFactor::one:
-        return GL_ONE;
-    case BlendFactor::sourceColour:
-        return GL_SRC_COLOR;
-    case BlendFactor::inverseSourceColour:
-        return GL_ONE_MINUS_SRC_COLOR;
-    case BlendFactor::sourceAlpha:
-        return GL_SRC_ALPHA;
-    case BlendFactor::inverseSourceAlpha:
-        return GL_ONE_MINUS_SRC_ALPHA;
-    case BlendFactor::destinationAlpha:
-        return GL_DST_ALPHA;
-    case BlendFactor::inverseDestinationAlpha:
-        return GL_ONE_MINUS_DST_ALPHA;
-    case BlendFactor::destinationColour:
-        return GL_DST_COLOR;
-    case BlendFactor::inverseDestinationColour:
-        return GL_ONE_MINUS_DST_COLOR;
-    case BlendFactor::blendFactor:
-        return GL_CONSTANT_COLOR;
-    case BlendFactor::inverseBlendFactor:
-        return GL_ONE_MINUS_CONSTANT_COLOR;
-    }
-    return GL_ONE;
-}
-
-GLenum blendOperation(BlendOperation operation) {
-    switch (operation) {
-    case BlendOperation::add:
-        return GL_FUNC_ADD;
-    case BlendOperation::subtract:
-        return GL_FUNC_SUBTRACT;
-    case BlendOperation::reverseSubtract:
-        return GL_FUNC_REVERSE_SUBTRACT;
-    case BlendOperation::minimum:
-        return GL_MIN;
-    case BlendOperation::maximum:
-        return GL_MAX;
-    }
-    return GL_FUNC_ADD;
-}
-
 // Runs `work` with the core's context current, if the core still exists and can be made
 // current; with the core gone its context has freed the names already.
 template <class Work>
@@ -242,9 +196,8 @@ void DeviceCore::forgetShader(unsigned int shader) {
 }
 
 void DeviceCore::applyColourMask() {
-    const std::uint8_t mask = bound.blend ? bound.blend->description.writeMask : colourWriteAll;
-    functions_->glColorMask((mask & colourWriteRed) != 0, (mask & colourWriteGreen) != 0,
-                            (mask & colourWriteBlue) != 0, (mask & colourWriteAlpha) != 0);
+    // Every blend the layer makes writes all four channels, and a clear writes them all too.
+    functions_->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 void DeviceCore::clear(const std::array<float, 4>& colour) {
@@ -375,19 +328,13 @@ bool DeviceCore::applyState() {
     gl.glViewport(left, bottom, width, height);
     gl.glDepthRange(viewport.minDepth, viewport.maxDepth);
 
-    if (bound.blend && bound.blend->description.blendEnable) {
-        const BlendDescription& blend = bound.blend->description;
+    if (bound.blend) { // source alpha over the target, the one blend there is
         gl.glEnable(GL_BLEND);
-        gl.glBlendFuncSeparate(blendFactor(blend.sourceBlend), blendFactor(blend.destinationBlend),
-                               blendFactor(blend.sourceBlendAlpha),
-                               blendFactor(blend.destinationBlendAlpha));
-        gl.glBlendEquationSeparate(blendOperation(blend.blendOperation),
-                                   blendOperation(blend.blendOperationAlpha));
+        gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ZERO);
+        gl.glBlendEquation(GL_FUNC_ADD);
     } else {
         gl.glDisable(GL_BLEND);
     }
-    gl.glBlendColor(bound.blendFactor[0], bound.blendFactor[1], bound.blendFactor[2],
-                    bound.blendFactor[3]);
     applyColourMask();
 
     prepareProgram();

@@ -86,7 +86,6 @@ struct BoundState {
     bool renderTarget = false;
     Viewport viewport;
     std::shared_ptr<const BlendState> blend;
-    std::array<float, 4> blendFactor{};
     std::array<std::shared_ptr<const ViewState>, 16> pixelShaderResources;
     std::array<std::shared_ptr<const SamplerState>, 16> pixelShaderSamplers;
     std::shared_ptr<const ShaderState> vertexShader;

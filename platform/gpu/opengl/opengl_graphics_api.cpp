@@ -42,20 +42,6 @@ GLenum textureTarget(TextureDimension dimension) {
     return dimension == TextureDimension::oneD ? GL_TEXTURE_1D : GL_TEXTURE_2D;
 }
 
-GLint addressMode(TextureAddressMode mode) {
-    switch (mode) {
-    case TextureAddressMode::wrap:
-        return GL_REPEAT;
-    case TextureAddressMode::mirror:
-        return GL_MIRRORED_REPEAT;
-    case TextureAddressMode::clamp:
-        return GL_CLAMP_TO_EDGE;
-    case TextureAddressMode::border:
-        return GL_CLAMP_TO_BORDER;
-    }
-    return GL_CLAMP_TO_EDGE;
-}
-
 std::string upperCase(std::string_view text) {
     std::string upper(text);
     std::transform(upper.begin(), upper.end(), upper.begin(),
@@ -128,8 +114,7 @@ GpuStatus OpenGlGraphicsApi::createDeviceAndSwapChain(WindowHandle window,
                                                       const SwapChainDescription& description,
                                                       SwapChainRef& swapChain, DeviceRef& device,
                                                       ContextRef& context) {
-    if (description.sampleCount != 1 || description.bufferCount < 1 ||
-        description.bufferCount > 2 || !description.windowed ||
+    if (description.bufferCount < 1 || description.bufferCount > 2 ||
         bytesPerTexel(description.format) == 0) {
         return gpuUnsupported;
     }
@@ -214,9 +199,6 @@ GpuStatus OpenGlGraphicsApi::createBuffer(const DeviceRef& device,
         (!initialData.empty() && initialData.size() < description.byteWidth)) {
         return gpuInvalidArgument;
     }
-    if (!description.bindVertexBuffer) {
-        return gpuUnsupported;
-    }
     if (!core->beginCreation()) {
         return gpuMakeCurrentFailed;
     }
@@ -227,8 +209,7 @@ GpuStatus OpenGlGraphicsApi::createBuffer(const DeviceRef& device,
     gl.glGenBuffers(1, &state->name);
     gl.glBindBuffer(GL_ARRAY_BUFFER, state->name);
     gl.glBufferData(GL_ARRAY_BUFFER, description.byteWidth,
-                    initialData.empty() ? nullptr : initialData.data(),
-                    description.usage == ResourceUsage::dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+                    initialData.empty() ? nullptr : initialData.data(), GL_STATIC_DRAW);
     gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
     if (const GpuStatus status = core->takeErrors(); status != gpuOk) {
         return status;
@@ -238,14 +219,10 @@ GpuStatus OpenGlGraphicsApi::createBuffer(const DeviceRef& device,
     return gpuOk;
 }
 
-GpuStatus OpenGlGraphicsApi::createBlendState(const DeviceRef& device,
-                                              const BlendDescription& description,
+GpuStatus OpenGlGraphicsApi::createBlendState(const DeviceRef& device, BlendDescription description,
                                               BlendStateRef& blendState) {
     if (coreOf<DeviceState>(device) == nullptr) {
         return gpuInvalidArgument;
-    }
-    if (description.alphaToCoverage) {
-        return gpuUnsupported;
     }
     auto state = std::make_shared<opengl::BlendState>();
     state->description = description;
@@ -260,12 +237,8 @@ GpuStatus OpenGlGraphicsApi::createTexture(const DeviceRef& device,
     DeviceCore* core = coreOf<DeviceState>(device);
     const bool oneD = description.dimension == TextureDimension::oneD;
     if (core == nullptr || description.width == 0 || description.height == 0 ||
-        (oneD && description.height != 1) || bytesPerTexel(description.format) == 0 ||
-        (description.usage == ResourceUsage::dynamic && !description.cpuWrite)) {
+        (oneD && description.height != 1) || bytesPerTexel(description.format) == 0) {
         return gpuInvalidArgument;
-    }
-    if (description.mipLevels != 1 || description.arraySize != 1 || description.sampleCount != 1) {
-        return gpuUnsupported;
     }
     if (!core->beginCreation()) {
         return gpuMakeCurrentFailed;
@@ -280,11 +253,9 @@ GpuStatus OpenGlGraphicsApi::createTexture(const DeviceRef& device,
     auto state = std::make_shared<TextureState>();
     state->core = objectOf<DeviceState>(device)->core;
     state->description = description;
-    if (description.cpuWrite) {
-        state->cpuCopy.assign(static_cast<std::size_t>(description.width) * description.height *
-                                  bytesPerTexel(description.format),
-                              std::byte{0});
-    }
+    state->cpuCopy.assign(static_cast<std::size_t>(description.width) * description.height *
+                              bytesPerTexel(description.format),
+                          std::byte{0});
     const GLenum target = textureTarget(description.dimension);
     gl.glGenTextures(1, &state->name);
     gl.glActiveTexture(GL_TEXTURE0 + uploadTextureUnit);
@@ -321,11 +292,9 @@ OpenGlGraphicsApi::createShaderResourceView(const DeviceRef& device, const Textu
         return gpuInvalidArgument;
     }
     const TextureDescription& textureDescription = textureObject->state->description;
-    if (!textureDescription.bindShaderResource ||
-        description.dimension != textureDescription.dimension ||
+    if (description.dimension != textureDescription.dimension ||
         (description.format != PixelFormat::unknown &&
-         description.format != textureDescription.format) ||
-        description.mostDetailedMip != 0 || description.mipLevels == 0) {
+         description.format != textureDescription.format)) {
         return gpuInvalidArgument;
     }
     auto state = std::make_shared<ViewState>();
@@ -337,7 +306,7 @@ OpenGlGraphicsApi::createShaderResourceView(const DeviceRef& device, const Textu
 }
 
 GpuStatus OpenGlGraphicsApi::createSamplerState(const DeviceRef& device,
-                                                const SamplerDescription& description,
+                                                SamplerDescription description,
                                                 SamplerStateRef& sampler) {
     DeviceCore* core = coreOf<DeviceState>(device);
     if (core == nullptr) {
@@ -350,17 +319,16 @@ GpuStatus OpenGlGraphicsApi::createSamplerState(const DeviceRef& device,
     auto state = std::make_shared<opengl::SamplerState>();
     state->core = objectOf<DeviceState>(device)->core;
     gl.glGenSamplers(1, &state->name);
-    const bool point = description.filter == TextureFilter::point;
-    gl.glSamplerParameteri(state->name, GL_TEXTURE_MIN_FILTER,
-                           point ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
-    gl.glSamplerParameteri(state->name, GL_TEXTURE_MAG_FILTER, point ? GL_NEAREST : GL_LINEAR);
-    gl.glSamplerParameteri(state->name, GL_TEXTURE_WRAP_S, addressMode(description.addressU));
-    gl.glSamplerParameteri(state->name, GL_TEXTURE_WRAP_T, addressMode(description.addressV));
-    gl.glSamplerParameteri(state->name, GL_TEXTURE_WRAP_R, addressMode(description.addressW));
-    gl.glSamplerParameterf(state->name, GL_TEXTURE_LOD_BIAS, description.mipLodBias);
-    gl.glSamplerParameterf(state->name, GL_TEXTURE_MIN_LOD, description.minLod);
-    gl.glSamplerParameterf(state->name, GL_TEXTURE_MAX_LOD, description.maxLod);
-    gl.glSamplerParameterfv(state->name, GL_TEXTURE_BORDER_COLOR, description.borderColour.data());
+    switch (description) {
+    case SamplerDescription::pointClamped:
+        gl.glSamplerParameteri(state->name, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+        gl.glSamplerParameteri(state->name, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl.glSamplerParameteri(state->name, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl.glSamplerParameteri(state->name, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl.glSamplerParameteri(state->name, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+        gl.glSamplerParameterf(state->name, GL_TEXTURE_MAX_LOD, 0.0f);
+        break;
+    }
     if (const GpuStatus status = core->takeErrors(); status != gpuOk) {
         return status;
     }
@@ -409,9 +377,6 @@ GpuStatus OpenGlGraphicsApi::createInputLayout(const DeviceRef& device,
     for (const VertexElement& element : elements) {
         if (element.semanticName.empty()) {
             return gpuInvalidArgument;
-        }
-        if (element.inputSlot != 0 || element.classification != InputClassification::perVertex) {
-            return gpuUnsupported;
         }
         if (element.alignedByteOffset != appendAlignedElement) {
             offset = element.alignedByteOffset;
@@ -472,11 +437,9 @@ void OpenGlGraphicsApi::setViewport(const ContextRef& context, const Viewport& v
     }
 }
 
-void OpenGlGraphicsApi::setBlendState(const ContextRef& context, const BlendStateRef& blendState,
-                                      const std::array<float, 4>& blendFactor, std::uint32_t) {
+void OpenGlGraphicsApi::setBlendState(const ContextRef& context, const BlendStateRef& blendState) {
     if (DeviceCore* core = coreOf<ContextState>(context)) {
         core->bound.blend = stateOf<opengl::BlendState>(blendState, core);
-        core->bound.blendFactor = blendFactor;
         core->stateChanged = true;
     }
 }
@@ -551,8 +514,7 @@ GpuStatus OpenGlGraphicsApi::mapDiscard(const ContextRef& context, const Texture
         return gpuInvalidArgument;
     }
     TextureState& state = *object->state;
-    if (state.description.usage != ResourceUsage::dynamic || !state.description.cpuWrite ||
-        state.cpuCopy.empty()) {
+    if (state.cpuCopy.empty()) { // the back buffer
         return gpuNotMappable;
     }
     if (state.mapped) {

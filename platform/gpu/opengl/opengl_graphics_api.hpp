@@ -51,14 +51,14 @@ public:
                                      RenderTargetRef& renderTarget) override;
     GpuStatus createBuffer(const DeviceRef& device, const BufferDescription& description,
                            std::span<const std::byte> initialData, BufferRef& buffer) override;
-    GpuStatus createBlendState(const DeviceRef& device, const BlendDescription& description,
+    GpuStatus createBlendState(const DeviceRef& device, BlendDescription description,
                                BlendStateRef& blendState) override;
     GpuStatus createTexture(const DeviceRef& device, const TextureDescription& description,
                             TextureRef& texture) override;
     GpuStatus createShaderResourceView(const DeviceRef& device, const TextureRef& texture,
                                        const ShaderResourceViewDescription& description,
                                        ShaderResourceViewRef& view) override;
-    GpuStatus createSamplerState(const DeviceRef& device, const SamplerDescription& description,
+    GpuStatus createSamplerState(const DeviceRef& device, SamplerDescription description,
                                  SamplerStateRef& sampler) override;
     GpuStatus createVertexShader(const DeviceRef& device, std::span<const std::byte> code,
                                  VertexShaderRef& shader) override;
@@ -76,8 +76,7 @@ public:
 
     void setRenderTarget(const ContextRef& context, const RenderTargetRef& renderTarget) override;
     void setViewport(const ContextRef& context, const Viewport& viewport) override;
-    void setBlendState(const ContextRef& context, const BlendStateRef& blendState,
-                       const std::array<float, 4>& blendFactor, std::uint32_t sampleMask) override;
+    void setBlendState(const ContextRef& context, const BlendStateRef& blendState) override;
     void setPixelShaderResource(const ContextRef& context, std::uint32_t slot,
                                 const ShaderResourceViewRef& view) override;
     void setPixelShaderSampler(const ContextRef& context, std::uint32_t slot,
