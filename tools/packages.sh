@@ -3,7 +3,8 @@
 
 tinkerloom_build_packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins libqt6svg6 libgl-dev libx11-dev libxcb1-dev
+    qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins libqt6svg6 libgl-dev libepoxy-dev libx11-dev
+    libxcb1-dev
     libgl1-mesa-dri
     glslang-dev libspirv-cross-c-shared-dev libpng-dev librsvg2-bin python3 lowdown
     libcli11-dev nlohmann-json3-dev libssl-dev

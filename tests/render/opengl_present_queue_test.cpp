@@ -116,18 +116,5 @@ TEST_F(OpenGlPresentQueueTest, TheCallerIsHeldOnlyWhileThreeFramesAreQueued) {
     }
 }
 
-TEST(GlExtensionList, NamesAreMatchedWhole) {
-    const std::string_view list = "GLX_ARB_create_context GLX_EXT_swap_control_tear "
-                                  "GLX_MESA_swap_control GLX_SGI_video_sync";
-    EXPECT_TRUE(platform::opengl::extensionListed(list, "GLX_MESA_swap_control"));
-    EXPECT_TRUE(platform::opengl::extensionListed(list, "GLX_ARB_create_context"));
-    EXPECT_TRUE(platform::opengl::extensionListed(list, "GLX_SGI_video_sync"));
-    EXPECT_FALSE(platform::opengl::extensionListed(list, "GLX_EXT_swap_control"));
-    EXPECT_FALSE(platform::opengl::extensionListed(list, "GLX_SGI_video"));
-    EXPECT_FALSE(platform::opengl::extensionListed(list, "swap_control"));
-    EXPECT_FALSE(platform::opengl::extensionListed("", "GLX_EXT_swap_control"));
-    EXPECT_FALSE(platform::opengl::extensionListed(list, ""));
-}
-
 } // namespace
 } // namespace tinkerloom::test

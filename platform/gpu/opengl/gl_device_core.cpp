@@ -389,60 +389,12 @@ void DeviceCore::draw(std::uint32_t vertexCount, std::uint32_t startVertex) {
                              static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
 }
 
-bool extensionListed(std::string_view list, std::string_view name) {
-    if (name.empty()) {
-        return false;
-    }
-    for (std::size_t at = list.find(name); at != std::string_view::npos;
-         at = list.find(name, at + 1)) {
-        const bool startsAName = at == 0 || list[at - 1] == ' ';
-        const std::size_t end = at + name.size();
-        const bool endsAName = end == list.size() || list[end] == ' ';
-        if (startsAName && endsAName) {
-            return true;
-        }
-    }
-    return false;
-}
-
-DeviceCore::SwapControl DeviceCore::findSwapControl() {
+SwapControl DeviceCore::findSwapControl() {
     if (const auto* glx = context_->nativeInterface<QNativeInterface::QGLXContext>()) {
-        // The functions exist in every GLX library; whether the driver behind this screen
-        // honours them is what its extension list says.
-        using CurrentDisplay = void* (*)();
-        using QueryContext = int (*)(void*, void*, int, int*);
-        using QueryExtensionsString = const char* (*)(void*, int);
-        constexpr int glxScreen = 0x800C; // GLX_SCREEN
-        const auto currentDisplay =
-            reinterpret_cast<CurrentDisplay>(context_->getProcAddress("glXGetCurrentDisplay"));
-        const auto queryContext =
-            reinterpret_cast<QueryContext>(context_->getProcAddress("glXQueryContext"));
-        const auto queryExtensions = reinterpret_cast<QueryExtensionsString>(
-            context_->getProcAddress("glXQueryExtensionsString"));
-        void* display = currentDisplay != nullptr ? currentDisplay() : nullptr;
-        if (display == nullptr || queryContext == nullptr || queryExtensions == nullptr) {
-            return SwapControl::none;
-        }
-        int screen = 0;
-        if (queryContext(display, glx->nativeContext(), glxScreen, &screen) != 0) {
-            return SwapControl::none;
-        }
-        const char* list = queryExtensions(display, screen);
-        const std::string_view extensions = list != nullptr ? list : "";
-        if (extensionListed(extensions, "GLX_EXT_swap_control") &&
-            context_->getProcAddress("glXSwapIntervalEXT") != nullptr &&
-            context_->getProcAddress("glXGetCurrentDrawable") != nullptr) {
-            return SwapControl::glxExt;
-        }
-        if (extensionListed(extensions, "GLX_MESA_swap_control") &&
-            context_->getProcAddress("glXSwapIntervalMESA") != nullptr) {
-            return SwapControl::glxMesa;
-        }
-        return SwapControl::none;
+        return findGlxSwapControl(glx->nativeContext());
     }
-    if (context_->nativeInterface<QNativeInterface::QEGLContext>() != nullptr &&
-        context_->getProcAddress("eglSwapInterval") != nullptr) {
-        return SwapControl::egl; // part of EGL itself since 1.1
+    if (context_->nativeInterface<QNativeInterface::QEGLContext>() != nullptr) {
+        return findEglSwapControl();
     }
     return SwapControl::none;
 }
@@ -451,45 +403,9 @@ void DeviceCore::setDriverSwapInterval(int interval) {
     if (interval == driverSwapInterval_ || swapControl_ == SwapControl::none) {
         return;
     }
-    bool taken = false;
-    switch (swapControl_) {
-    case SwapControl::glxExt: {
-        using CurrentDisplay = void* (*)();
-        using CurrentDrawable = unsigned long (*)();
-        using SwapIntervalExt = void (*)(void*, unsigned long, int);
-        const auto currentDisplay =
-            reinterpret_cast<CurrentDisplay>(context_->getProcAddress("glXGetCurrentDisplay"));
-        const auto currentDrawable =
-            reinterpret_cast<CurrentDrawable>(context_->getProcAddress("glXGetCurrentDrawable"));
-        const auto swapIntervalExt =
-            reinterpret_cast<SwapIntervalExt>(context_->getProcAddress("glXSwapIntervalEXT"));
-        void* display = currentDisplay();
-        const unsigned long drawable = currentDrawable();
-        if (display != nullptr && drawable != 0) {
-            swapIntervalExt(display, drawable, interval);
-            taken = true;
-        }
-        break;
-    }
-    case SwapControl::glxMesa: {
-        using SwapIntervalMesa = int (*)(unsigned int);
-        const auto swapIntervalMesa =
-            reinterpret_cast<SwapIntervalMesa>(context_->getProcAddress("glXSwapIntervalMESA"));
-        taken = swapIntervalMesa(static_cast<unsigned int>(interval)) == 0;
-        break;
-    }
-    case SwapControl::egl: {
-        using SwapInterval = unsigned int (*)(void*, int);
-        const auto swapInterval =
-            reinterpret_cast<SwapInterval>(context_->getProcAddress("eglSwapInterval"));
-        const auto* egl = context_->nativeInterface<QNativeInterface::QEGLContext>();
-        taken = swapInterval(egl->display(), interval) != 0;
-        break;
-    }
-    case SwapControl::none:
-        break;
-    }
-    if (!taken) {
+    const auto* egl = context_->nativeInterface<QNativeInterface::QEGLContext>();
+    if (!opengl::setDriverSwapInterval(swapControl_, egl != nullptr ? egl->display() : nullptr,
+                                       interval)) {
         swapControl_ = SwapControl::none; // the driver refused: the layer's model alone paces
     }
     driverSwapInterval_ = interval;

@@ -6,6 +6,7 @@
 
 #include "platform/gpu/gpu_descriptions.hpp"
 #include "platform/gpu/gpu_status.hpp"
+#include "platform/gpu/opengl/driver_swap_control.hpp"
 #include "platform/gpu/present_pacing.hpp"
 #include "platform/gpu/shader_compiler/compiled_shader.hpp"
 
@@ -141,9 +142,7 @@ public:
     // swapped).
     GpuStatus swap(std::uint32_t syncInterval);
 
-    // How the driver is told the swap interval: not at all (its extension is not advertised),
-    // or through GLX_EXT_swap_control, GLX_MESA_swap_control or EGL.
-    enum class SwapControl { none, glxExt, glxMesa, egl };
+    // How the driver is told the swap interval.
     SwapControl swapControl() const { return swapControl_; }
 
     // The presentation queue of the window's swap chain, as the layer models it. It lives and
@@ -177,10 +176,6 @@ private:
     SwapControl swapControl_ = SwapControl::none;
     int driverSwapInterval_ = -1; // unknown
 };
-
-// Whether `name` is one of the names in a blank-separated extension list; a name that only
-// begins another ("GLX_EXT_swap_control" in "GLX_EXT_swap_control_tear") is not listed.
-bool extensionListed(std::string_view list, std::string_view name);
 
 // Texture unit used for uploads, so that they never disturb the units the shaders read.
 inline constexpr unsigned int uploadTextureUnit = 31;
