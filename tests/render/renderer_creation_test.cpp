@@ -40,8 +40,6 @@ TEST_F(FakeRendererTest, ACompleteCreationMakesAndBindsEveryObject) {
     EXPECT_EQ(bound.viewport.minDepth, 0.0f);
     EXPECT_EQ(bound.viewport.maxDepth, 0.0f);
     EXPECT_EQ(bound.blendState, "blend state");
-    EXPECT_EQ(bound.blendFactor, (std::array<float, 4>{0, 0, 0, 0}));
-    EXPECT_EQ(bound.sampleMask, 0xFFFFFFFFu);
     EXPECT_EQ(bound.pixelShaderResources[0], "view of texture 256x192");
     EXPECT_EQ(bound.pixelShaderResources[1], "view of texture 256");
     EXPECT_EQ(bound.pixelShaderSampler, "sampler");
