@@ -60,14 +60,17 @@ protected:
         std::string window; // empty when none came up (a failure has been added)
     };
 
-    // Starts the program and waits for its main window to show its first picture. Now and then
-    // a loaded X server turns a connection away; the program then ends saying so at once, and
-    // is started again.
-    static ShownProgram startShown(const std::vector<std::string>& arguments) {
+    // Starts the program (in `workingDirectory`, or the test's own when empty) and waits for its
+    // main window to show its first picture. Now and then a loaded X server turns a connection
+    // away; the program then ends saying so at once, and is started again.
+    static ShownProgram startShown(const std::vector<std::string>& arguments,
+                                   const std::string& workingDirectory = {}) {
         for (int attempt = 1;; ++attempt) {
             std::vector<std::string> command{programPath};
             command.insert(command.end(), arguments.begin(), arguments.end());
-            ShownProgram shown{std::make_unique<StartedProcess>(command), ""};
+            ShownProgram shown{
+                std::make_unique<StartedProcess>(command, ProcessOptions{workingDirectory, {}}),
+                ""};
             static_cast<void>(waitFor("the main window or the program's end", [&] {
                 return !shown.process->isRunning() ||
                        !visibleWindows(shown.process->id(), mainWindowTitle).empty();
@@ -512,7 +515,11 @@ TEST_F(DesktopProgram, OpenRomWithF1LoadsTheChosenFileAndRunsIt) {
     if (!std::filesystem::exists(ibmLogo())) {
         GTEST_SKIP() << "conformance programs not found in " << romsFolder;
     }
-    ShownProgram shown = startShown({});
+    // Before a first load the dialog opens in the working directory: the program's own folder
+    // here. Should the file name field lose the focus for a moment while the path is typed (a
+    // busy machine can cause it), Qt's dialog puts the bare name of the file the path points
+    // at in its place, which in this folder still names the same file.
+    ShownProgram shown = startShown({}, ibmLogo().parent_path().string());
     StartedProcess& program = *shown.process;
     const std::string window = shown.window;
     ASSERT_FALSE(window.empty());
