@@ -1,6 +1,6 @@
 #include "app_fixture.hpp"
 
-namespace tinkerloom::testing {
+namespace tinkerloom::test {
 
 void FakeApplication::drainQueue() {
     platform::Message message;
@@ -35,4 +35,4 @@ bool FakeApplication::takeQuit() {
     return quit;
 }
 
-} // namespace tinkerloom::testing
+} // namespace tinkerloom::test

@@ -23,7 +23,7 @@
 #include <unistd.h>
 #endif
 
-namespace tinkerloom::testing {
+namespace tinkerloom::test {
 
 class FakeTickCounter final : public TickCounter {
 public:
@@ -114,4 +114,4 @@ struct FakeApplication {
     }
 };
 
-} // namespace tinkerloom::testing
+} // namespace tinkerloom::test

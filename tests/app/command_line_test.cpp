@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace tinkerloom::testing {
+namespace tinkerloom::test {
 namespace {
 
 TEST(WindowsCommandLine, BlanksAtTheEndBelongToNeitherAPathNorAnOption) {
@@ -36,4 +36,4 @@ TEST(WindowsCommandLine, BlanksAtTheEndBelongToNeitherAPathNorAnOption) {
 }
 
 } // namespace
-} // namespace tinkerloom::testing
+} // namespace tinkerloom::test

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-namespace tinkerloom::testing {
+namespace tinkerloom::test {
 namespace {
 
 using platform::MessageKind;
@@ -381,4 +381,4 @@ TEST(OpenRomDialog, AFileThatFailsToLoadLeavesTheStartingFolder) {
 }
 
 } // namespace
-} // namespace tinkerloom::testing
+} // namespace tinkerloom::test

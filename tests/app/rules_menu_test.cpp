@@ -11,7 +11,7 @@
 
 #include <filesystem>
 
-namespace tinkerloom::testing {
+namespace tinkerloom::test {
 namespace {
 
 const std::filesystem::path romsFolder = TINKERLOOM_ROMS_DIR;
@@ -185,4 +185,4 @@ TEST(RulesOption, TheUsageNamesEveryRuleSet) {
 }
 
 } // namespace
-} // namespace tinkerloom::testing
+} // namespace tinkerloom::test

@@ -1,7 +1,7 @@
 #include "app/run_loop.hpp"
 #include "app_fixture.hpp"
 
-namespace tinkerloom::testing {
+namespace tinkerloom::test {
 namespace {
 
 using platform::MessageKind;
@@ -81,4 +81,4 @@ TEST(RunLoopMessages, AnEmptyQueueNeverWaits) {
 }
 
 } // namespace
-} // namespace tinkerloom::testing
+} // namespace tinkerloom::test

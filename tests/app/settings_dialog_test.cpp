@@ -3,7 +3,7 @@
 #include "app/settings_dialog.hpp"
 #include "app_fixture.hpp"
 
-namespace tinkerloom::testing {
+namespace tinkerloom::test {
 namespace {
 
 using platform::MessageKind;
@@ -214,4 +214,4 @@ TEST(SettingsDialogProcedure, AnswersTrueForItsFourMessagesAndFalseOtherwise) {
 }
 
 } // namespace
-} // namespace tinkerloom::testing
+} // namespace tinkerloom::test

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-namespace tinkerloom::testing {
+namespace tinkerloom::test {
 namespace {
 
 TEST(CommandLine, ArgumentsJoinIntoOnePathUnlessAskingForHelpOrVersion) {
@@ -157,4 +157,4 @@ TEST(Startup, ShutdownReleasesTheDeviceObjects) {
 }
 
 } // namespace
-} // namespace tinkerloom::testing
+} // namespace tinkerloom::test

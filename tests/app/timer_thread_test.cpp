@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace tinkerloom::testing {
+namespace tinkerloom::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -61,4 +61,4 @@ TEST(TimerThread, AnExceptionLeavingTheScopeStopsItBeforeTheMachineGoes) {
 }
 
 } // namespace
-} // namespace tinkerloom::testing
+} // namespace tinkerloom::test

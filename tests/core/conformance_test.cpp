@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace tinkerloom::testing {
+namespace tinkerloom::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -182,4 +182,4 @@ INSTANTIATE_TEST_SUITE_P(Conformance, SuperChipProgram, ::testing::ValuesIn(supe
                          });
 
 } // namespace
-} // namespace tinkerloom::testing
+} // namespace tinkerloom::test

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <set>
 
-namespace tinkerloom::testing {
+namespace tinkerloom::test {
 namespace {
 
 class UnknownWord : public ::testing::TestWithParam<std::uint16_t> {};
@@ -166,4 +166,4 @@ TEST(Construction, PlacesBothFonts) {
 }
 
 } // namespace
-} // namespace tinkerloom::testing
+} // namespace tinkerloom::test

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace tinkerloom::testing {
+namespace tinkerloom::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -77,4 +77,4 @@ TEST(ExecuteInstructions, WithoutIdleStopsRunsTheWholeCount) {
 }
 
 } // namespace
-} // namespace tinkerloom::testing
+} // namespace tinkerloom::test

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace tinkerloom::testing {
+namespace tinkerloom::test {
 namespace {
 
 using IndexedValues = std::vector<std::pair<std::uint32_t, unsigned>>;
@@ -420,4 +420,4 @@ INSTANTIATE_TEST_SUITE_P(Instructions, InstructionTable, ::testing::ValuesIn(ins
                          });
 
 } // namespace
-} // namespace tinkerloom::testing
+} // namespace tinkerloom::test

@@ -24,7 +24,7 @@
 #include <unistd.h>
 #endif
 
-namespace tinkerloom::testing {
+namespace tinkerloom::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -308,4 +308,4 @@ TEST_F(LoadProgram, AnUnreadableFileIsRefusedAndChangesNothing) {
 #endif
 
 } // namespace
-} // namespace tinkerloom::testing
+} // namespace tinkerloom::test

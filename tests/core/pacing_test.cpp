@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tinkerloom::testing {
+namespace tinkerloom::test {
 namespace {
 
 constexpr std::int64_t frequency = 10'000'000;
@@ -158,4 +158,4 @@ TEST(Timers, EachPassCountsEachTimerDownOnceAndStopsAtZero) {
 }
 
 } // namespace
-} // namespace tinkerloom::testing
+} // namespace tinkerloom::test

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace tinkerloom::testing {
+namespace tinkerloom::test {
 namespace {
 
 struct RuleMachine : MachineOnRecorder {
@@ -238,4 +238,4 @@ TEST(RuleSets, EndingTheProgramHoldsTheMachineOnTheInstruction) {
 }
 
 } // namespace
-} // namespace tinkerloom::testing
+} // namespace tinkerloom::test

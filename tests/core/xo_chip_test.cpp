@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tinkerloom::testing {
+namespace tinkerloom::test {
 namespace {
 
 struct XoMachine : MachineOnRecorder {
@@ -164,4 +164,4 @@ TEST(XoChip, PlaneColoursCanBeChosenAndLeaveWithTheRules) {
 }
 
 } // namespace
-} // namespace tinkerloom::testing
+} // namespace tinkerloom::test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tinkerloom::testing {
+namespace tinkerloom::test {
 namespace {
 
 struct ModeSequenceCase {
@@ -121,4 +121,4 @@ TEST(ClearDisplay, ZeroesDisplayAndImageAndPresentsOnlyInSmoothMegaMode) {
 }
 
 } // namespace
-} // namespace tinkerloom::testing
+} // namespace tinkerloom::test

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace tinkerloom::testing {
+namespace tinkerloom::test {
 namespace {
 
 TEST(PackColour, GivesEveryByteBackAndClampsOutOfRangeChannels) {
@@ -112,4 +112,4 @@ TEST(ClearFrame, AFailedPaletteTransferKeepsTheOldColoursOnTheCard) {
 }
 
 } // namespace
-} // namespace tinkerloom::testing
+} // namespace tinkerloom::test

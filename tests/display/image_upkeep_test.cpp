@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-namespace tinkerloom::testing {
+namespace tinkerloom::test {
 namespace {
 
 using GreySquareKernel = void (*)(const std::uint8_t*, std::uint32_t*);
@@ -99,4 +99,4 @@ TEST(UpdateFrameImage, CatchesUpExactlyTheNotedSquares) {
 }
 
 } // namespace
-} // namespace tinkerloom::testing
+} // namespace tinkerloom::test

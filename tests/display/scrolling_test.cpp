@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tinkerloom::testing {
+namespace tinkerloom::test {
 namespace {
 
 class Scrolling : public ::testing::Test {
@@ -125,4 +125,4 @@ TEST_F(Scrolling, InMegaModeEachSampleMovesOnlyItsOwnPixel) {
 }
 
 } // namespace
-} // namespace tinkerloom::testing
+} // namespace tinkerloom::test

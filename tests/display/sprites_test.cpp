@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tinkerloom::testing {
+namespace tinkerloom::test {
 namespace {
 
 // Lit logical pixels of the mode in force, as (x, y) pairs.
@@ -258,4 +258,4 @@ TEST_F(Sprites, LoadPaletteTakesNNPlusOneColoursAndKeepsTheRest) {
 }
 
 } // namespace
-} // namespace tinkerloom::testing
+} // namespace tinkerloom::test

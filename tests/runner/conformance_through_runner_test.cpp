@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tinkerloom::runner::testing {
+namespace tinkerloom::runner::test {
 namespace {
 
 TEST(Runner, AConformanceProgramShowsItsReferenceScreenAndStopsAtItsSelfJump) {
@@ -20,4 +20,4 @@ TEST(Runner, AConformanceProgramShowsItsReferenceScreenAndStopsAtItsSelfJump) {
 }
 
 } // namespace
-} // namespace tinkerloom::runner::testing
+} // namespace tinkerloom::runner::test

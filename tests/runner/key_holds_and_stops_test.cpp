@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tinkerloom::runner::testing {
+namespace tinkerloom::runner::test {
 namespace {
 
 struct StopCase {
@@ -165,4 +165,4 @@ TEST(Runner, BenchStillStopsAtAnIdleProgram) {
 }
 
 } // namespace
-} // namespace tinkerloom::runner::testing
+} // namespace tinkerloom::runner::test

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tinkerloom::runner::testing {
+namespace tinkerloom::runner::test {
 namespace {
 
 // The arithmetic at the edges of 64 bits: a run may last up to 2^32 seconds at any rate.
@@ -249,4 +249,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 } // namespace
-} // namespace tinkerloom::runner::testing
+} // namespace tinkerloom::runner::test

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-namespace tinkerloom::runner::testing {
+namespace tinkerloom::runner::test {
 namespace {
 
 const char* const fontProbe = "MegaChip Font & Wrapping Test(oxiti8)(2022).ch8";
@@ -244,4 +244,4 @@ TEST(Runner, FontProbePresentsAtEveryClearWhatWasDrawnBeforeIt) {
 }
 
 } // namespace
-} // namespace tinkerloom::runner::testing
+} // namespace tinkerloom::runner::test

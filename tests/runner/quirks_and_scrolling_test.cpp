@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-namespace tinkerloom::runner::testing {
+namespace tinkerloom::runner::test {
 namespace {
 
 std::vector<std::string> screenRows(const std::string& text) {
@@ -420,4 +420,4 @@ TEST(Runner, ScrollingReferencesDifferOnlyWhereTheBoxesMeet) {
 }
 
 } // namespace
-} // namespace tinkerloom::runner::testing
+} // namespace tinkerloom::runner::test

@@ -11,7 +11,7 @@
 #include <set>
 #include <sstream>
 
-namespace tinkerloom::runner::testing {
+namespace tinkerloom::runner::test {
 namespace {
 
 std::vector<std::string> screenLines(const std::string& out) {
@@ -186,4 +186,4 @@ TEST(RuleSetsThroughRunner, ByProgramScreenshotsShowTheTablesColours) {
 }
 
 } // namespace
-} // namespace tinkerloom::runner::testing
+} // namespace tinkerloom::runner::test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tinkerloom::runner::testing {
+namespace tinkerloom::runner::test {
 namespace {
 
 bool contains(const std::string& text, const std::string& part) {
@@ -217,4 +217,4 @@ TEST(RunnerExecutable, BenchEndsWithTheSpeedLine) {
 }
 
 } // namespace
-} // namespace tinkerloom::runner::testing
+} // namespace tinkerloom::runner::test

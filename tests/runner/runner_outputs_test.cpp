@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-namespace tinkerloom::runner::testing {
+namespace tinkerloom::runner::test {
 namespace {
 
 std::vector<std::string> lines(const std::string& text) {
@@ -223,4 +223,4 @@ TEST(RunnerOutputs, AScreenshotThatCannotBeWrittenSaysWhy) {
 }
 
 } // namespace
-} // namespace tinkerloom::runner::testing
+} // namespace tinkerloom::runner::test

@@ -2,7 +2,7 @@
 
 #include "core/machine.hpp"
 
-namespace tinkerloom::runner::testing {
+namespace tinkerloom::runner::test {
 
 std::vector<std::uint8_t> programBytes(const std::vector<std::uint16_t>& words) {
     std::vector<std::uint8_t> bytes;
@@ -53,4 +53,4 @@ RgbaPicture readPng(const fs::path& path) {
     return picture;
 }
 
-} // namespace tinkerloom::runner::testing
+} // namespace tinkerloom::runner::test

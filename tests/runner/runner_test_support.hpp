@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace tinkerloom::runner::testing {
+namespace tinkerloom::runner::test {
 
 namespace fs = std::filesystem;
 
@@ -55,4 +55,4 @@ ProcessResult runExecutableWithOutputTo(const std::string& output,
 // Reads a PNG; a file that is not one fails the test (and gives an empty picture).
 RgbaPicture readPng(const fs::path& path);
 
-} // namespace tinkerloom::runner::testing
+} // namespace tinkerloom::runner::test

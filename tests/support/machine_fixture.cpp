@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace tinkerloom::testing {
+namespace tinkerloom::test {
 
 std::string describeMachine(const Machine& machine) {
     char line[160];
@@ -46,4 +46,4 @@ std::string displayAsText(const Machine& machine) {
     return text;
 }
 
-} // namespace tinkerloom::testing
+} // namespace tinkerloom::test

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-namespace tinkerloom::testing {
+namespace tinkerloom::test {
 
 inline std::int64_t fixedCalendarSeconds() {
     return 1700000000;
@@ -46,4 +46,4 @@ std::string describeMachine(const Machine& machine);
 // '#' where the top-left display byte of a logical pixel of the mode in force is non-zero.
 std::string displayAsText(const Machine& machine);
 
-} // namespace tinkerloom::testing
+} // namespace tinkerloom::test
