@@ -47,6 +47,11 @@ struct ScreenCase {
     const char* expected; // under the roms folder
 };
 
+// Names the case in a failure.
+void PrintTo(const ScreenCase& testCase, std::ostream* os) {
+    *os << testCase.program;
+}
+
 class ExpectedScreen : public ::testing::TestWithParam<ScreenCase> {};
 
 TEST_P(ExpectedScreen, MatchesExactly) {

@@ -15,6 +15,11 @@ struct StopCase {
     std::uint64_t instructions;
 };
 
+// Names the case in a failure.
+void PrintTo(const StopCase& testCase, std::ostream* os) {
+    *os << testCase.name;
+}
+
 class StopConditions : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(StopConditions, EndTheRunAtTheFirstThatHolds) {
@@ -57,6 +62,11 @@ struct HoldCase {
     std::uint64_t instructions;
 };
 
+// Names the case in a failure.
+void PrintTo(const HoldCase& testCase, std::ostream* os) {
+    *os << testCase.name;
+}
+
 class KeyHolds : public ::testing::TestWithParam<HoldCase> {};
 
 // 0x200: skip if key 0 is down; jump back to 0x200; 0x204: jump to itself. EX9E runs at even
@@ -86,6 +96,11 @@ struct ReleaseCase {
     std::uint64_t instructions;
 };
 
+// Names the case in a failure.
+void PrintTo(const ReleaseCase& testCase, std::ostream* os) {
+    *os << testCase.name;
+}
+
 class KeyReleases : public ::testing::TestWithParam<ReleaseCase> {};
 
 // 0x200: skip if key 0 is up; jump back; 0x204: jump to itself.
@@ -113,6 +128,11 @@ struct WaitCase {
     std::uint8_t firstKey;
     std::uint8_t secondKey;
 };
+
+// Names the case in a failure.
+void PrintTo(const WaitCase& testCase, std::ostream* os) {
+    *os << testCase.name;
+}
 
 class KeyWaits : public ::testing::TestWithParam<WaitCase> {};
 

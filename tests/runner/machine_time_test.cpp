@@ -35,6 +35,11 @@ struct ScheduleCase {
     std::int64_t step;
 };
 
+// Names the case in a failure.
+void PrintTo(const ScheduleCase& testCase, std::ostream* os) {
+    *os << testCase.rate << " Hz";
+}
+
 class TickScheduleSteps : public ::testing::TestWithParam<ScheduleCase> {};
 
 // The schedule's additions give at every step what the clock's divisions give.
@@ -68,6 +73,11 @@ struct TimerCase {
     std::uint64_t instructions;
     int delayLeft;
 };
+
+// Names the case in a failure.
+void PrintTo(const TimerCase& testCase, std::ostream* os) {
+    *os << testCase.rate << " Hz, " << testCase.instructions << " instructions";
+}
 
 class TimerPasses : public ::testing::TestWithParam<TimerCase> {};
 
@@ -106,6 +116,11 @@ struct FrameCase {
     std::uint64_t instructions;
     std::uint64_t presentations; // the two blank frames of start-up and loading included
 };
+
+// Names the case in a failure.
+void PrintTo(const FrameCase& testCase, std::ostream* os) {
+    *os << testCase.rate << " Hz at " << testCase.fps << " frames a second";
+}
 
 class FrameClock : public ::testing::TestWithParam<FrameCase> {};
 
@@ -170,6 +185,11 @@ struct SmoothCase {
     std::uint64_t clearFrames; // presented by 00E0, with sync interval 2
 };
 
+// Names the case in a failure.
+void PrintTo(const SmoothCase& testCase, std::ostream* os) {
+    *os << (testCase.megaSmooth ? "Mega Smooth on" : "Mega Smooth off");
+}
+
 class MegaSmooth : public ::testing::TestWithParam<SmoothCase> {};
 
 // 0x200: enter mega mode; then clear the screen over and over. 1001 instructions at 600 Hz
@@ -211,6 +231,11 @@ struct StepCase {
     std::uint64_t presentations; // after 20 instructions
     std::int64_t lastFrameTick;
 };
+
+// Names the case in a failure.
+void PrintTo(const StepCase& testCase, std::ostream* os) {
+    *os << testCase.loadsBefore << " instructions before 0011";
+}
 
 class InstructionInTheFrameStep : public ::testing::TestWithParam<StepCase> {};
 

@@ -59,6 +59,11 @@ struct ProbeCase {
     int mega;
 };
 
+// Names the case in a failure.
+void PrintTo(const ProbeCase& testCase, std::ostream* os) {
+    *os << testCase.name;
+}
+
 class MegaChipProbes : public ::testing::TestWithParam<ProbeCase> {};
 
 TEST_P(MegaChipProbes, RunToTheirKeyWaitOrLimitWithoutAFault) {

@@ -86,6 +86,11 @@ struct QuirksCase {
     std::array<QuirkRow, 6> rows;
 };
 
+// Names the case in a failure.
+void PrintTo(const QuirksCase& testCase, std::ostream* os) {
+    *os << testCase.name;
+}
+
 class QuirksProgram : public ::testing::TestWithParam<QuirksCase> {};
 
 // This machine's rules give every row's word:
@@ -194,6 +199,11 @@ struct RuleSetQuirksCase {
     const char* rate; // the platform's own: fifteen instructions a frame on the COSMAC VIP
     std::array<QuirkRow, 6> rows;
 };
+
+// Names the case in a failure.
+void PrintTo(const RuleSetQuirksCase& testCase, std::ostream* os) {
+    *os << testCase.name;
+}
 
 class QuirksUnderRuleSets : public ::testing::TestWithParam<RuleSetQuirksCase> {};
 
@@ -339,6 +349,11 @@ struct ScrollingCase {
     int leftArrowX, leftArrowY, rightArrowX, rightArrowY, downArrowX, downArrowY;
     int boxLeft, boxMiddle, boxTop, upperBoxTop;
 };
+
+// Names the case in a failure.
+void PrintTo(const ScrollingCase& testCase, std::ostream* os) {
+    *os << testCase.name;
+}
 
 class ScrollingProgram : public ::testing::TestWithParam<ScrollingCase> {};
 

@@ -31,6 +31,11 @@ struct BadOptionCase {
     const char* message;
 };
 
+// Names the case in a failure.
+void PrintTo(const BadOptionCase& testCase, std::ostream* os) {
+    *os << testCase.name;
+}
+
 class BadOptions : public ::testing::TestWithParam<BadOptionCase> {};
 
 TEST_P(BadOptions, PrintTheReasonAndUsageAndExitWithTwo) {
@@ -54,6 +59,11 @@ struct BadRomCase {
     const char* name;
     const char* reason;
 };
+
+// Names the case in a failure.
+void PrintTo(const BadRomCase& testCase, std::ostream* os) {
+    *os << testCase.name;
+}
 
 class BadRoms : public ::testing::TestWithParam<BadRomCase> {};
 
@@ -108,6 +118,11 @@ struct UnwritableCase {
     const char* what;
 };
 
+// Names the case in a failure.
+void PrintTo(const UnwritableCase& testCase, std::ostream* os) {
+    *os << testCase.name;
+}
+
 class UnwritableOutputs : public ::testing::TestWithParam<UnwritableCase> {};
 
 TEST_P(UnwritableOutputs, ExitWithThreeNamingTheFile) {
@@ -134,6 +149,11 @@ struct LostOutputCase {
     const char* name;
     std::vector<std::string> options; // the ROM follows, unless it is --help or --version
 };
+
+// Names the case in a failure.
+void PrintTo(const LostOutputCase& testCase, std::ostream* os) {
+    *os << testCase.name;
+}
 
 class LostStandardOutput : public ::testing::TestWithParam<LostOutputCase> {};
 

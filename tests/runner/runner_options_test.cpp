@@ -13,6 +13,11 @@ struct AcceptedCase {
     std::function<void(const RunnerOptions&)> check;
 };
 
+// Names the case in a failure.
+void PrintTo(const AcceptedCase& testCase, std::ostream* os) {
+    *os << testCase.name;
+}
+
 class AcceptedCommandLine : public ::testing::TestWithParam<AcceptedCase> {};
 
 TEST_P(AcceptedCommandLine, GivesTheOptions) {
@@ -125,6 +130,11 @@ struct RejectedCase {
     std::vector<std::string> arguments;
     const char* errorPart; // the error names the option and what is wrong
 };
+
+// Names the case in a failure.
+void PrintTo(const RejectedCase& testCase, std::ostream* os) {
+    *os << testCase.name;
+}
 
 class RejectedCommandLine : public ::testing::TestWithParam<RejectedCase> {};
 

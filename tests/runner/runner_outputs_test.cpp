@@ -29,6 +29,11 @@ struct ModeCase {
     std::size_t height;
 };
 
+// Names the case in a failure.
+void PrintTo(const ModeCase& testCase, std::ostream* os) {
+    *os << testCase.name;
+}
+
 class DisplayText : public ::testing::TestWithParam<ModeCase> {};
 
 // The glyph "0" (F0 90 90 90 F0) drawn at logical (1, 2) in the mode in force.

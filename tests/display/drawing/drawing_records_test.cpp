@@ -55,6 +55,11 @@ struct Variant {
     std::string options; // extra runner options, separated by blanks
 };
 
+// Names the case in a failure.
+void PrintTo(const Variant& testCase, std::ostream* os) {
+    *os << testCase.program << (testCase.options.empty() ? "" : " " + testCase.options);
+}
+
 struct RunCase {
     Variant variant;
     std::string options; // the variant's and the rate's
