@@ -169,6 +169,7 @@ inline std::vector<std::uint8_t> iconFileBytes() {
     constexpr std::uint32_t maskBytes = side * 4;
     constexpr std::uint32_t headerBytes = 40;
     std::vector<std::uint8_t> bytes;
+    // A value of `size` bytes, at most four.
     const auto add = [&bytes](std::uint32_t value, int size) {
         for (int index = 0; index < size; ++index) {
             bytes.push_back(static_cast<std::uint8_t>(value >> (8 * index)));
@@ -199,8 +200,7 @@ inline std::vector<std::uint8_t> iconFileBytes() {
     for (std::uint32_t pixel = 0; pixel < side * side; ++pixel) {
         add(0xFF3080C0u, 4); // opaque, blue-grey
     }
-    add(0, static_cast<int>(maskBytes) / 2); // every pixel shows
-    add(0, static_cast<int>(maskBytes) / 2);
+    bytes.insert(bytes.end(), maskBytes, 0); // every pixel shows
     return bytes;
 }
 
