@@ -1,5 +1,5 @@
-// The bookkeeping both backends share: identifiers, the procedure of each window and the
-// queue of posted messages.
+// The bookkeeping every window system shares (Qt, Win32 and the tests' fake): identifiers,
+// the procedure of each window and the queue of posted messages.
 #pragma once
 
 #include "platform/window/messages.hpp"
