@@ -15,6 +15,7 @@ linux_build="$1"
 windows_build="$root/build-windows"
 jobs=$(nproc)
 source "$root/tests/support/wine_prefix.sh"
+source "$root/tools/builds.sh"
 
 if [ -z "${DISPLAY:-}" ]; then
     echo "tools/test_windows.sh needs an X display (tools/test.sh starts Xvfb)" >&2
@@ -38,7 +39,7 @@ prefix_maker=$!
 # then need not build everything first).
 cmake -S "$root" -B "$windows_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DTINKERLOOM_WERROR=ON \
-    -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+    -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "${tinkerloom_cmake_launchers[@]}"
 cmake --build "$windows_build" -j "$jobs" --target tinkerloom tinkerloom_core_tests \
     tinkerloom_display_tests tinkerloom_render_tests tinkerloom_app_tests tinkerloom_windows_tests \
     tinkerloom_window_contract_win32_tests
