@@ -14,27 +14,47 @@ source "$root/tools/builds.sh"
 install_missing_packages "${tinkerloom_build_packages[@]}" "${tinkerloom_test_packages[@]}" \
     "${tinkerloom_windows_packages[@]}"
 ensure_display
+display_server="${tinkerloom_xvfb_pid:-}"
 
 jobs=$(nproc)
 
-# run_tests BUILD_DIR [CTEST ARGS...]: tests without a display in parallel, then those that
-# share the X display one at a time.
+# The tests on an X display run side by side, each on a display of its own from a pool: they
+# mostly wait for the program they drive, so more of them run at once than there are cores.
+gui_jobs="${TINKERLOOM_GUI_JOBS:-3}"
+display_pool="$(mktemp)"
+start_display_pool "$gui_jobs" "$display_pool"
+trap 'stop_display_pool; rm -f "$display_pool"; [ -z "$display_server" ] || kill "$display_server" 2>/dev/null || true' EXIT
+
+# run_tests BUILD_DIR [CTEST ARGS...]: tests without a display in parallel, then those on a
+# display, each on one of the pool's.
 run_tests() {
     local build="$1"
     shift
     ctest --test-dir "$build" --output-on-failure --timeout 900 -j "$jobs" -LE 'gui|package|wine' "$@"
-    ctest --test-dir "$build" --output-on-failure --timeout 1800 -L gui "$@"
+    ctest --test-dir "$build" --output-on-failure --timeout 1800 -L gui -j "$gui_jobs" \
+        --resource-spec-file "$display_pool" "$@"
 }
 
-# stage NAME COMMAND...: runs one stage and notes how long it took.
+# The processor time, user and system, of every process the script has waited for, in
+# whole seconds: on a shared machine it says what a stage cost better than the clock does.
+processor_seconds() {
+    # Fields 16 and 17 of the script's own stat line: its waited-for children's user and
+    # system time, in clock ticks.
+    awk -v ticks="$(getconf CLK_TCK)" '{ printf "%d\n", ($16 + $17) / ticks }' "/proc/$$/stat"
+}
+
+# stage NAME COMMAND...: runs one stage and notes how long it took, on the clock and in
+# processor time.
 stage_times=()
 stage() {
     local name="$1"
     shift
     printf '\n==== %s ====\n' "$name"
-    local start=$SECONDS
+    local start=$SECONDS cpu_start
+    cpu_start=$(processor_seconds)
     "$@"
-    stage_times+=("$(printf '%5d s  %s' $((SECONDS - start)) "$name")")
+    stage_times+=("$(printf '%5d s  %6d s of processor time  %s' $((SECONDS - start)) \
+        $(($(processor_seconds) - cpu_start)) "$name")")
 }
 
 release_build() { configure_build release && cmake --build "$root/build" -j "$jobs"; }

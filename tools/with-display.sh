@@ -38,3 +38,37 @@ ensure_display() {
     trap 'kill "$tinkerloom_xvfb_pid" 2>/dev/null || true' EXIT
     echo "Started Xvfb on $DISPLAY"
 }
+
+# start_display_pool COUNT SPEC_FILE: starts COUNT private displays and writes SPEC_FILE, a
+# ctest resource specification with one resource "displays" per server (its id is the display
+# number). ctest --resource-spec-file SPEC_FILE then gives each test that asks for a display
+# (RESOURCE_GROUPS displays:1, as every gui test does) a server of its own, so that up to COUNT
+# of them run at once without sharing focus, windows or the pointer. DISPLAY is left as it
+# was; stop_display_pool stops the servers.
+tinkerloom_pool_pids=()
+start_display_pool() {
+    local count="$1" spec="$2" index entries=()
+    local outer_display="${DISPLAY-}" had_display="${DISPLAY+set}"
+    for index in $(seq 1 "$count"); do
+        start_private_display || { stop_display_pool; return 1; }
+        tinkerloom_pool_pids+=("$tinkerloom_xvfb_pid")
+        entries+=("{\"id\": \"${DISPLAY#:}\", \"slots\": 1}")
+    done
+    if [ -n "$had_display" ]; then
+        export DISPLAY="$outer_display"
+    else
+        unset DISPLAY
+    fi
+    local joined
+    joined="$(printf '%s, ' "${entries[@]}")"
+    printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": [%s]}]}\n' \
+        "${joined%, }" >"$spec"
+}
+
+stop_display_pool() {
+    local pid
+    for pid in "${tinkerloom_pool_pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    tinkerloom_pool_pids=()
+}
