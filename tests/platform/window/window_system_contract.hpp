@@ -458,7 +458,8 @@ TYPED_TEST_P(WindowSystemContract, ItsCloseBoxAsksTheProcedureAndOnlyEndDialogCl
 
 // A dialog leaves the keyboard to its controls: Tab moves the focus to no other control, and Esc
 // neither closes the dialog nor reaches its procedure as a cancel command, while the keys a
-// control answers itself still reach it (the arrows on a slider), through the same loop.
+// control answers itself still reach it through the same loop (the arrows on a slider, Space on
+// a check box).
 TYPED_TEST_P(WindowSystemContract, TabAndEscInADialogChangeNothing) {
     if (const char* missing = TypeParam::withoutKeys) {
         GTEST_SKIP() << missing;
@@ -503,6 +504,20 @@ TYPED_TEST_P(WindowSystemContract, TabAndEscInADialogChangeNothing) {
         EXPECT_EQ(message.kind, MessageKind::horizontalScroll) << describe(this->dialogMessages);
         EXPECT_EQ(message.id, sliderId);
     }
+    EXPECT_TRUE(taken.empty()) << "the main window heard of the key: " << describe(taken);
+
+    this->adaptor.focusControl(dialog, checkBoxId);
+    this->takeMessagesUntil("the check box to take the keyboard focus",
+                            [this, dialog](const std::vector<Message>&) {
+                                return this->adaptor.focusedControl(dialog) == checkBoxId;
+                            });
+    ASSERT_EQ(this->adaptor.focusedControl(dialog), checkBoxId) << "the control with the focus";
+    this->dialogMessages.clear();
+    taken = press(UserKey::space, "Space");
+    EXPECT_TRUE(this->windows().isCheckBoxChecked(dialog, checkBoxId));
+    ASSERT_EQ(kindsOf(this->dialogMessages), std::vector<MessageKind>{MessageKind::command})
+        << describe(this->dialogMessages);
+    EXPECT_EQ(this->dialogMessages[0].id, checkBoxId);
     EXPECT_TRUE(taken.empty()) << "the main window heard of the key: " << describe(taken);
     this->windows().endDialog(dialog, 0);
 }
