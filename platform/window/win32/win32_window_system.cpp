@@ -168,7 +168,10 @@ public:
 
     bool peekMessage(Message& message) override {
         // One message of the thread's queue per call, turned by the native procedures into
-        // messages of our own queue.
+        // messages of our own queue. No message passes through the dialogs' keyboard handling
+        // (IsDialogMessage): a key in a dialog goes to the control that has the focus, which
+        // answers its own keys (the arrows on a slider, Space on a check box), while Tab moves
+        // nowhere and Esc sends the dialog no cancel command.
         if (windows_.queue.empty()) {
             MSG native;
             if (PeekMessageW(&native, nullptr, 0, 0, PM_REMOVE)) {
@@ -177,7 +180,7 @@ public:
                     quit.kind = MessageKind::quit;
                     quit.exitCode = static_cast<int>(native.wParam);
                     postMessage(windows_, std::move(quit));
-                } else if (!isDialogMessage(native)) {
+                } else {
                     TranslateMessage(&native);
                     DispatchMessageW(&native);
                 }
@@ -393,16 +396,6 @@ private:
             }
         }
         return bar;
-    }
-
-    // Keys for a dialog go to its controls (Tab, the arrows on a slider, Space on a check box).
-    bool isDialogMessage(MSG& native) {
-        for (const auto& [id, dialog] : dialogs_) {
-            if (dialog->handle != nullptr && IsDialogMessageW(dialog->handle, &native)) {
-                return true;
-            }
-        }
-        return false;
     }
 
     NativeWindow* findMainWindow(WindowId window) const {

@@ -27,6 +27,9 @@ public:
     void pressKey(WindowId, UserKey, KeyAction) {}
     void pressKeyWithAlt(WindowId, UserKey) {}
     MenuLayout menuLayout(WindowId) { return {}; }
+    void focusControl(WindowId, std::uint32_t) {}
+    std::uint32_t focusedControl(WindowId) { return 0; }
+    void pressKeyWhereTheFocusIs(UserKey, KeyAction) {}
 
     ShownMenuItem menuItem(WindowId window, const MenuItemTemplate& row) {
         ShownMenuItem shown;

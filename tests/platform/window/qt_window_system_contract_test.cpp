@@ -52,6 +52,10 @@ int qtKeyOf(UserKey key) {
         return Qt::Key_Escape;
     case UserKey::space:
         return Qt::Key_Space;
+    case UserKey::tab:
+        return Qt::Key_Tab;
+    case UserKey::right:
+        return Qt::Key_Right;
     }
     return Qt::Key_unknown;
 }
@@ -60,6 +64,22 @@ void sendKey(QObject* target, QEvent::Type type, int key, bool autoRepeat,
              Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QKeyEvent event(type, key, modifiers, 0, 0, 0, QString(), autoRepeat);
     QCoreApplication::sendEvent(target, &event);
+}
+
+void sendUserKey(QObject* target, UserKey key, KeyAction action) {
+    const int qtKey = qtKeyOf(key);
+    switch (action) {
+    case KeyAction::press:
+        sendKey(target, QEvent::KeyPress, qtKey, false);
+        break;
+    case KeyAction::repeat: // X repeats a held key as a release and a press
+        sendKey(target, QEvent::KeyRelease, qtKey, true);
+        sendKey(target, QEvent::KeyPress, qtKey, true);
+        break;
+    case KeyAction::release:
+        sendKey(target, QEvent::KeyRelease, qtKey, false);
+        break;
+    }
 }
 
 void addMenuLines(const QMenu& menu, const QString& indent, MenuLayout& layout) {
@@ -118,20 +138,7 @@ public:
     void closeMainWindow(WindowId window) { mainWidget(window).close(); }
 
     void pressKey(WindowId window, UserKey key, KeyAction action) {
-        QObject* surface = mainWidget(window).surface;
-        const int qtKey = qtKeyOf(key);
-        switch (action) {
-        case KeyAction::press:
-            sendKey(surface, QEvent::KeyPress, qtKey, false);
-            break;
-        case KeyAction::repeat: // X repeats a held key as a release and a press
-            sendKey(surface, QEvent::KeyRelease, qtKey, true);
-            sendKey(surface, QEvent::KeyPress, qtKey, true);
-            break;
-        case KeyAction::release:
-            sendKey(surface, QEvent::KeyRelease, qtKey, false);
-            break;
-        }
+        sendUserKey(mainWidget(window).surface, key, action);
     }
 
     void pressKeyWithAlt(WindowId window, UserKey key) {
@@ -228,6 +235,37 @@ public:
     }
 
     void closeDialog(WindowId) { shownDialog().close(); }
+
+    // As a click on the control does: its window becomes the active one, and the control takes
+    // the focus once it is.
+    void focusControl(WindowId, std::uint32_t controlId) {
+        QtTemplateDialog& dialog = shownDialog();
+        dialog.activateWindow();
+        dialog.control(controlId)->setFocus(Qt::MouseFocusReason);
+    }
+
+    // The control that takes the keys X delivers now, if it is one of the dialog's.
+    std::uint32_t focusedControl(WindowId) {
+        const QtTemplateDialog* dialog = findShownDialog();
+        const QWidget* focus = QApplication::focusWidget();
+        if (dialog == nullptr || focus == nullptr) {
+            return 0;
+        }
+        for (const DialogControlTemplate& control : contractDialog.controls) {
+            if (control.id != 0 && dialog->control(control.id) == focus) {
+                return control.id;
+            }
+        }
+        return 0;
+    }
+
+    // To the widget with the focus, as Qt hands on the key events that X delivers; they reach
+    // none while no window of the program is active.
+    void pressKeyWhereTheFocusIs(UserKey key, KeyAction action) {
+        if (QWidget* focus = QApplication::focusWidget()) {
+            sendUserKey(focus, key, action);
+        }
+    }
 
 private:
     QtMainWindow* findMainWidget(WindowId window) {

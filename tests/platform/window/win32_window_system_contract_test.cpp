@@ -30,6 +30,10 @@ WPARAM virtualKeyOf(UserKey key) {
         return VK_ESCAPE;
     case UserKey::space:
         return VK_SPACE;
+    case UserKey::tab:
+        return VK_TAB;
+    case UserKey::right:
+        return VK_RIGHT;
     }
     return 0;
 }
@@ -111,21 +115,8 @@ public:
         PostMessageW(handle(window), WM_SYSCOMMAND, SC_CLOSE, 0);
     }
 
-    // The key messages as Windows posts them: the previous state in bit 30 (set when a held
-    // key repeats) and the transition in bit 31.
     void pressKey(WindowId window, UserKey key, KeyAction action) {
-        const WPARAM virtualKey = virtualKeyOf(key);
-        switch (action) {
-        case KeyAction::press:
-            PostMessageW(handle(window), WM_KEYDOWN, virtualKey, 0x00000001);
-            break;
-        case KeyAction::repeat:
-            PostMessageW(handle(window), WM_KEYDOWN, virtualKey, 0x40000001);
-            break;
-        case KeyAction::release:
-            PostMessageW(handle(window), WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u));
-            break;
-        }
+        postKey(handle(window), key, action);
     }
 
     // With Alt held Windows posts system key messages, with the context bit (29) set.
@@ -215,7 +206,46 @@ public:
 
     void closeDialog(WindowId) { SendMessageW(dialog(), WM_SYSCOMMAND, SC_CLOSE, 0); }
 
+    // As a click on the control does: its dialog becomes the active window and the control
+    // takes the focus.
+    void focusControl(WindowId, std::uint32_t controlId) {
+        SetFocus(GetDlgItem(dialog(), static_cast<int>(controlId)));
+    }
+
+    std::uint32_t focusedControl(WindowId) {
+        const HWND found = findDialog();
+        const HWND focus = GetFocus();
+        if (found == nullptr || focus == nullptr || !IsChild(found, focus)) {
+            return 0;
+        }
+        return static_cast<std::uint32_t>(GetDlgCtrlID(focus));
+    }
+
+    // Windows posts the keys to the window that has the focus, and the message loop takes
+    // them; with none focused, they go to the active window.
+    void pressKeyWhereTheFocusIs(UserKey key, KeyAction action) {
+        const HWND focus = GetFocus();
+        postKey(focus != nullptr ? focus : GetActiveWindow(), key, action);
+    }
+
 private:
+    // The key messages as Windows posts them: the previous state in bit 30 (set when a held
+    // key repeats) and the transition in bit 31.
+    static void postKey(HWND target, UserKey key, KeyAction action) {
+        const WPARAM virtualKey = virtualKeyOf(key);
+        switch (action) {
+        case KeyAction::press:
+            PostMessageW(target, WM_KEYDOWN, virtualKey, 0x00000001);
+            break;
+        case KeyAction::repeat:
+            PostMessageW(target, WM_KEYDOWN, virtualKey, 0x40000001);
+            break;
+        case KeyAction::release:
+            PostMessageW(target, WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u));
+            break;
+        }
+    }
+
     HWND handle(WindowId window) {
         const auto native = static_cast<HWND>(windows_->clientSurface(window).native);
         if (native == nullptr) {

@@ -107,7 +107,7 @@ struct ShownDialog {
 };
 
 // Keys a user presses, and the code each has in the layer.
-enum class UserKey : std::uint8_t { letterQ, digit7, f1, f2, f4, escape, space };
+enum class UserKey : std::uint8_t { letterQ, digit7, f1, f2, f4, escape, space, tab, right };
 enum class KeyAction : std::uint8_t { press, repeat, release };
 
 struct KeyCase {

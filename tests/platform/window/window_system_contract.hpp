@@ -20,6 +20,11 @@
 //   void moveSliderToItsEnd(WindowId dialog, std::uint32_t sliderId);
 //   void clickCheckBox(WindowId dialog, std::uint32_t checkBoxId);
 //   void closeDialog(WindowId dialog);       the user clicks its close box
+//   void focusControl(WindowId dialog, std::uint32_t controlId);   gives it the keyboard focus
+//   std::uint32_t focusedControl(WindowId dialog);   the id of the dialog's control that has the
+//       keyboard focus, 0 when none has
+//   void pressKeyWhereTheFocusIs(UserKey, KeyAction);   a key, as the desktop delivers it to
+//       the window that has the keyboard focus
 //
 // and, as static members: `withoutKeys` and `withoutMenuLayout`, nullptr or the reason the
 // implementation cannot do that (its cases are then skipped with the reason), and
@@ -451,6 +456,72 @@ TYPED_TEST_P(WindowSystemContract, ItsCloseBoxAsksTheProcedureAndOnlyEndDialogCl
     this->windows().endDialog(next, 0);
 }
 
+// A dialog leaves the keyboard to its controls: Tab moves the focus to no other control, and Esc
+// neither closes the dialog nor reaches its procedure as a cancel command, while the keys a
+// control answers itself still reach it through the same loop (the arrows on a slider, Space on
+// a check box).
+TYPED_TEST_P(WindowSystemContract, TabAndEscInADialogChangeNothing) {
+    if (const char* missing = TypeParam::withoutKeys) {
+        GTEST_SKIP() << missing;
+    }
+    const WindowId dialog = this->openDialog();
+    ASSERT_NE(dialog, noWindow);
+    this->adaptor.focusControl(dialog, sliderId);
+    this->takeMessagesUntil("the slider to take the keyboard focus",
+                            [this, dialog](const std::vector<Message>&) {
+                                return this->adaptor.focusedControl(dialog) == sliderId;
+                            });
+    ASSERT_EQ(this->adaptor.focusedControl(dialog), sliderId) << "the control with the focus";
+    // The keys of a user, and with them what the desktop makes of them; a desktop may turn a key
+    // into a character that it queues behind the marker, which a second marker lets through.
+    const auto press = [this, dialog](UserKey key, const std::string& name) {
+        this->adaptor.pressKeyWhereTheFocusIs(key, KeyAction::press);
+        this->adaptor.pressKeyWhereTheFocusIs(key, KeyAction::release);
+        std::vector<Message> taken = this->takeMessagesOfTheAction(name + " in the dialog");
+        const std::vector<Message> later =
+            this->takeMessagesOfTheAction("what " + name + " in the dialog left behind");
+        taken.insert(taken.end(), later.begin(), later.end());
+        return taken;
+    };
+
+    this->dialogMessages.clear();
+    std::vector<Message> taken = press(UserKey::tab, "Tab");
+    const std::vector<Message> ofEscape = press(UserKey::escape, "Esc");
+    taken.insert(taken.end(), ofEscape.begin(), ofEscape.end());
+    EXPECT_TRUE(this->dialogMessages.empty())
+        << "the dialog's procedure heard of the keys: " << describe(this->dialogMessages);
+    EXPECT_TRUE(taken.empty()) << "the main window heard of the keys: " << describe(taken);
+    ASSERT_TRUE(this->adaptor.dialogState(dialog, this->window).shown) << "Esc closed the dialog";
+    ASSERT_EQ(this->adaptor.focusedControl(dialog), sliderId)
+        << "Tab moved the keyboard focus from the slider to control "
+        << this->adaptor.focusedControl(dialog);
+
+    this->dialogMessages.clear();
+    taken = press(UserKey::right, "the right arrow");
+    EXPECT_EQ(this->windows().sliderPosition(dialog, sliderId), 21) << "one step up from 20";
+    ASSERT_FALSE(this->dialogMessages.empty()) << "the slider tells the procedure";
+    for (const Message& message : this->dialogMessages) {
+        EXPECT_EQ(message.kind, MessageKind::horizontalScroll) << describe(this->dialogMessages);
+        EXPECT_EQ(message.id, sliderId);
+    }
+    EXPECT_TRUE(taken.empty()) << "the main window heard of the key: " << describe(taken);
+
+    this->adaptor.focusControl(dialog, checkBoxId);
+    this->takeMessagesUntil("the check box to take the keyboard focus",
+                            [this, dialog](const std::vector<Message>&) {
+                                return this->adaptor.focusedControl(dialog) == checkBoxId;
+                            });
+    ASSERT_EQ(this->adaptor.focusedControl(dialog), checkBoxId) << "the control with the focus";
+    this->dialogMessages.clear();
+    taken = press(UserKey::space, "Space");
+    EXPECT_TRUE(this->windows().isCheckBoxChecked(dialog, checkBoxId));
+    ASSERT_EQ(kindsOf(this->dialogMessages), std::vector<MessageKind>{MessageKind::command})
+        << describe(this->dialogMessages);
+    EXPECT_EQ(this->dialogMessages[0].id, checkBoxId);
+    EXPECT_TRUE(taken.empty()) << "the main window heard of the key: " << describe(taken);
+    this->windows().endDialog(dialog, 0);
+}
+
 REGISTER_TYPED_TEST_SUITE_P(
     WindowSystemContract, AMainWindowIsHiddenUntilShown, OnlyAMainWindowHasAClientSurface,
     TheIconIsTakenFromAnImageFileAndFromNothingElse,
@@ -463,6 +534,7 @@ REGISTER_TYPED_TEST_SUITE_P(
     QuitIsQueuedAfterTheMessagesBeforeIt, MessagesGoToTheProcedureOfTheirWindow,
     ADialogIsBuiltHiddenAndItsProcedureHearsInitDialogFirst,
     SliderPositionsOutsideTheRangeAreClampedToTheNearerEnd, CheckBoxesAndLabelsAnswerTheLayer,
-    TheUsersControlsTellTheProcedureAtOnce, ItsCloseBoxAsksTheProcedureAndOnlyEndDialogClosesIt);
+    TheUsersControlsTellTheProcedureAtOnce, ItsCloseBoxAsksTheProcedureAndOnlyEndDialogClosesIt,
+    TabAndEscInADialogChangeNothing);
 
 } // namespace tinkerloom::platform::contract
