@@ -479,8 +479,11 @@ TEST_F(UnderAWindowManager, AResizeWhilePausedShowsThePictureFittedWithItsSurrou
             ASSERT_GT(settledClientArea(shown.window).width, 0);
         }
         const FrameImage expected = machinePicture(withProgram);
-        for (const auto& [width, height] : {std::pair{900, 400}, std::pair{400, 700},
-                                            std::pair{1000, 760}, std::pair{641, 479}}) {
+        for (const std::pair<int, int> size : {std::pair{900, 400}, std::pair{400, 700},
+                                               std::pair{1000, 760}, std::pair{641, 479}}) {
+            // Plain names, not a structured binding: the lambda below captures them.
+            const int width = size.first;
+            const int height = size.second;
             SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
             runCommand("xdotool windowsize " + shown.window + " " + std::to_string(width) + " " +
                        std::to_string(height) + " 2>/dev/null");

@@ -474,7 +474,7 @@ TYPED_TEST_P(WindowSystemContract, TabAndEscInADialogChangeNothing) {
     ASSERT_EQ(this->adaptor.focusedControl(dialog), sliderId) << "the control with the focus";
     // The keys of a user, and with them what the desktop makes of them; a desktop may turn a key
     // into a character that it queues behind the marker, which a second marker lets through.
-    const auto press = [this, dialog](UserKey key, const std::string& name) {
+    const auto press = [this](UserKey key, const std::string& name) {
         this->adaptor.pressKeyWhereTheFocusIs(key, KeyAction::press);
         this->adaptor.pressKeyWhereTheFocusIs(key, KeyAction::release);
         std::vector<Message> taken = this->takeMessagesOfTheAction(name + " in the dialog");
