@@ -18,6 +18,10 @@ fi
 # UndefinedBehaviorSanitizer) or build-tsan/ (ThreadSanitizer). The sanitizer builds keep line
 # tables only (-g1): their reports name file and line, and the compile skips the rest of the
 # debug information, which costs more than the code.
+#
+# build-asan/ is compiled by clang with libFuzzer's coverage in every library, so that the
+# fuzzers (tools/fuzz.sh) are built in it too, beside every test, instead of in a tree of
+# their own that would compile the same libraries again.
 configure_build() {
     local common=(-G Ninja -DTINKERLOOM_WERROR=ON "${tinkerloom_cmake_launchers[@]}")
     local sanitized=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINKERLOOM_BUILD_BENCHMARKS=OFF
@@ -25,12 +29,27 @@ configure_build() {
         "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
     case "$1" in
     release) cmake -S "$root" -B "$root/build" "${common[@]}" -DCMAKE_BUILD_TYPE=Release ;;
-    asan) cmake -S "$root" -B "$root/build-asan" "${common[@]}" "${sanitized[@]}" \
-        -DTINKERLOOM_SANITIZE=address ;;
+    asan)
+        forget_other_compiler "$root/build-asan" clang++
+        CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-asan" "${common[@]}" \
+            "${sanitized[@]}" -DTINKERLOOM_SANITIZE=address -DTINKERLOOM_BUILD_FUZZERS=ON \
+            -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
+        ;;
     tsan) cmake -S "$root" -B "$root/build-tsan" "${common[@]}" "${sanitized[@]}" \
         -DTINKERLOOM_SANITIZE=thread ;;
     *) echo "configure_build: unknown build $1" >&2; return 2 ;;
     esac
+}
+
+# forget_other_compiler BUILD_DIR COMPILER: a tree configured before with another C++
+# compiler (build-asan/ was once compiled by g++) starts over, since cmake keeps the compiler
+# it first found.
+forget_other_compiler() {
+    local cache="$1/CMakeCache.txt"
+    if [ -f "$cache" ] && ! grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=.*/$2\$" "$cache"; then
+        echo "$1 was configured with another compiler: configuring it anew"
+        rm -rf "$cache" "$1/CMakeFiles"
+    fi
 }
 
 # The environment the tests run in: the X platform of Qt, and the sanitizers' settings.

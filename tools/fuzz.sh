@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# tools/fuzz.sh SECONDS: builds the libFuzzer harnesses with clang (build-fuzz/) and runs them
-# for SECONDS in all, shared out among the three: half to the core, a quarter each to the
+# tools/fuzz.sh SECONDS: builds the libFuzzer harnesses in the AddressSanitizer tree
+# (build-asan/, which clang compiles with the fuzzer's coverage; see tools/builds.sh) and runs
+# them for SECONDS in all, shared out among the three: half to the core, a quarter each to the
 # load path and the shader compile step. Exits non-zero when any of them finds a crash, a
 # hang, a leak or a broken check; the input that caused it is kept in
-# build-fuzz/fuzz/findings/<harness>/ and the command that replays it is printed.
+# build-asan/fuzz/findings/<harness>/ and the command that replays it is printed.
 #
 # FUZZ_JOBS=N runs N fuzzing processes per harness at once (default 1).
-# Corpora grow in build-fuzz/fuzz/corpus/<harness>/ and are kept between runs. Seeds are made
+# Corpora grow in build-asan/fuzz/corpus/<harness>/ and are kept between runs. Seeds are made
 # at run time: the program images of TINKERLOOM_ROMS_DIR (default ../shared/roms) behind a
 # small run header, the names of the load path sandbox, and the repository's shaders.fx.
 set -euo pipefail
@@ -15,18 +16,16 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 total="${1:-60}"
 jobs="${FUZZ_JOBS:-1}"
 roms="${TINKERLOOM_ROMS_DIR:-$root/../shared/roms}"
-build="$root/build-fuzz"
+build="$root/build-asan"
 work="$build/fuzz"
+source "$root/tools/builds.sh"
 
 if ! [[ "$total" =~ ^[0-9]+$ ]] || [ "$total" -lt 3 ]; then
     echo "usage: tools/fuzz.sh SECONDS (at least 3)" >&2
     exit 2
 fi
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTINKERLOOM_BUILD_FUZZERS=ON -DTINKERLOOM_SANITIZE=address \
-    -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
-    -DTINKERLOOM_BUILD_BENCHMARKS=OFF -DTINKERLOOM_WERROR=ON >/dev/null
+configure_build asan >/dev/null
 cmake --build "$build" --target tinkerloom_fuzzers -j "$(nproc)"
 
 # Seeds ---------------------------------------------------------------------------------
@@ -104,8 +103,6 @@ make_shader_compile_seeds() {
 }
 
 # Runs --------------------------------------------------------------------------------------
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 failed=0
 
 run_fuzzer() {

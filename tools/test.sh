@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds Tinkerloom and runs every test: first installs the Debian packages that are missing,
 # then a release build with all tests, an AddressSanitizer + UndefinedBehaviorSanitizer build
-# with all tests, a ThreadSanitizer build of the threaded tests, a short fuzzing run, and the
-# Windows build cross-compiled with MinGW-w64 and tested under Wine. Each stage is timed, and
-# the times are printed at the end.
+# (by clang, with the fuzzers) with all tests, a ThreadSanitizer build of the threaded tests,
+# a short fuzzing run, and the Windows build cross-compiled with MinGW-w64 and tested under
+# Wine. Each stage is timed, and the times are printed at the end.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -25,13 +25,14 @@ display_pool="$(mktemp)"
 start_display_pool "$gui_jobs" "$display_pool"
 trap 'stop_display_pool; rm -f "$display_pool"; [ -z "$display_server" ] || kill "$display_server" 2>/dev/null || true' EXIT
 
-# run_tests BUILD_DIR [CTEST ARGS...]: tests without a display in parallel, then those on a
-# display, each on one of the pool's.
+# run_tests BUILD_DIR SECOND_LABELS [CTEST ARGS...]: tests without a display in parallel,
+# then those on a display, each on one of the pool's, beside the others of SECOND_LABELS
+# (which take no display).
 run_tests() {
-    local build="$1"
-    shift
+    local build="$1" second="$2"
+    shift 2
     ctest --test-dir "$build" --output-on-failure --timeout 900 -j "$jobs" -LE 'gui|package|wine' "$@"
-    ctest --test-dir "$build" --output-on-failure --timeout 1800 -L gui -j "$gui_jobs" \
+    ctest --test-dir "$build" --output-on-failure --timeout 1800 -L "$second" -j "$gui_jobs" \
         --resource-spec-file "$display_pool" "$@"
 }
 
@@ -58,12 +59,11 @@ stage() {
 }
 
 release_build() { configure_build release && cmake --build "$root/build" -j "$jobs"; }
-release_tests() {
-    run_tests "$root/build"
-    ctest --test-dir "$root/build" --output-on-failure --timeout 1200 -L package
-}
+# The package's test (dpkg-deb and lintian) runs beside the tests on a display, which mostly
+# wait for the program they drive.
+release_tests() { run_tests "$root/build" 'gui|package'; }
 asan_build() { configure_build asan && cmake --build "$root/build-asan" -j "$jobs"; }
-asan_tests() { run_tests "$root/build-asan"; }
+asan_tests() { run_tests "$root/build-asan" gui; }
 # Only the run loop's tests run threads of their own; only they are built here.
 tsan_build_and_tests() {
     configure_build tsan

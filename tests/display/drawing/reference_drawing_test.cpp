@@ -2,7 +2,7 @@
 // instruction, on the inputs of the core fuzzer: the shared test programs and our own
 // drawing programs behind the fuzzer's run header, the fuzzer's seeds for each mode, programs
 // made at random from drawing instructions, and (when TINKERLOOM_CORE_CORPUS names a folder,
-// such as build-fuzz/fuzz/corpus/core) every input of a fuzzing corpus.
+// such as build-asan/fuzz/corpus/core) every input of a fuzzing corpus.
 //
 // Display memory and VF are compared after every instruction; the frame image at every
 // presentation (frames fall due every few instructions, as the run loop's frame clock makes
