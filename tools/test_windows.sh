@@ -41,7 +41,7 @@ cmake -S "$root" -B "$windows_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
 cmake --build "$windows_build" -j "$jobs" --target tinkerloom tinkerloom_core_tests \
     tinkerloom_display_tests tinkerloom_render_tests tinkerloom_app_tests tinkerloom_d3d11_tests \
-    tinkerloom_window_win32_tests tinkerloom_window_contract_win32_tests
+    tinkerloom_gpu_tests tinkerloom_window_win32_tests tinkerloom_window_contract_win32_tests
 cmake --build "$windows_build" --target package
 cmake --build "$linux_build" -j "$jobs" --target tinkerloom_wine_tests
 elapsed "built"
