@@ -41,8 +41,8 @@ cmake -S "$root" -B "$windows_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DTINKERLOOM_WERROR=ON \
     -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "${tinkerloom_cmake_launchers[@]}"
 cmake --build "$windows_build" -j "$jobs" --target tinkerloom tinkerloom_core_tests \
-    tinkerloom_display_tests tinkerloom_render_tests tinkerloom_app_tests tinkerloom_windows_tests \
-    tinkerloom_window_contract_win32_tests
+    tinkerloom_display_tests tinkerloom_render_tests tinkerloom_app_tests tinkerloom_d3d11_tests \
+    tinkerloom_gpu_tests tinkerloom_window_win32_tests tinkerloom_window_contract_win32_tests
 cmake --build "$windows_build" --target package
 cmake --build "$linux_build" -j "$jobs" --target tinkerloom_wine_tests
 elapsed "built"

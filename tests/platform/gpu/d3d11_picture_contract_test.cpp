@@ -2,7 +2,7 @@
 // window; what the screen shows of the window is read back.
 #include "picture_contract.hpp"
 #include "platform/gpu/d3d11/d3d11_graphics_api.hpp"
-#include "tests/windows/test_window.hpp"
+#include "test_window.hpp"
 
 #include <memory>
 #include <string_view>

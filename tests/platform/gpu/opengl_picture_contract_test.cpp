@@ -1,8 +1,8 @@
 // The picture contract on real OpenGL in a real Qt window; what the X server shows of the
 // window is read back.
+#include "gui_test_support.hpp"
 #include "picture_contract.hpp"
 #include "platform/gpu/opengl/opengl_graphics_api.hpp"
-#include "tests/render/gui_test_support.hpp"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,11 +1,11 @@
 // The Renderer on real Direct3D 11 (Wine's, over OpenGL, under Xvfb) in a real window, in what
 // only this backend is asked (the picture every backend shows is the picture contract's); what
 // the screen shows is read back.
+#include "picture.hpp"
 #include "platform/gpu/d3d11/d3d11_graphics_api.hpp"
 #include "platform/system/executable_path.hpp"
 #include "render/renderer.hpp"
 #include "test_window.hpp"
-#include "tests/platform/gpu/picture.hpp"
 #include "tests/support/temporary_folder.hpp"
 
 #include <cmath>

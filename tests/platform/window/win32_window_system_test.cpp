@@ -1,7 +1,7 @@
 // What only the Win32 backend is held to, in this process under Wine: a dialog built from a
 // template stands where the template places it, its client area at the template's offset from
 // the owner's client area, in dialog units of its own font, and ending it destroys it. What
-// every window system does is in tests/platform/window.
+// every window system does is in the contract beside it (window_system_contract.hpp).
 #include "app/settings_dialog.hpp"
 #include "platform/system/win32/utf16.hpp"
 #include "platform/window/win32/win32_window_system.hpp"

@@ -1,10 +1,10 @@
 // The Renderer on real OpenGL in a real window, in what only OpenGL does (the picture every
 // backend shows is the picture contract's); what the X server shows is read back.
 #include "gui_test_support.hpp"
+#include "picture.hpp"
 #include "platform/gpu/opengl/opengl_graphics_api.hpp"
 #include "platform/gpu/present_pacing.hpp"
 #include "render/renderer.hpp"
-#include "tests/platform/gpu/picture.hpp"
 #include "tests/support/temporary_folder.hpp"
 
 #include <QGuiApplication>

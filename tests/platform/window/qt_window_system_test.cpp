@@ -1,8 +1,8 @@
 // What only the Qt backend does, in this process on Qt's offscreen platform: keys reach the
 // main window from any of its parts but stay with Qt when held with Alt or meant for an open
 // menu or a dialog, an open menu holds the run loop, radio items check themselves, and drops
-// on the whole window keep only local files. What every window system does is in
-// tests/platform/window.
+// on the whole window keep only local files. What every window system does is in the
+// contract beside it (window_system_contract.hpp).
 #include "platform/window/qt/qt_window_system.hpp"
 
 #include <QtCore/QMimeData>

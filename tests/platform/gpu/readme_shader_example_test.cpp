@@ -1,5 +1,5 @@
 // The README's shader example (every second row darker) compiles with glslang as it does with
-// the Direct3D compilers (tests/windows checks Wine's).
+// the Direct3D compilers (d3d11_renderer_test.cpp checks Wine's).
 #include "platform/gpu/shader_compiler/hlsl_compiler.hpp"
 
 #include <fstream>
