@@ -8,9 +8,6 @@
 tinkerloom_cmake_launchers=()
 if command -v ccache >/dev/null 2>&1; then
     export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
-    # The test programs include a precompiled GoogleTest header: the cache can keep what is
-    # compiled with it only when it may ignore the header's macros and time stamps.
-    export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
     tinkerloom_cmake_launchers=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 

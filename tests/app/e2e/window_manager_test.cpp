@@ -479,8 +479,8 @@ TEST_F(UnderAWindowManager, AResizeWhilePausedShowsThePictureFittedWithItsSurrou
             ASSERT_GT(settledClientArea(shown.window).width, 0);
         }
         const FrameImage expected = machinePicture(withProgram);
-        for (const std::pair<int, int> size : {std::pair{900, 400}, std::pair{400, 700},
-                                               std::pair{1000, 760}, std::pair{641, 479}}) {
+        for (const auto& size : {std::pair{900, 400}, std::pair{400, 700}, std::pair{1000, 760},
+                                 std::pair{641, 479}}) {
             // Plain names, not a structured binding: the lambda below captures them.
             const int width = size.first;
             const int height = size.second;
