@@ -12,8 +12,7 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 
 # configure_build KIND: configures build/ (release), build-asan/ (AddressSanitizer and
-# UndefinedBehaviorSanitizer), build-tsan/ (ThreadSanitizer) or build-windows/ (the Windows
-# program, cross-built with MinGW-w64). The sanitizer builds keep line
+# UndefinedBehaviorSanitizer) or build-tsan/ (ThreadSanitizer). The sanitizer builds keep line
 # tables only (-g1): their reports name file and line, and the compile skips the rest of the
 # debug information, which costs more than the code.
 #
@@ -35,22 +34,8 @@ configure_build() {
         ;;
     tsan) cmake -S "$root" -B "$root/build-tsan" "${common[@]}" "${sanitized[@]}" \
         -DTINKERLOOM_SANITIZE=thread ;;
-    windows) cmake -S "$root" -B "$root/build-windows" "${common[@]}" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-        -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON ;;
     *) echo "configure_build: unknown build $1" >&2; return 2 ;;
     esac
-}
-
-# build_windows_programs: what the Wine stage tests, in build-windows/: the program, the
-# Windows test programs and the packages (which then need not build everything first).
-build_windows_programs() {
-    configure_build windows
-    cmake --build "$root/build-windows" -j "$(nproc)" --target tinkerloom tinkerloom_core_tests \
-        tinkerloom_display_tests tinkerloom_render_tests tinkerloom_app_tests \
-        tinkerloom_d3d11_tests tinkerloom_gpu_tests tinkerloom_window_win32_tests \
-        tinkerloom_window_contract_win32_tests
-    cmake --build "$root/build-windows" --target package
 }
 
 # forget_other_compiler BUILD_DIR COMPILER: a tree configured before with another C++

@@ -3,9 +3,7 @@
 # then a release build with all tests, an AddressSanitizer + UndefinedBehaviorSanitizer build
 # (by clang, with the fuzzers) with all tests, a ThreadSanitizer build of the threaded tests,
 # a short fuzzing run, and the Windows build cross-compiled with MinGW-w64 and tested under
-# Wine. Each build after the first goes on, at low priority, while the tests of the build
-# before it run. Each stage is timed, and the times are printed at the end; a background
-# build's processor time counts in the stage that waits for its end.
+# Wine. Each stage is timed, and the times are printed at the end.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -25,8 +23,7 @@ jobs=$(nproc)
 gui_jobs="${TINKERLOOM_GUI_JOBS:-3}"
 display_pool="$(mktemp)"
 start_display_pool "$gui_jobs" "$display_pool"
-background_pid=""
-trap '[ -z "$background_pid" ] || stop_tree "$background_pid"; stop_display_pool; rm -f "$display_pool"; [ -z "$display_server" ] || kill "$display_server" 2>/dev/null || true' EXIT
+trap 'stop_display_pool; rm -f "$display_pool"; [ -z "$display_server" ] || kill "$display_server" 2>/dev/null || true' EXIT
 
 # run_tests BUILD_DIR SECOND_LABELS [CTEST ARGS...]: tests without a display in parallel,
 # then those on a display, each on one of the pool's, beside the others of SECOND_LABELS
@@ -61,42 +58,6 @@ stage() {
         $(($(processor_seconds) - cpu_start)) "$name")")
 }
 
-# in_background NAME COMMAND...: runs a build at low priority while tests run, which mostly
-# wait for the programs they drive and leave the cores idle; finish_background waits for it,
-# shows the end of its output (all of it when it failed) and returns its status.
-background_log=""
-background_name=""
-in_background() {
-    background_name="$1"
-    shift
-    background_log="$(mktemp)"
-    printf '\n(%s goes on in the background)\n' "$background_name"
-    (renice -n 10 -p "$BASHPID" >/dev/null && "$@") >"$background_log" 2>&1 &
-    background_pid=$!
-}
-finish_background() {
-    local status=0
-    wait "$background_pid" || status=$?
-    background_pid=""
-    if [ "$status" -ne 0 ]; then
-        cat "$background_log"
-        echo "$background_name failed (exit $status)"
-    else
-        tail -n 3 "$background_log"
-    fi
-    rm -f "$background_log"
-    return "$status"
-}
-# stop_tree PID: stops a process and everything it started, for a background build that is
-# still running when a stage before it fails.
-stop_tree() {
-    local child
-    for child in $(pgrep -P "$1" || true); do
-        stop_tree "$child"
-    done
-    kill "$1" 2>/dev/null || true
-}
-
 release_build() { configure_build release && cmake --build "$root/build" -j "$jobs"; }
 # The package's test (dpkg-deb and lintian) runs beside the tests on a display, which mostly
 # wait for the program they drive.
@@ -104,29 +65,21 @@ release_tests() { run_tests "$root/build" 'gui|package'; }
 asan_build() { configure_build asan && cmake --build "$root/build-asan" -j "$jobs"; }
 asan_tests() { run_tests "$root/build-asan" gui; }
 # Only the run loop's tests run threads of their own; only they are built here.
-tsan_build() {
+tsan_build_and_tests() {
     configure_build tsan
     cmake --build "$root/build-tsan" -j "$jobs" --target tinkerloom_app_tests
-}
-tsan_and_windows_builds() { tsan_build && build_windows_programs; }
-tsan_tests() {
     ctest --test-dir "$root/build-tsan" --output-on-failure --timeout 900 -j "$jobs" -L threads
 }
 fuzzing() { "$root/tools/fuzz.sh" 60; }
 windows_under_wine() { "$root/tools/test_windows.sh" "$root/build"; }
 
-# Each build after the first goes on while the tests of the one before run.
 stage "Release build" release_build
-in_background "The AddressSanitizer and UndefinedBehaviorSanitizer build" asan_build
-stage "Release tests, with the AddressSanitizer build beside them" release_tests
-stage "AddressSanitizer and UndefinedBehaviorSanitizer build: what was left" finish_background
-in_background "The ThreadSanitizer and Windows builds" tsan_and_windows_builds
-stage "AddressSanitizer and UndefinedBehaviorSanitizer tests, with the next builds beside them" \
-    asan_tests
-stage "ThreadSanitizer and Windows builds: what was left" finish_background
-stage "ThreadSanitizer: the threaded tests" tsan_tests
+stage "Release tests" release_tests
+stage "AddressSanitizer and UndefinedBehaviorSanitizer build" asan_build
+stage "AddressSanitizer and UndefinedBehaviorSanitizer tests" asan_tests
+stage "ThreadSanitizer build and the threaded tests" tsan_build_and_tests
 stage "Fuzzing" fuzzing
-stage "Windows tests under Wine" windows_under_wine
+stage "Windows build under Wine" windows_under_wine
 
 printf '\n==== Stage times ====\n'
 printf '%s\n' "${stage_times[@]}"

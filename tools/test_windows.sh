@@ -35,8 +35,15 @@ trap cleanup EXIT
 make_wine_prefix "$wine_work/template" &
 prefix_maker=$!
 
-# Nothing to do when tools/test.sh built it all while other tests ran.
-build_windows_programs
+# Only what the stage tests: the program, the Windows test programs and the packages (which
+# then need not build everything first).
+cmake -S "$root" -B "$windows_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DTINKERLOOM_WERROR=ON \
+    -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "${tinkerloom_cmake_launchers[@]}"
+cmake --build "$windows_build" -j "$jobs" --target tinkerloom tinkerloom_core_tests \
+    tinkerloom_display_tests tinkerloom_render_tests tinkerloom_app_tests tinkerloom_d3d11_tests \
+    tinkerloom_gpu_tests tinkerloom_window_win32_tests tinkerloom_window_contract_win32_tests
+cmake --build "$windows_build" --target package
 cmake --build "$linux_build" -j "$jobs" --target tinkerloom_wine_tests
 elapsed "built"
 
