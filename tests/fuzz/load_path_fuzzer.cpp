@@ -219,13 +219,15 @@ ExpectedLoad expectLoad(const std::string& path) {
         expected.outcome = outcomeOfError(errno);
         return expected;
     }
-    // The size is where a seek to the end lands (files of /proc can refuse that).
-    const off_t size = lseek(descriptor, 0, SEEK_END);
-    if (size < 0) {
+    // The size is what the file system says of the open file, as the loader takes it: a file
+    // of /proc says 0 however much it holds, and loads as an empty program.
+    struct stat opened {};
+    if (fstat(descriptor, &opened) != 0 || opened.st_size < 0) {
         close(descriptor);
         expected.outcome = LoadOutcome::sizeUnknown;
         return expected;
     }
+    const off_t size = opened.st_size;
     if (size > static_cast<off_t>(maxProgramSize)) {
         close(descriptor);
         expected.outcome = LoadOutcome::tooLarge;
