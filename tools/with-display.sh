@@ -39,15 +39,15 @@ ensure_display() {
     echo "Started Xvfb on $DISPLAY"
 }
 
-# start_display_pool COUNT SPEC_FILE: starts COUNT private displays and writes SPEC_FILE, a
-# ctest resource specification with one resource "displays" per server (its id is the display
-# number). ctest --resource-spec-file SPEC_FILE then gives each test that asks for a display
+# start_display_pool COUNT POOL_FILE: starts COUNT private displays and writes POOL_FILE, the
+# list of ctest resources "displays", one per server (its id is the display number), in the
+# JSON that ctest reads. ctest given POOL_FILE gives each test that asks for a display
 # (RESOURCE_GROUPS displays:1, as every gui test does) a server of its own, so that up to COUNT
 # of them run at once without sharing focus, windows or the pointer. DISPLAY is left as it
 # was; stop_display_pool stops the servers.
 tinkerloom_pool_pids=()
 start_display_pool() {
-    local count="$1" spec="$2" index entries=()
+    local count="$1" pool_file="$2" index entries=()
     local outer_display="${DISPLAY-}" had_display="${DISPLAY+set}"
     for index in $(seq 1 "$count"); do
         start_private_display || { stop_display_pool; return 1; }
@@ -62,7 +62,7 @@ start_display_pool() {
     local joined
     joined="$(printf '%s, ' "${entries[@]}")"
     printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": [%s]}]}\n' \
-        "${joined%, }" >"$spec"
+        "${joined%, }" >"$pool_file"
 }
 
 stop_display_pool() {
