@@ -1,9 +1,9 @@
 #include "core/display_engine.hpp"
 #include "core/instructions.hpp"
 #include "core/machine.hpp"
-#include "core/quirk_instructions.hpp"
 #include "core/rule_set.hpp"
-#include "core/xo_instructions.hpp"
+#include "quirk_instructions.hpp"
+#include "xo_instructions.hpp"
 
 namespace tinkerloom {
 

@@ -1,4 +1,4 @@
-#include "core/quirk_instructions.hpp"
+#include "quirk_instructions.hpp"
 
 #include "core/instructions.hpp"
 

@@ -1,4 +1,4 @@
-#include "core/xo_instructions.hpp"
+#include "xo_instructions.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "core/display_engine.hpp"
 #include "core/instructions.hpp"
-#include "core/quirk_instructions.hpp"
+#include "quirk_instructions.hpp"
 
 namespace tinkerloom {
 

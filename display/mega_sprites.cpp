@@ -1,4 +1,4 @@
-#include "display/mega_sprites.hpp"
+#include "mega_sprites.hpp"
 
 #include "core/machine.hpp"
 #include "display/display_modes.hpp"

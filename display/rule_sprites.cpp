@@ -1,10 +1,10 @@
-#include "display/rule_sprites.hpp"
+#include "rule_sprites.hpp"
 
 #include "display/display_modes.hpp"
 #include "display/image_upkeep.hpp"
-#include "display/mega_sprites.hpp"
-#include "display/sprites.hpp"
-#include "display/wide_cell_sprites.hpp"
+#include "mega_sprites.hpp"
+#include "sprites.hpp"
+#include "wide_cell_sprites.hpp"
 
 #include <algorithm>
 #include <array>

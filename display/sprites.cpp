@@ -1,11 +1,11 @@
-#include "display/sprites.hpp"
+#include "sprites.hpp"
 
 #include "core/display_engine.hpp"
 #include "core/machine.hpp"
 #include "display/display_modes.hpp"
 #include "display/image_upkeep.hpp"
-#include "display/mega_sprites.hpp"
-#include "display/wide_cell_sprites.hpp"
+#include "mega_sprites.hpp"
+#include "wide_cell_sprites.hpp"
 
 #include <array>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "display/wide_cell_sprites.hpp"
+#include "wide_cell_sprites.hpp"
 
 #ifdef TINKERLOOM_WIDE_CELL_SPRITE_SSE2
 

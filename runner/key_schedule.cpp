@@ -1,4 +1,4 @@
-#include "runner/key_schedule.hpp"
+#include "key_schedule.hpp"
 
 #include "core/machine.hpp"
 

@@ -3,10 +3,10 @@
 #include "core/execute_batch.hpp"
 #include "core/pacing.hpp"
 #include "display/plane_colours.hpp"
+#include "key_schedule.hpp"
 #include "known_programs/program_file.hpp"
 #include "runner/instruction_clock.hpp"
 #include "runner/instruction_trace.hpp"
-#include "runner/key_schedule.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "platform/system/read_file.hpp"
 
-#include "platform/system/file_calls.hpp"
+#include "file_calls.hpp"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "tests/soak/desktop_session.hpp"
+#include "desktop_session.hpp"
 
 #include <algorithm>
 #include <cstdlib>

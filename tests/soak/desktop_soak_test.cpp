@@ -2,7 +2,7 @@
 // from the command line, the Open ROM dialog and drops, shaders.fx replaced between resizes,
 // settings dialogs by the ten. After each, the program still runs its program, shows its
 // picture, has printed exactly the lines the README promises and exits with 0 at Esc.
-#include "tests/soak/desktop_session.hpp"
+#include "desktop_session.hpp"
 
 #include <algorithm>
 #include <filesystem>

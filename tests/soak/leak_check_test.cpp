@@ -2,7 +2,7 @@
 // never freed. A load, some running, a resize storm and Esc must leave no report; the
 // suppressions (tools/lsan.supp) name only the libraries we build on, and the ones that
 // were needed are printed with the test's output.
-#include "tests/soak/desktop_session.hpp"
+#include "desktop_session.hpp"
 
 #include <gtest/gtest.h>
 #include <iostream>

@@ -3,7 +3,7 @@
 // replaced between resizes, ten settings dialogs, and Esc in the middle of a last storm. The
 // resident memory is measured between the phases; it may not grow with the number of resizes
 // or loads.
-#include "tests/soak/desktop_session.hpp"
+#include "desktop_session.hpp"
 
 #include <gtest/gtest.h>
 #include <iostream>

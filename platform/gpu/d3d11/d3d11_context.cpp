@@ -1,9 +1,9 @@
 // The state of the immediate context, clearing and drawing. An empty or foreign context does
 // nothing; a setter given an empty object binds null in its place, which unbinds the slot (or,
 // for the blend state, restores the default one).
-#include "platform/gpu/d3d11/d3d11_formats.hpp"
+#include "d3d11_formats.hpp"
+#include "d3d11_objects.hpp"
 #include "platform/gpu/d3d11/d3d11_graphics_api.hpp"
-#include "platform/gpu/d3d11/d3d11_objects.hpp"
 
 #include <windows.h>
 #include <d3d11.h>

@@ -1,7 +1,7 @@
 // The device, its immediate context and the swap chain, and the presentations on it.
-#include "platform/gpu/d3d11/d3d11_formats.hpp"
+#include "d3d11_formats.hpp"
+#include "d3d11_objects.hpp"
 #include "platform/gpu/d3d11/d3d11_graphics_api.hpp"
-#include "platform/gpu/d3d11/d3d11_objects.hpp"
 #include "platform/gpu/present_pacing.hpp"
 
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "platform/gpu/d3d11/d3d11_formats.hpp"
+#include "d3d11_formats.hpp"
 
 namespace tinkerloom::platform::d3d11 {
 

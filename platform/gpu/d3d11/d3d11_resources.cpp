@@ -1,8 +1,8 @@
 // What the device makes to draw with and into: views, buffers, textures and states; and the
 // mapping of a texture for writing on the immediate context.
-#include "platform/gpu/d3d11/d3d11_formats.hpp"
+#include "d3d11_formats.hpp"
+#include "d3d11_objects.hpp"
 #include "platform/gpu/d3d11/d3d11_graphics_api.hpp"
-#include "platform/gpu/d3d11/d3d11_objects.hpp"
 
 #include <windows.h>
 #include <d3d11.h>

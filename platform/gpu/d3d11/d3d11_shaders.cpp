@@ -1,8 +1,8 @@
 // Shaders: compiled from a file by the system's HLSL compiler, made into shaders and the input
 // layout by the device.
-#include "platform/gpu/d3d11/d3d11_formats.hpp"
+#include "d3d11_formats.hpp"
+#include "d3d11_objects.hpp"
 #include "platform/gpu/d3d11/d3d11_graphics_api.hpp"
-#include "platform/gpu/d3d11/d3d11_objects.hpp"
 #include "platform/gpu/d3d11/hlsl_compile_message.hpp"
 
 #include <windows.h>

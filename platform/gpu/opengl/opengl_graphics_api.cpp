@@ -1,6 +1,6 @@
 #include "platform/gpu/opengl/opengl_graphics_api.hpp"
 
-#include "platform/gpu/opengl/gl_objects.hpp"
+#include "gl_objects.hpp"
 #include "platform/gpu/present_pacing.hpp"
 #include "platform/gpu/shader_compiler/hlsl_compiler.hpp"
 

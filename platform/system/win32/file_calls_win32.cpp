@@ -1,4 +1,4 @@
-#include "platform/system/file_calls.hpp"
+#include "../file_calls.hpp"
 
 #include <algorithm>
 #include <cerrno>

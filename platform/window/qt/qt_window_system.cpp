@@ -4,8 +4,8 @@
 #include "platform/window/qt/qt_key_codes.hpp"
 #include "platform/window/qt/qt_main_window.hpp"
 #include "platform/window/qt/qt_template_dialog.hpp"
-#include "platform/window/qt/x11_outer_size.hpp"
 #include "platform/window/window_procedures.hpp"
+#include "x11_outer_size.hpp"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>

@@ -1,4 +1,4 @@
-#include "platform/window/qt/x11_outer_size.hpp"
+#include "x11_outer_size.hpp"
 
 #include <QtCore/QAbstractNativeEventFilter>
 #include <QtCore/QByteArray>

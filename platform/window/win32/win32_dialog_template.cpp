@@ -1,4 +1,4 @@
-#include "platform/window/win32/win32_dialog_template.hpp"
+#include "win32_dialog_template.hpp"
 
 #include "platform/system/win32/utf16.hpp"
 

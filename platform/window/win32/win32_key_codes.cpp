@@ -1,4 +1,4 @@
-#include "platform/window/win32/win32_key_codes.hpp"
+#include "win32_key_codes.hpp"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // as it does where the system runs a menu in a modal loop of its own. The program measures that
 // itself: programs/longest_pause.asm draws the longest pause between two turns of its loop, in
 // ticks of the delay timer, which counts on whatever the loop does.
-#include "longest_pause_probe.hpp"
+#include "tests/app/e2e/longest_pause_probe.hpp"
 #include "tests/support/x_session.hpp"
 
 #include <gtest/gtest.h>

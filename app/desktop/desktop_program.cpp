@@ -2,7 +2,6 @@
 
 #include "app/command_line.hpp"
 #include "app/platform_tick_counter.hpp"
-#include "app/renderer_device_resources.hpp"
 #include "app/rules_menu.hpp"
 #include "app/rules_option.hpp"
 #include "app/run_loop.hpp"
@@ -13,6 +12,7 @@
 #include "platform/system/affinity.hpp"
 #include "platform/system/executable_path.hpp"
 #include "render/renderer.hpp"
+#include "renderer_device_resources.hpp"
 
 #include <cstdio>
 #include <filesystem>

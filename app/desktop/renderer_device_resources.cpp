@@ -1,4 +1,4 @@
-#include "app/renderer_device_resources.hpp"
+#include "renderer_device_resources.hpp"
 
 #include "platform/gpu/gpu_status.hpp"
 
