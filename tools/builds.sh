@@ -19,8 +19,14 @@ fi
 # build-asan/ is compiled by clang with libFuzzer's coverage in every library, so that the
 # fuzzers (tools/fuzz.sh) are built in it too, beside every test, instead of in a tree of
 # their own that would compile the same libraries again.
+#
+# Every tree is a unity build: each target's sources are compiled in batches of eight, which
+# parses the standard library, GoogleTest and Qt once per batch instead of once per file and
+# takes about half the processor time of compiling them one by one. A source that leans on
+# another's includes still fails in a build of the plain kind (tools/run.sh, any developer's).
 configure_build() {
-    local common=(-G Ninja -DTINKERLOOM_WERROR=ON "${tinkerloom_cmake_launchers[@]}")
+    local common=(-G Ninja -DTINKERLOOM_WERROR=ON -DCMAKE_UNITY_BUILD=ON
+        "${tinkerloom_cmake_launchers[@]}")
     local sanitized=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINKERLOOM_BUILD_BENCHMARKS=OFF
         "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
         "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")

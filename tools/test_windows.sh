@@ -36,10 +36,10 @@ make_wine_prefix "$wine_work/template" &
 prefix_maker=$!
 
 # Only what the stage tests: the program, the Windows test programs and the packages (which
-# then need not build everything first).
+# then need not build everything first); a unity build, as the Linux trees are (tools/builds.sh).
 cmake -S "$root" -B "$windows_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DTINKERLOOM_WERROR=ON \
-    -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "${tinkerloom_cmake_launchers[@]}"
+    -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DCMAKE_UNITY_BUILD=ON "${tinkerloom_cmake_launchers[@]}"
 cmake --build "$windows_build" -j "$jobs" --target tinkerloom tinkerloom_core_tests \
     tinkerloom_display_tests tinkerloom_render_tests tinkerloom_app_tests tinkerloom_d3d11_tests \
     tinkerloom_gpu_tests tinkerloom_window_win32_tests tinkerloom_window_contract_win32_tests

@@ -11,6 +11,9 @@ namespace tinkerloom::e2e {
 
 using namespace tinkerloom::xsession;
 
+// The desktop program these tests drive, as built beside them.
+inline const std::string programPath = TINKERLOOM_PROGRAM;
+
 // The bounding box of the pixels of either colour: the picture inside the client area.
 struct Box {
     int left = 0;

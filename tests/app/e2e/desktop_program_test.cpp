@@ -22,7 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string programPath = TINKERLOOM_PROGRAM;
 const std::string dragSourcePath = TINKERLOOM_DRAG_SOURCE;
 const std::string closeWindowPath = TINKERLOOM_CLOSE_WINDOW;
 const std::filesystem::path romsFolder = TINKERLOOM_ROMS_DIR;

@@ -2,6 +2,7 @@
 // as it does where the system runs a menu in a modal loop of its own. The program measures that
 // itself: programs/longest_pause.asm draws the longest pause between two turns of its loop, in
 // ticks of the delay timer, which counts on whatever the loop does.
+#include "desktop_harness.hpp"
 #include "tests/app/e2e/longest_pause_probe.hpp"
 #include "tests/support/x_session.hpp"
 
@@ -14,7 +15,6 @@ namespace {
 using namespace tinkerloom::xsession;
 using namespace std::chrono_literals;
 
-const std::string programPath = TINKERLOOM_PROGRAM;
 const std::string longestPauseProgram = TINKERLOOM_LONGEST_PAUSE_PROGRAM;
 
 // A menu held open this long gives a pause of 125 ticks; a pause of 90 (1.44 s) or more can

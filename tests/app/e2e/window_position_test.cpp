@@ -1,6 +1,6 @@
 // The real program under an X display with no window manager: the main window opens at the top
 // left of the screen, where it asked to be, not where the toolkit would centre it.
-#include "tests/support/x_session.hpp"
+#include "desktop_harness.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,6 @@ namespace tinkerloom::e2e {
 namespace {
 
 using namespace tinkerloom::xsession;
-
-const std::string programPath = TINKERLOOM_PROGRAM;
 
 TEST(WindowPosition, WithoutAWindowManagerTheWindowOpensAtTheTopLeftOfTheScreen) {
     if (const auto reason = displayUnavailableReason()) {
