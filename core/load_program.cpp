@@ -50,7 +50,7 @@ std::string stripPathQuotes(std::string_view path) {
 }
 
 void placeProgramImage(Machine& machine, std::span<const std::uint8_t> image) {
-    machine.memory.fill(0);
+    machine.memory.clear();
     placeFonts(machine);
     std::copy(image.begin(), image.end(), machine.memory.begin() + programStart);
 }

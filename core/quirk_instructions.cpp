@@ -6,13 +6,6 @@ namespace tinkerloom {
 
 namespace {
 
-std::uint8_t& registerX(Machine& machine) {
-    return machine.V[opcodeX(machine)];
-}
-std::uint8_t registerY(const Machine& machine) {
-    return machine.V[opcodeY(machine)];
-}
-
 // Writes the result, then the flag, so that with X = F the flag is what VF holds.
 void writeResultThenFlag(Machine& machine, unsigned result, unsigned flag) {
     registerX(machine) = static_cast<std::uint8_t>(result);

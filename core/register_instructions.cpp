@@ -3,12 +3,6 @@
 namespace tinkerloom {
 
 namespace {
-std::uint8_t& registerX(Machine& machine) {
-    return machine.V[opcodeX(machine)];
-}
-std::uint8_t& registerY(Machine& machine) {
-    return machine.V[opcodeY(machine)];
-}
 std::uint8_t& flagRegister(Machine& machine) {
     return machine.V[0xF];
 }

@@ -1,5 +1,7 @@
 #include "xo_instructions.hpp"
 
+#include "core/instructions.hpp"
+
 #include <algorithm>
 
 namespace tinkerloom {
@@ -10,13 +12,6 @@ namespace {
 void skipNextInstruction(Machine& machine) {
     const unsigned length = fetchInstructionWord(machine, machine.PC) == 0xF000 ? 4 : 2;
     machine.PC = static_cast<std::uint16_t>(machine.PC + length);
-}
-
-std::uint8_t registerX(const Machine& machine) {
-    return machine.V[opcodeX(machine)];
-}
-std::uint8_t registerY(const Machine& machine) {
-    return machine.V[opcodeY(machine)];
 }
 
 } // namespace

@@ -70,6 +70,13 @@ std::optional<std::string> chooseRulesByProgram(RunnerOptions& options, const Ma
     return std::string(*inForce.programTitle);
 }
 
+// The program image as loaded into a machine that has not run yet. Placed into another
+// machine, with the run's preparation after, it gives the same memory: a poke lands in the
+// image or is made again by the preparation.
+std::span<const std::uint8_t> loadedImage(const HeadlessMachine& headless, std::size_t imageSize) {
+    return {headless.machine->memory.data() + programStart, imageSize};
+}
+
 // The machines of one run: the one that runs, and for a screenshot of a repeatable run the
 // one that runs again to keep only the last presented frame.
 struct RunMachines {
@@ -101,14 +108,14 @@ std::optional<RunMachines> prepareMachines(RunnerOptions& options, std::ostream&
         // The run starts on a machine prepared once, for the rules chosen, as the replay for
         // the screenshot is: both then present the same frames.
         HeadlessMachine chosen = makeHeadlessMachine(kept);
-        chosen.machine->memory = machines.run.machine->memory;
+        placeProgramImage(*chosen.machine, loadedImage(machines.run, loaded.imageSize));
         prepareForRun(chosen, options);
         machines.run = std::move(chosen);
     }
-    // The second run starts from the same memory, taken before the first changes it.
+    // The second run starts from the same memory, placed before the first changes it.
     if (replayForScreenshot) {
         machines.replay = makeHeadlessMachine(ImageKeeping::none);
-        machines.replay.machine->memory = machines.run.machine->memory;
+        placeProgramImage(*machines.replay.machine, loadedImage(machines.run, loaded.imageSize));
         prepareForRun(machines.replay, options);
     }
     return machines;

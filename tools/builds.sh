@@ -20,26 +20,27 @@ fi
 # fuzzers (tools/fuzz.sh) are built in it too, beside every test, instead of in a tree of
 # their own that would compile the same libraries again.
 #
-# Every tree is a unity build: each target's sources are compiled in batches of eight, which
-# parses the standard library, GoogleTest and Qt once per batch instead of once per file and
-# takes about half the processor time of compiling them one by one. A source that leans on
-# another's includes still fails in a build of the plain kind (tools/run.sh, any developer's).
+# The release and AddressSanitizer trees are unity builds: each target's sources are compiled
+# in batches of eight, which parses the standard library, GoogleTest and Qt once per batch
+# instead of once per file and takes about a third less processor time. build-tsan/ compiles
+# file by file, as a developer's build does, so that a source that compiles only beside another
+# that includes what it forgot still fails here (for the libraries below the run loop).
 configure_build() {
-    local common=(-G Ninja -DTINKERLOOM_WERROR=ON -DCMAKE_UNITY_BUILD=ON
-        "${tinkerloom_cmake_launchers[@]}")
+    local common=(-G Ninja -DTINKERLOOM_WERROR=ON "${tinkerloom_cmake_launchers[@]}")
+    local unity=(-DCMAKE_UNITY_BUILD=ON)
     local sanitized=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINKERLOOM_BUILD_BENCHMARKS=OFF
         "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
         "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
     case "$1" in
-    release) cmake -S "$root" -B "$root/build" "${common[@]}" -DCMAKE_BUILD_TYPE=Release ;;
+    release) cmake -S "$root" -B "$root/build" "${common[@]}" "${unity[@]}" -DCMAKE_BUILD_TYPE=Release ;;
     asan)
         forget_other_compiler "$root/build-asan" clang++
-        CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-asan" "${common[@]}" \
+        CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-asan" "${common[@]}" "${unity[@]}" \
             "${sanitized[@]}" -DTINKERLOOM_SANITIZE=address -DTINKERLOOM_BUILD_FUZZERS=ON \
             -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
         ;;
-    tsan) cmake -S "$root" -B "$root/build-tsan" "${common[@]}" "${sanitized[@]}" \
-        -DTINKERLOOM_SANITIZE=thread ;;
+    tsan) cmake -S "$root" -B "$root/build-tsan" "${common[@]}" -DCMAKE_UNITY_BUILD=OFF \
+        "${sanitized[@]}" -DTINKERLOOM_SANITIZE=thread ;;
     *) echo "configure_build: unknown build $1" >&2; return 2 ;;
     esac
 }

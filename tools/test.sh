@@ -25,15 +25,15 @@ display_pool="$(mktemp)"
 start_display_pool "$gui_jobs" "$display_pool"
 trap 'stop_display_pool; rm -f "$display_pool"; [ -z "$display_server" ] || kill "$display_server" 2>/dev/null || true' EXIT
 
-# run_tests BUILD_DIR SECOND_LABELS [CTEST ARGS...]: tests without a display in parallel,
-# then those on a display, each on one of the pool's, beside the others of SECOND_LABELS
-# (which take no display).
+# run_tests BUILD_DIR LEFT_OUT [CTEST ARGS...]: every test but those labelled LEFT_OUT, in one
+# ctest run. Those on a display each take one of the pool's, so at most gui_jobs of them run at
+# once; they mostly wait for the program they drive, so the tests without a display run beside
+# them, one per core.
 run_tests() {
-    local build="$1" second="$2"
+    local build="$1" left_out="$2"
     shift 2
-    ctest --test-dir "$build" --output-on-failure --timeout 900 -j "$jobs" -LE 'gui|package|wine' "$@"
-    ctest --test-dir "$build" --output-on-failure --timeout 1800 -L "$second" -j "$gui_jobs" \
-        --resource-spec-file "$display_pool" "$@"
+    ctest --test-dir "$build" --output-on-failure --timeout 1800 -j $((jobs + gui_jobs)) \
+        -LE "$left_out" --resource-spec-file "$display_pool" "$@"
 }
 
 # The processor time, user and system, of every process the script has waited for, in
@@ -59,11 +59,11 @@ stage() {
 }
 
 release_build() { configure_build release && cmake --build "$root/build" -j "$jobs"; }
-# The package's test (dpkg-deb and lintian) runs beside the tests on a display, which mostly
-# wait for the program they drive.
-release_tests() { run_tests "$root/build" 'gui|package'; }
+# The package is tested (dpkg-deb, lintian, the installed program on an Xvfb of its own) from
+# the release tree only; the Windows programs' tests belong to the Wine stage.
+release_tests() { run_tests "$root/build" wine; }
 asan_build() { configure_build asan && cmake --build "$root/build-asan" -j "$jobs"; }
-asan_tests() { run_tests "$root/build-asan" gui; }
+asan_tests() { run_tests "$root/build-asan" 'package|wine'; }
 # Only the run loop's tests run threads of their own; only they are built here.
 tsan_build_and_tests() {
     configure_build tsan

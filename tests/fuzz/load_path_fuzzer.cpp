@@ -197,6 +197,9 @@ LoadOutcome outcomeOfError(int error) {
     if (error == EACCES || error == EPERM) {
         return LoadOutcome::permissionDenied;
     }
+    if (error == EISDIR || error == ENXIO) { // a socket, or a device with nothing behind it
+        return LoadOutcome::notRegularFile;
+    }
     return LoadOutcome::cannotOpen;
 }
 
@@ -205,15 +208,8 @@ ExpectedLoad expectLoad(const std::string& path) {
     if (path.empty()) {
         return expected;
     }
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) {
-        expected.outcome = outcomeOfError(errno);
-        return expected;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        expected.outcome = LoadOutcome::notRegularFile;
-        return expected;
-    }
+    // The loader opens before it asks what the path is, so a folder it may not read is refused
+    // for that ("locked" in the sandbox), and only what opens is then told apart by its type.
     const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK);
     if (descriptor < 0) {
         expected.outcome = outcomeOfError(errno);
@@ -222,7 +218,17 @@ ExpectedLoad expectLoad(const std::string& path) {
     // The size is what the file system says of the open file, as the loader takes it: a file
     // of /proc says 0 however much it holds, and loads as an empty program.
     struct stat opened {};
-    if (fstat(descriptor, &opened) != 0 || opened.st_size < 0) {
+    if (fstat(descriptor, &opened) != 0) {
+        close(descriptor);
+        expected.outcome = LoadOutcome::sizeUnknown;
+        return expected;
+    }
+    if (!S_ISREG(opened.st_mode)) {
+        close(descriptor);
+        expected.outcome = LoadOutcome::notRegularFile;
+        return expected;
+    }
+    if (opened.st_size < 0) {
         close(descriptor);
         expected.outcome = LoadOutcome::sizeUnknown;
         return expected;

@@ -6,6 +6,14 @@
 
 namespace tinkerloom {
 
+// The registers named by the X and Y fields of the opcode.
+inline std::uint8_t& registerX(Machine& machine) {
+    return machine.V[opcodeX(machine)];
+}
+inline std::uint8_t& registerY(Machine& machine) {
+    return machine.V[opcodeY(machine)];
+}
+
 // Fills the four dispatch tables; called by the machine's construction.
 void fillDispatchTables(Machine& machine);
 

@@ -2,6 +2,7 @@
 // tables, the display modes, the clock fields and the user settings.
 #pragma once
 
+#include "core/machine_memory.hpp"
 #include "core/rule_set.hpp"
 
 #include <array>
@@ -17,7 +18,7 @@ class Presenter;
 // Every instruction is a handler that works on the machine.
 using OpHandler = void (*)(Machine&);
 
-inline constexpr std::uint32_t memorySize = 0x2000000;     // 32 MiB
+inline constexpr std::uint32_t memorySize = MachineMemory::byteCount; // 32 MiB
 inline constexpr std::uint16_t programStart = 0x200;       // load address, PC and I after reset
 inline constexpr std::uint32_t maxProgramSize = 0x1FFFE00; // memorySize - programStart
 
@@ -51,7 +52,7 @@ struct Machine {
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
-    std::array<std::uint8_t, memorySize> memory{};
+    MachineMemory memory;
     // Column-major: the byte of column x, row y is at x * 192 + y.
     std::array<std::uint8_t, displaySize> display{};
     // Texels of the frame image that lag behind `display`: bit k of entry b stands for the
