@@ -2,7 +2,8 @@
 # tools/fuzz.sh SECONDS: builds the libFuzzer harnesses in the AddressSanitizer tree
 # (build-asan/, which clang compiles with the fuzzer's coverage; see tools/builds.sh) and runs
 # them for SECONDS in all, shared out among the three: half to the core, a quarter each to the
-# load path and the shader compile step. Exits non-zero when any of them finds a crash, a
+# load path and the shader compile step. The core's half runs beside the other two, so on two
+# cores the whole takes SECONDS / 2. Exits non-zero when any of them finds a crash, a
 # hang, a leak or a broken check; the input that caused it is kept in
 # build-asan/fuzz/findings/<harness>/ and the command that replays it is printed.
 #
@@ -103,8 +104,8 @@ make_shader_compile_seeds() {
 }
 
 # Runs --------------------------------------------------------------------------------------
-failed=0
-
+# run_fuzzer NAME SECONDS [FUZZER OPTIONS...]: one harness's run and its summary; fails when it
+# found something.
 run_fuzzer() {
     local name="$1" seconds="$2"
     shift 2
@@ -131,7 +132,6 @@ run_fuzzer() {
         status=1
     fi
     if [ "$status" -ne 0 ]; then
-        failed=1
         echo "FINDING in $name (exit $status); log: $log"
         grep -E 'ERROR|SUMMARY|fuzzer:|Test unit written' "$log" | head -n 20 || true
         local artifact
@@ -139,6 +139,7 @@ run_fuzzer() {
             [ -e "$artifact" ] || continue
             echo "replay: $build/bin/tinkerloom_fuzz_$name $artifact"
         done
+        return 1
     fi
 }
 
@@ -146,15 +147,22 @@ core_seconds=$((total / 2))
 path_seconds=$(((total - core_seconds) / 2))
 shader_seconds=$((total - core_seconds - path_seconds))
 
-run_fuzzer core "$core_seconds" -max_len=8192 -timeout=30 -rss_limit_mb=4096
+failed=0
+core_summary="$work/logs/core.summary"
+mkdir -p "$work/logs"
+run_fuzzer core "$core_seconds" -max_len=8192 -timeout=30 -rss_limit_mb=4096 \
+    >"$core_summary" 2>&1 &
+core_fuzzer=$!
 run_fuzzer load_path "$path_seconds" -max_len=4096 -timeout=30 -rss_limit_mb=4096 \
-    -dict="$root/tests/fuzz/load_path.dict"
+    -dict="$root/tests/fuzz/load_path.dict" || failed=1
 if [ -x "$build/bin/tinkerloom_fuzz_shader_compile" ]; then
     run_fuzzer shader_compile "$shader_seconds" -max_len=65536 -timeout=30 -rss_limit_mb=4096 \
-        -dict="$root/tests/fuzz/hlsl.dict"
+        -dict="$root/tests/fuzz/hlsl.dict" || failed=1
 else
     echo "The shader compile fuzzer was not built (no GUI libraries); skipped."
 fi
+wait "$core_fuzzer" || failed=1
+cat "$core_summary"
 
 if [ "$failed" -ne 0 ]; then
     echo "Fuzzing found faults."
