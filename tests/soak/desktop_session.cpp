@@ -284,12 +284,12 @@ std::vector<std::string> Desktop::windowsNamed(const std::string& name) const {
         !shown) {
         return shown << "; " << describeProgram();
     }
-    // Mapped and with the focus before the path is typed, so that no key goes elsewhere.
-    if (::testing::AssertionResult typed = typeInto(dialogs.back(), path, 2); !typed) {
-        return typed << "; " << describeProgram();
-    }
     const auto closed = [&] { return windowsNamed("Open ROM").empty(); };
     if (keptByTheDialog) {
+        // Mapped and with the focus before the path is typed, so that no key goes elsewhere.
+        if (::testing::AssertionResult typed = typeInto(dialogs.back(), path, 2); !typed) {
+            return typed << "; " << describeProgram();
+        }
         // Return goes out once here: in a folder's path it opens the folder, and a second one
         // would choose whatever the folder shows first.
         pressKey("Return");
@@ -303,8 +303,8 @@ std::vector<std::string> Desktop::windowsNamed(const std::string& name) const {
         return ::testing::AssertionFailure()
                << "the Open ROM dialog kept " << path << " 2 s after Return; " << describeProgram();
     }
-    ::testing::AssertionResult taken = pressUntilClosed(
-        dialogs.back(), "Return", "the Open ROM dialog to take " + path + " and close", closed);
+    ::testing::AssertionResult taken = chooseInOpenDialog(
+        dialogs.back(), path, "the Open ROM dialog to take " + path + " and close", closed);
     if (!taken) {
         taken << "; " << describeProgram();
     }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -115,37 +116,54 @@ protected:
     // (so that no item is highlighted), as text rows.
     static std::vector<MenuTextRow> openMenuRows(StartedProcess& program, const std::string& window,
                                                  std::size_t index) {
-        // The click goes out once the window has the focus and the pointer is on the title;
-        // it is sent once, since a second click on the title would close the menu again.
+        // The click goes out once the window has the focus and the pointer is on the title.
+        // A second click on the title would close the menu again, so it is sent again only
+        // when no popup has come for a long while: now and then a click on a busy display is
+        // lost, and waiting longer for it would not help.
         EXPECT_TRUE(focusWindow(window));
         int middle = 0;
         std::vector<int> titles;
-        if (!waitFor("the menu bar with title " + std::to_string(index), [&] {
-                titles = menuTitleCentres(captureWindow(window), middle);
-                return titles.size() > index;
-            })) {
-            ADD_FAILURE() << "found " << titles.size() << " menu titles";
-            return {};
-        }
-        const WindowGeometry geometry = windowGeometry(window);
-        xdotool({"mousemove", "--sync", std::to_string(geometry.x + titles[index]),
-                 std::to_string(geometry.y + middle), "click", "1"});
         std::string popup;
         std::vector<std::string> seen;
-        EXPECT_TRUE(waitFor("the popup menu of title " + std::to_string(index),
-                            [&] {
-                                seen = visibleWindows(program.id(), ".*");
-                                for (const std::string& candidate : seen) {
-                                    const WindowGeometry size = windowGeometry(candidate);
-                                    if (candidate != window && size.width < 400 &&
-                                        size.height < 300) {
-                                        popup = candidate;
-                                        return true;
-                                    }
-                                }
-                                return false;
-                            }))
-            << "; the program's windows: " << ::testing::PrintToString(seen);
+        std::string sizes;
+        const auto popupShown = [&] {
+            seen = visibleWindows(program.id(), ".*");
+            sizes.clear();
+            for (const std::string& candidate : seen) {
+                const WindowGeometry size = windowGeometry(candidate);
+                sizes += " " + candidate + ":" + std::to_string(size.width) + "x" +
+                         std::to_string(size.height);
+                if (candidate != window && size.width < 400 && size.height < 300) {
+                    popup = candidate;
+                    return true;
+                }
+            }
+            return false;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        int clicks = 0;
+        while (popup.empty() && std::chrono::steady_clock::now() < deadline) {
+            if (!waitFor("the menu bar with title " + std::to_string(index), [&] {
+                    titles = menuTitleCentres(captureWindow(window), middle);
+                    return titles.size() > index;
+                })) {
+                ADD_FAILURE() << "found " << titles.size() << " menu titles";
+                return {};
+            }
+            const WindowGeometry geometry = windowGeometry(window);
+            xdotool({"mousemove", "--sync", std::to_string(geometry.x + titles[index]),
+                     std::to_string(geometry.y + middle), "click", "1"});
+            ++clicks;
+            static_cast<void>(
+                waitFor("the popup menu of title " + std::to_string(index), popupShown, 30s));
+        }
+        if (clicks > 1) {
+            std::cerr << "the popup menu of title " << index << " came after " << clicks
+                      << " clicks on it\n";
+        }
+        EXPECT_FALSE(popup.empty())
+            << "no popup menu of title " << index << " after " << clicks
+            << " click(s) on it; the program's windows and their sizes:" << sizes;
         std::vector<MenuTextRow> rows;
         if (!popup.empty()) {
             // Its rows once it has been drawn and stays the same.
@@ -525,12 +543,10 @@ TEST_F(DesktopProgram, OpenRomWithF1LoadsTheChosenFileAndRunsIt) {
     keyIn(window, "F1");
     const std::vector<std::string> dialogs = waitForWindows(program.id(), "^Open ROM$");
     ASSERT_EQ(dialogs.size(), 1u);
-    // The file name field has the focus; an absolute path there chooses that file. It is
-    // typed once the dialog has the focus.
-    ASSERT_TRUE(typeInto(dialogs.front(), ibmLogo().string()));
+    // The file name field has the focus; an absolute path there chooses that file.
     EXPECT_TRUE(
-        pressUntilClosed(dialogs.front(), "Return", "the Open ROM dialog to close",
-                         [&] { return visibleWindows(program.id(), "^Open ROM$").empty(); }))
+        chooseInOpenDialog(dialogs.front(), ibmLogo().string(), "the Open ROM dialog to close",
+                           [&] { return visibleWindows(program.id(), "^Open ROM$").empty(); }))
         << "; standard error: " << program.standardError();
     EXPECT_GT(
         litPixelsOnceThey(window, "the chosen program's picture", [](int lit) { return lit > 0; }),

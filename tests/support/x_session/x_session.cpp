@@ -157,27 +157,37 @@ void pressKey(const std::string& keyName) {
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult pressUntilClosed(const std::string& dialog, const std::string& keyName,
-                                            const std::string& what,
-                                            const std::function<bool()>& closed,
-                                            std::chrono::milliseconds timeout) {
+::testing::AssertionResult chooseInOpenDialog(const std::string& dialog, const std::string& path,
+                                              const std::string& what,
+                                              const std::function<bool()>& closed,
+                                              std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    int sent = 0;
+    int typed = 0;
+    int returns = 0;
     for (;;) {
-        // A dialog that closes meanwhile never gets the focus, and the key is not sent.
-        if (focusWindow(dialog, 5s) && xdotool({"key", keyName})) {
-            ++sent;
+        // The field's text is replaced each round: a key lost on a busy display leaves a path
+        // that names nothing, which no number of Returns would choose.
+        if (focusWindow(dialog, 5s) && xdotool({"key", "ctrl+a"}) &&
+            xdotool({"type", "--delay", "5", "--", path})) {
+            ++typed;
         }
-        if (eventually(closed, 10s)) {
-            return ::testing::AssertionSuccess();
+        // Two Returns per round: the field's completer can pop up late and take the first.
+        for (int round = 0; round < 2; ++round) {
+            // A dialog that closes meanwhile never gets the focus, and the key is not sent.
+            if (focusWindow(dialog, 5s) && xdotool({"key", "Return"})) {
+                ++returns;
+            }
+            if (eventually(closed, 10s)) {
+                return ::testing::AssertionSuccess();
+            }
         }
         if (std::chrono::steady_clock::now() > deadline) {
             const std::string focused = focusedWindow();
             return ::testing::AssertionFailure()
                    << "waited " << std::chrono::duration_cast<std::chrono::seconds>(timeout).count()
-                   << " s for " << what << ", with " << keyName << " sent " << sent
-                   << " times; the focus is in window " << (focused.empty() ? "(none)" : focused)
-                   << " (" << windowName(focused) << ")";
+                   << " s for " << what << ", with " << path << " typed " << typed
+                   << " times and Return sent " << returns << " times; the focus is in window "
+                   << (focused.empty() ? "(none)" : focused) << " (" << windowName(focused) << ")";
         }
     }
 }

@@ -103,16 +103,17 @@ void pressKey(const std::string& keyName);
 // as F2 toggles, so a key is never sent twice. Fails, saying where the focus was, when the
 // window never got the focus; the key is not sent then.
 ::testing::AssertionResult pressKeyIn(const std::string& window, const std::string& keyName);
-// Sends the key to the dialog until `closed` holds: Return in an Open dialog whose file name
-// field holds a path. On a busy machine the field's completer can pop up late and take the
-// first Return for itself, leaving the dialog open; the key goes out again, each time once the
-// dialog has the focus, while the dialog stays open. Only for a key that may be pressed twice:
-// Return there chooses the typed path, however often it comes. Gives up after `timeout`,
-// saying how often the key went out and where the focus was last.
-::testing::AssertionResult pressUntilClosed(const std::string& dialog, const std::string& keyName,
-                                            const std::string& what,
-                                            const std::function<bool()>& closed,
-                                            std::chrono::milliseconds timeout = patience);
+// Chooses the path in an Open dialog whose file name field has the focus: types it there over
+// whatever the field holds and presses Return, until `closed` holds. On a busy machine a typed
+// key can be lost, and the field's completer can pop up late and take a Return for itself, so
+// each round sends Return twice and the next types the path again; every key goes out once
+// the dialog has the focus. Return in a folder's path opens the folder and leaves the field
+// empty, so the path is chosen whatever a mangled round left behind. Gives up after
+// `timeout`, saying how often the path and Return went out and where the focus was last.
+::testing::AssertionResult chooseInOpenDialog(const std::string& dialog, const std::string& path,
+                                              const std::string& what,
+                                              const std::function<bool()>& closed,
+                                              std::chrono::milliseconds timeout = patience);
 // Types the text into the window once it has the focus, one key every `delay` milliseconds.
 ::testing::AssertionResult typeInto(const std::string& window, const std::string& text,
                                     int delayMilliseconds = 5);
