@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds Tinkerloom and runs every test: first installs the Debian packages that are missing,
 # then a release build with all tests, an AddressSanitizer + UndefinedBehaviorSanitizer build
-# (by clang, with the fuzzers) with all tests, a ThreadSanitizer build of the threaded tests,
-# a short fuzzing run, and the Windows build cross-compiled with MinGW-w64 and tested under
-# Wine. Each stage is timed, and the times are printed at the end.
+# (by clang, with the fuzzers) with all tests, the Windows build cross-compiled with MinGW-w64
+# and tested under Wine beside a ThreadSanitizer build of the threaded tests, and a short
+# fuzzing run. Each stage is timed, and the times are printed at the end.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -71,15 +71,31 @@ tsan_build_and_tests() {
     ctest --test-dir "$root/build-tsan" --output-on-failure --timeout 900 -j "$jobs" -L threads
 }
 fuzzing() { "$root/tools/fuzz.sh" 60; }
-windows_under_wine() { "$root/tools/test_windows.sh" "$root/build"; }
+windows_build() { "$root/tools/test_windows.sh" "$root/build" build; }
+# The tests under Wine mostly wait for Wine and the programs it runs, which leaves a core idle
+# most of the time: the ThreadSanitizer build and its tests run beside them, with their output
+# kept in a file and shown once both have ended.
+windows_tests_beside_tsan() {
+    local tsan_log tsan status=0
+    tsan_log="$(mktemp)"
+    tsan_build_and_tests >"$tsan_log" 2>&1 &
+    tsan=$!
+    "$root/tools/test_windows.sh" "$root/build" test || status=$?
+    wait "$tsan" || status=$?
+    printf '\n---- ThreadSanitizer build and the threaded tests ----\n'
+    cat "$tsan_log"
+    rm -f "$tsan_log"
+    return "$status"
+}
 
 stage "Release build" release_build
 stage "Release tests" release_tests
 stage "AddressSanitizer and UndefinedBehaviorSanitizer build" asan_build
 stage "AddressSanitizer and UndefinedBehaviorSanitizer tests" asan_tests
-stage "ThreadSanitizer build and the threaded tests" tsan_build_and_tests
+stage "Windows build" windows_build
+stage "Tests under Wine, beside the ThreadSanitizer build and the threaded tests" \
+    windows_tests_beside_tsan
 stage "Fuzzing" fuzzing
-stage "Windows build under Wine" windows_under_wine
 
 printf '\n==== Stage times ====\n'
 printf '%s\n' "${stage_times[@]}"
