@@ -291,8 +291,9 @@ Stopping, at the first of these
 Rules
   --rules NAME        run by the rule set NAME: tinkerloom (the default), chip8,
                       modern-chip8, chip48, superchip-1.0, superchip-1.1,
-                      superchip-legacy, megachip, xo-chip, or by-program (the program table's rules, rate and colours
-                      for a program it knows, the default's for any other)
+                      superchip-legacy, megachip, xo-chip, or by-program (the program
+                      table's rules, rate and colours for a program it knows, the
+                      default's for any other)
 
 Input
   --poke ADDR=BYTE    write BYTE at ADDR after loading, before the first instruction
