@@ -215,28 +215,37 @@ TEST_F(LoadProgram, APathThatTurnsIntoAFifoNeverHoldsTheLoad) {
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
     });
+    // At least this many loads, and on until both kinds of file have been met: on a busy
+    // machine the swapper can get no processor time while a whole batch of loads runs.
     constexpr int loads = 3000;
     std::atomic<int> finished{0};
     std::atomic<int> loaded{0};
+    std::atomic<int> refused{0};
+    std::atomic<bool> stopLoading{false};
+    std::atomic<bool> loaderDone{false};
     std::thread loader([&] {
-        for (int k = 0; k < loads; ++k) {
+        while (!stopLoading.load() &&
+               (finished.load() < loads || loaded.load() == 0 || refused.load() == 0)) {
             const LoadResult result = loadProgram(*rig.machine, path.string());
             EXPECT_TRUE(result || result.outcome == LoadOutcome::notRegularFile)
                 << formatLoadFailure(result);
-            loaded += result ? 1 : 0;
+            ++(result ? loaded : refused);
             ++finished;
         }
+        loaderDone = true;
     });
     // Long enough for a loaded machine under sanitizers; a held load never finishes.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (finished.load() < loads && std::chrono::steady_clock::now() < deadline) {
+    while (!loaderDone.load() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    const bool doneInTime = loaderDone.load();
     const int finishedInTime = finished.load();
+    stopLoading = true;
     stopSwapping = true;
     swapper.join();
     // A load held on the FIFO is let go by a writer that opens it and leaves at once.
-    while (finished.load() < loads) {
+    while (!loaderDone.load()) {
         const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
         if (writer >= 0) {
             ::close(writer);
@@ -244,10 +253,12 @@ TEST_F(LoadProgram, APathThatTurnsIntoAFifoNeverHoldsTheLoad) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     loader.join();
-    EXPECT_EQ(finishedInTime, loads) << "a load was still waiting for a writer to the FIFO after "
-                                        "120 s, with "
-                                     << finishedInTime << " of " << loads << " loads done";
+    EXPECT_TRUE(doneInTime) << "the loads had not ended after 120 s, with " << finishedInTime
+                            << " done (" << loaded.load() << " loaded, " << refused.load()
+                            << " refused): a load waited for a writer to the FIFO, or the loads "
+                               "never met both kinds of file";
     EXPECT_GT(loaded.load(), 0) << "no load found the regular file";
+    EXPECT_GT(refused.load(), 0) << "no load met the FIFO";
 }
 
 #endif
