@@ -30,10 +30,10 @@ trap 'stop_display_pool; rm -f "$display_pool"; [ -z "$display_server" ] || kill
 # once; they mostly wait for the program they drive, so the tests without a display run beside
 # them, one per core.
 run_tests() {
-    local build="$1" left_out="$2" all_jobs=$((jobs + gui_jobs))
+    local build="$1" left_out="$2"
     shift 2
-    ctest --test-dir "$build" --output-on-failure --timeout 1800 -LE "$left_out" -j "$all_jobs" \
-        --resource-spec-file "$display_pool" "$@"
+    ctest --test-dir "$build" --output-on-failure --timeout 1800 -j $((jobs + gui_jobs)) \
+        -LE "$left_out" --resource-spec-file "$display_pool" "$@"
 }
 
 # The processor time, user and system, of every process the script has waited for, in
