@@ -124,12 +124,10 @@ protected:
         int middle = 0;
         std::vector<int> titles;
         std::string popup;
-        std::vector<std::string> seen;
         std::string sizes;
         const auto popupShown = [&] {
-            seen = visibleWindows(program.id(), ".*");
             sizes.clear();
-            for (const std::string& candidate : seen) {
+            for (const std::string& candidate : visibleWindows(program.id(), ".*")) {
                 const WindowGeometry size = windowGeometry(candidate);
                 sizes += " " + candidate + ":" + std::to_string(size.width) + "x" +
                          std::to_string(size.height);
