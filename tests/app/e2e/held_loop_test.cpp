@@ -12,7 +12,6 @@
 namespace tinkerloom::e2e {
 namespace {
 
-using namespace tinkerloom::xsession;
 using namespace std::chrono_literals;
 
 const std::string longestPauseProgram = TINKERLOOM_LONGEST_PAUSE_PROGRAM;

@@ -7,8 +7,6 @@
 namespace tinkerloom::e2e {
 namespace {
 
-using namespace tinkerloom::xsession;
-
 TEST(WindowPosition, WithoutAWindowManagerTheWindowOpensAtTheTopLeftOfTheScreen) {
     if (const auto reason = displayUnavailableReason()) {
         GTEST_SKIP() << *reason;
