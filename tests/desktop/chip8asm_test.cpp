@@ -1,5 +1,5 @@
 // The demo's assembler: every instruction form, names, data directives and its errors.
-#include "assembler.hpp"
+#include "chip8asm/assembler.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,4 +1,4 @@
-#include "assembler.hpp"
+#include "chip8asm/assembler.hpp"
 
 #include "expression.hpp"
 #include "instruction_forms.hpp"

@@ -1,5 +1,5 @@
 // tinkerloom-chip8asm SOURCE -o IMAGE [--symbols FILE]: assembles a program image.
-#include "assembler.hpp"
+#include "chip8asm/assembler.hpp"
 
 #include <fstream>
 #include <iostream>
