@@ -241,6 +241,39 @@ template <typename Test>
     return sent;
 }
 
+::testing::AssertionResult Desktop::openConfig() const {
+    const std::vector<std::string> before = windowsNamed("Config");
+    ::testing::AssertionResult sent = key("F4");
+    if (!sent) {
+        return sent;
+    }
+    std::string opened;
+    ::testing::AssertionResult shown =
+        waitFor(std::to_string(before.size() + 1) + " Config dialogs", [&] {
+            const std::vector<std::string> now = windowsNamed("Config");
+            for (const std::string& window : now) {
+                if (std::find(before.begin(), before.end(), window) == before.end()) {
+                    opened = window;
+                }
+            }
+            return now.size() == before.size() + 1 && !opened.empty();
+        });
+    if (!shown) {
+        return shown << "; " << describeProgram();
+    }
+    std::string focused;
+    ::testing::AssertionResult active = waitFor("the keyboard focus in the new dialog", [&] {
+        focused = focusedWindow();
+        return focused == opened;
+    });
+    if (!active) {
+        active << "; the new dialog is window " << opened << ", the focus is in window "
+               << (focused.empty() ? "(none)" : focused) << " (" << windowName(focused) << "); "
+               << describeProgram();
+    }
+    return active;
+}
+
 void Desktop::resizeStorm(int count, bool escapeHalfway) const {
     std::vector<std::string> commands;
     for (int k = 0; k < count; ++k) {

@@ -112,6 +112,10 @@ public:
     // once the main window and the dialog have the focus.
     ::testing::AssertionResult openThroughDialog(const std::string& path,
                                                  bool keptByTheDialog = false) const;
+    // F4 in the main window, then waits for one more Config dialog and for the keyboard focus
+    // in it: the program makes a new dialog active once it is mapped, so a key meant for the
+    // main window and sent before then could end in the dialog, where Esc and F4 do nothing.
+    ::testing::AssertionResult openConfig() const;
     // Closes every Open ROM window still open (a message box first), with Return and Esc.
     void dismissOpenDialogs() const;
     std::vector<std::string> windowsNamed(const std::string& name) const;

@@ -296,20 +296,14 @@ TEST_F(DesktopSoak, TenSettingsDialogsOpenedAndClosed) {
     auto program = desktop.start({moving});
     ASSERT_FALSE(desktop.mainWindow().empty()) << program->standardError();
     for (int round = 0; round < 10; ++round) {
-        ASSERT_TRUE(desktop.key("F4"));
-        ASSERT_TRUE(waitFor("a Config dialog", [&] {
-            return desktop.windowsNamed("Config").size() == 1;
-        })) << desktop.describeProgram();
+        ASSERT_TRUE(desktop.openConfig());
         ASSERT_TRUE(desktop.key("Escape"));
         ASSERT_TRUE(waitFor("the Config dialog to close", [&] {
             return desktop.windowsNamed("Config").empty();
         })) << desktop.describeProgram();
     }
     for (int round = 0; round < 10; ++round) {
-        ASSERT_TRUE(desktop.key("F4"));
-        ASSERT_TRUE(waitFor(std::to_string(round + 1) + " Config dialogs", [&] {
-            return desktop.windowsNamed("Config").size() == std::size_t(round + 1);
-        })) << desktop.describeProgram();
+        ASSERT_TRUE(desktop.openConfig());
     }
     for (const std::string& dialog : desktop.windowsNamed("Config")) {
         support::runProcess({TINKERLOOM_CLOSE_REQUEST, dialog});

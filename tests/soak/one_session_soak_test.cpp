@@ -88,10 +88,7 @@ TEST(OneSessionSoak, StormsLoadsShaderFilesAndDialogsInOneRun) {
         EXPECT_TRUE(desktop.waitUntilShowsPicture()) << "with shaders.fx restored";
     }
     for (int round = 0; round < 10; ++round) {
-        ASSERT_TRUE(desktop.key("F4"));
-        ASSERT_TRUE(waitFor("a Config dialog", [&] {
-            return desktop.windowsNamed("Config").size() == 1;
-        })) << desktop.describeProgram();
+        ASSERT_TRUE(desktop.openConfig());
         ASSERT_TRUE(desktop.key("Escape"));
         ASSERT_TRUE(waitFor("the Config dialog to close", [&] {
             return desktop.windowsNamed("Config").empty();
