@@ -1,6 +1,6 @@
 #include "platform/desktop_backend.hpp"
-#include "platform/gpu/opengl/keep_driver_loaded.hpp"
 #include "platform/gpu/opengl/opengl_graphics_api.hpp"
+#include "platform/system/keep_driver_loaded.hpp"
 #include "platform/window/qt/qt_window_system.hpp"
 
 namespace tinkerloom::platform {

@@ -1,7 +1,7 @@
 // Tests that need a display: a QGuiApplication is made unless the tests are only listed, and
 // only when a display is set; without one every test fails saying so.
 #include "gui_test_support.hpp"
-#include "platform/gpu/opengl/keep_driver_loaded.hpp"
+#include "platform/system/keep_driver_loaded.hpp"
 
 #include <QGuiApplication>
 #include <cstdlib>

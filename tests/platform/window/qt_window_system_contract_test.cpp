@@ -1,6 +1,7 @@
 // The window system contract on Qt's windows: real X windows on the display that DISPLAY
 // names. The user's keys, drops and clicks are Qt's own events given to the widgets that X
 // would give them to.
+#include "platform/system/keep_driver_loaded.hpp"
 #include "platform/window/qt/qt_main_window.hpp"
 #include "platform/window/qt/qt_template_dialog.hpp"
 #include "platform/window/qt/qt_window_system.hpp"
@@ -26,12 +27,17 @@ namespace tinkerloom::platform::contract {
 namespace {
 
 // One window system for the whole program, as Qt allows one application object at a time;
-// ended before the program returns from main, while Qt can still clean up.
+// ended before the program returns from main, while Qt can still clean up. Its main windows'
+// surfaces load the OpenGL driver, which would be unloaded with the display: it is kept, as
+// the program keeps it, so that a leak checker can still name the blocks it never frees.
 std::unique_ptr<WindowSystem> sharedWindows;
 
 class QtApplicationEnvironment final : public ::testing::Environment {
 public:
-    void TearDown() override { sharedWindows.reset(); }
+    void TearDown() override {
+        keepGraphicsDriverLoaded();
+        sharedWindows.reset();
+    }
 };
 [[maybe_unused]] ::testing::Environment* const qtEnvironment =
     ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);

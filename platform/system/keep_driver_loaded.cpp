@@ -1,4 +1,4 @@
-#include "platform/gpu/opengl/keep_driver_loaded.hpp"
+#include "platform/system/keep_driver_loaded.hpp"
 
 #include <cstddef>
 #include <dlfcn.h>
