@@ -814,7 +814,10 @@ TEST_F(WineProgram, TheInstallerRunsSilentlyAndTheInstalledProgramShowsTheDemo) 
 // pause between two turns of its loop, in ticks of the delay timer, which counts on).
 TEST_F(WineProgram, AnOpenMenuStopsInstructionsAndFramesUntilItCloses) {
     constexpr int pauseBeforeTheMenu = 60;
-    constexpr int pauseOfTheMenu = 90; // ticks; the menu stays open 2 s, 125 ticks
+    constexpr int pauseOfTheMenu = 90; // ticks: 1.44 s of a timer that counts at its full rate
+    // Held open longer than that pause needs at the full rate: the timer thread's 16 ms sleeps
+    // run long under Wine on a busy machine, where 2 s counted as few as 87 ticks.
+    constexpr auto menuHeldOpen = 4s;
     ShownProgram shown = startShown({windowsPath(TINKERLOOM_LONGEST_PAUSE_PROGRAM)});
     ASSERT_FALSE(shown.window.empty());
     std::optional<LongestPauseReading> first;
@@ -835,11 +838,15 @@ TEST_F(WineProgram, AnOpenMenuStopsInstructionsAndFramesUntilItCloses) {
     })) << (reading ? "longest pause " + std::to_string(reading->longestPause) : "not readable");
 
     pressKey("alt+f");
+    // The menu is held open from when its popup shows, which on a busy machine can be a while
+    // after the key: the time it stays open counts from there.
+    ASSERT_FALSE(waitForMenuPopup(shown.process->id(), shown.window).empty())
+        << "the File menu did not open";
     // A menu that is open keeps the picture still: a fixed time, then a look.
     ASSERT_TRUE(eventually(read, 20s)) << "the probe's picture beside the menu";
     const LongestPauseReading atOpen = *reading;
-    std::this_thread::sleep_for(2s);
-    ASSERT_TRUE(read()) << "the probe's picture beside the menu, 2 s later";
+    std::this_thread::sleep_for(menuHeldOpen);
+    ASSERT_TRUE(read()) << "the probe's picture beside the menu, held open";
     EXPECT_EQ(reading->dotRow, atOpen.dotRow) << "frames came while the menu was open";
 
     activate(shown.window); // the click closes the menu

@@ -78,17 +78,7 @@ TEST_F(HeldLoop, AnOpenMenuStopsInstructionsAndFramesUntilItCloses) {
         << "the program keeps stalling by itself; what the menu does cannot be told";
 
     pressKey("alt+f");
-    std::string menu;
-    ASSERT_TRUE(waitFor("the File menu to open", [&] {
-        for (const std::string& candidate : visibleWindows(program.id(), ".*")) {
-            const WindowGeometry size = windowGeometry(candidate);
-            if (candidate != window && size.width < 400 && size.height < 300) {
-                menu = candidate;
-                return true;
-            }
-        }
-        return false;
-    }));
+    ASSERT_FALSE(waitForMenuPopup(program.id(), window).empty()) << "the File menu did not open";
     const std::optional<LongestPauseReading> atOpen = readingOnceIt(
         window, "the probe beside the open menu", [](const LongestPauseReading&) { return true; });
     ASSERT_TRUE(atOpen);

@@ -101,6 +101,25 @@ WindowGeometry windowGeometry(const std::string& window) {
     return result;
 }
 
+std::string waitForMenuPopup(pid_t process, const std::string& mainWindow,
+                             std::chrono::milliseconds timeout) {
+    std::string popup;
+    static_cast<void>(waitFor(
+        "a menu's popup",
+        [&] {
+            for (const std::string& candidate : visibleWindows(process, ".*")) {
+                const WindowGeometry size = windowGeometry(candidate);
+                if (candidate != mainWindow && size.width < 400 && size.height < 300) {
+                    popup = candidate;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeout));
+    return popup;
+}
+
 std::string windowName(const std::string& window) {
     std::string name = runXdotool({"getwindowname", window}).out;
     while (!name.empty() && name.back() == '\n') {

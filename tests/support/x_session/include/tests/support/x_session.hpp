@@ -86,6 +86,10 @@ struct WindowGeometry {
     int height = 0;
 };
 WindowGeometry windowGeometry(const std::string& window);
+// A visible window of the process other than `mainWindow` and smaller than 400 x 300: the
+// popup of an open menu. Empty when none came within `timeout`.
+std::string waitForMenuPopup(pid_t process, const std::string& mainWindow,
+                             std::chrono::milliseconds timeout = patience);
 // The window's name (title), as the X server has it.
 std::string windowName(const std::string& window);
 
