@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <string>
@@ -16,6 +17,7 @@ namespace tinkerloom::soak {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::Contains;
 
 class DesktopSoak : public ::testing::Test {
 protected:
@@ -248,7 +250,8 @@ TEST_F(DesktopSoak, AFaultyShaderFileAtStartUpEndsWithOneLineAndExitCodeOne) {
     struct Case {
         std::string kind;
         std::string bytes;
-        std::string reason; // the exact reason, or empty where the compiler's words vary
+        // The exact reasons any one of which may be given; none where the compiler's words vary.
+        std::vector<std::string> reasons;
     };
     std::string doubling = "#define A0 x\n";
     for (int level = 1; level <= 40; ++level) {
@@ -257,19 +260,23 @@ TEST_F(DesktopSoak, AFaultyShaderFileAtStartUpEndsWithOneLineAndExitCodeOne) {
     }
     doubling += "float4 vs_main() : SV_Position { float x = 1; return A40; }\n";
     const std::vector<Case> cases{
-        {"not HLSL", "garbage {", "shaders.fx:1: 'declaration' : Expected"},
-        {"an empty file", "", "shaders.fx: entry point vs_main not found"},
+        {"not HLSL", "garbage {", {"shaders.fx:1: 'declaration' : Expected"}},
+        {"an empty file", "", {"shaders.fx: entry point vs_main not found"}},
         {"a binary file",
          std::string("\x7f"
                      "ELF\x02\x01\x01\x00\xff\xfe",
                      10),
-         ""},
-        {"100 MB", "// " + std::string(100 * 1024 * 1024, 'x'), ""},
-        {"macros that double at every level", doubling,
-         "shaders.fx: compiling vs_main took longer than 2000 ms and was stopped"},
+         {}},
+        {"100 MB", "// " + std::string(100 * 1024 * 1024, 'x'), {}},
+        // The expansion grows by some hundreds of megabytes a second: which of the compiler's
+        // two bounds, its time or its memory, it meets first depends on the machine.
+        {"macros that double at every level",
+         doubling,
+         {"shaders.fx: compiling vs_main took longer than 2000 ms and was stopped",
+          "shaders.fx: the shader compiler ran out of memory"}},
         // The compiler quotes the offending token; a terminal escape must not reach the
         // terminal as one.
-        {"control characters", "\x1b[31m\x07", ""},
+        {"control characters", "\x1b[31m\x07", {}},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.kind);
@@ -277,8 +284,12 @@ TEST_F(DesktopSoak, AFaultyShaderFileAtStartUpEndsWithOneLineAndExitCodeOne) {
         StartedProcess program({TINKERLOOM_PROGRAM, moving}, folder.path().string());
         EXPECT_EQ(program.waitForExit(patience), 1);
         const std::string errors = program.standardError();
-        if (!testCase.reason.empty()) {
-            EXPECT_EQ(errors, prefix + testCase.reason + "\n");
+        if (!testCase.reasons.empty()) {
+            std::vector<std::string> lines;
+            for (const std::string& reason : testCase.reasons) {
+                lines.push_back(prefix + reason + "\n");
+            }
+            EXPECT_THAT(lines, Contains(errors));
         } else {
             EXPECT_EQ(errors.rfind(prefix, 0), 0u) << errors;
             EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;

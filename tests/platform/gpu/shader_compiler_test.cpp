@@ -286,6 +286,26 @@ TEST(BoundedShaderCompile, StopsACompileThatWouldRunForEver) {
     EXPECT_TRUE(next.succeeded) << next.firstError;
 }
 
+TEST(BoundedShaderCompile, ACompileThatExhaustsItsMemoryIsAMessageAndTheNextCompileWorks) {
+#ifdef TINKERLOOM_SANITIZED
+    GTEST_SKIP() << "the compiler's memory limit does not hold under a sanitizer";
+#endif
+    // The doubling macros take memory at some hundreds of megabytes a second: long before this
+    // time limit, the compiler meets its limit on memory.
+    ScopedWorkingDirectory directory;
+    directory.write("endless.fx", endlessPixelShader());
+    const ShaderCompileResult result =
+        compileHlslFileBounded(directory.path() / "endless.fx", viewMacros, "ps_main", "ps_4_0",
+                               std::chrono::milliseconds(120000));
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_EQ(result.firstError, "endless.fx: the shader compiler ran out of memory");
+
+    const ShaderCompileResult next =
+        compileHlslFileBounded(TINKERLOOM_SHIPPED_SHADER_FILE, viewMacros, "vs_main", "vs_4_0",
+                               std::chrono::milliseconds(10000));
+    EXPECT_TRUE(next.succeeded) << next.firstError;
+}
+
 // The program runs threads of its own (Qt's, the driver's, the timer's). A compiler process
 // that began as a copy of the program (fork without exec) would inherit whatever lock another
 // thread held at that moment, and wait on it for ever: here another thread compiles in this
