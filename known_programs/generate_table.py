@@ -6,13 +6,15 @@
 Each image becomes one entry, sorted by SHA-1: its title, the platform it runs on (the
 first listed that Tinkerloom has; an image that lists none runs on the platform of its own
 changed rules), the changes the image makes to that platform's rules, its instructions per
-frame and, when it names four, the colours of its two drawing planes. Anything in the
-database this script does not understand stops the build with a message naming it.
+frame and, when it names four, the colours of its two drawing planes. The database is
+checked first (database_checks.py): a fault in it, or anything in it this script does not
+understand, stops the build with a line naming it.
 """
 
-import json
 import re
 import sys
+
+import database_checks
 
 # The database's platforms and the rule sets that run them. CHIP-8X adds instructions
 # Tinkerloom does not have, so it is passed over for the next platform an image lists.
@@ -38,6 +40,7 @@ BOOLEAN_QUIRKS = {
     "logic": "logicResetsVf",
 }
 LOAD_STORE_QUIRKS = {"memoryIncrementByX", "memoryLeaveIUnchanged"}
+RULE_NAMES = sorted(BOOLEAN_QUIRKS.keys() | LOAD_STORE_QUIRKS)
 
 
 class DatabaseError(Exception):
@@ -139,11 +142,13 @@ def main(arguments):
         return 2
     roms_path, platforms_path, output_path = arguments[1:]
     try:
-        with open(roms_path, encoding="utf-8") as file:
-            roms = json.load(file)
-        with open(platforms_path, encoding="utf-8") as file:
-            platform_quirks = {p["id"]: p.get("quirks", {}) for p in json.load(file)}
+        platforms = database_checks.read_platforms(platforms_path, RULE_NAMES)
+        platform_quirks = {p["id"]: p.get("quirks", {}) for p in platforms}
+        roms = database_checks.read_roms(roms_path, platform_quirks.keys(), RULE_NAMES)
         rows = table_rows(roms, platform_quirks)
+    except database_checks.DatabaseFault as fault:
+        print(fault, file=sys.stderr)
+        return 1
     except (OSError, ValueError, KeyError, TypeError, DatabaseError) as error:
         print(f"generate_table.py: {error}", file=sys.stderr)
         return 1
