@@ -363,11 +363,21 @@ protected:
         std::vector<std::string> command{programPath};
         command.insert(command.end(), arguments.begin(), arguments.end());
         Shown shown{std::make_unique<StartedProcess>(command), ""};
-        const std::vector<std::string> windows =
-            waitForWindows(shown.process->id(), mainWindowTitle, windowDeadline);
+        // A program that has ended shows no window later: the wait ends with it.
+        std::vector<std::string> windows;
+        const ::testing::AssertionResult shows = waitFor(
+            "the main window",
+            [&] {
+                const bool running = shown.process->isRunning();
+                windows = visibleWindows(shown.process->id(), mainWindowTitle);
+                return !windows.empty() || !running;
+            },
+            windowDeadline);
         if (windows.empty()) {
-            ADD_FAILURE() << "no main window within " << windowDeadline.count()
-                          << " s; standard error: " << shown.process->standardError();
+            ADD_FAILURE() << (shows ? "the program ended without a main window"
+                                    : "no main window within " +
+                                          std::to_string(windowDeadline.count()) + " s")
+                          << "; standard error: " << shown.process->standardError();
             return shown;
         }
         shown.window = windows.front();
