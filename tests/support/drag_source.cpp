@@ -8,25 +8,35 @@
 // on standard error (so that the test knows the drag has begun). While a drag goes on, it prints
 // "accepted <action>" on standard error whenever the target under the pointer starts to accept
 // the drop (a slow target answers late, and a release before that drops nothing).
+//
+// It stands at the bottom right of the screen's work area, whatever the screen's size: the
+// program under test opens at the top left, 640 x 480 with its frame, so on any screen from
+// 800 x 600 up the two do not overlap and a press on the source lands on the source.
 #include <QtCore/QByteArray>
 #include <QtCore/QFile>
 #include <QtCore/QList>
 #include <QtCore/QMimeData>
 #include <QtGui/QDrag>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace {
+
+constexpr int sourceSize = 120;
+// Room at the right and bottom edges for a window manager's frame around the source.
+constexpr int frameAllowance = 32;
 
 class DragSource final : public QWidget {
 public:
     DragSource(QList<QByteArray> paths, QString requestFile)
         : paths_(std::move(paths)), requestFile_(std::move(requestFile)) {
         setWindowTitle(QStringLiteral("Tinkerloom test drag source"));
-        resize(120, 120);
+        resize(sourceSize, sourceSize);
     }
 
 protected:
@@ -83,7 +93,12 @@ int main(int argc, char** argv) {
         }
     }
     DragSource source(paths, requestFile);
-    source.move(1000, 800);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect workArea = screen->availableGeometry();
+        const int span = sourceSize + frameAllowance;
+        source.move(workArea.x() + std::max(0, workArea.width() - span),
+                    workArea.y() + std::max(0, workArea.height() - span));
+    }
     source.show();
     return application.exec();
 }

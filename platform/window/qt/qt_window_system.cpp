@@ -129,7 +129,8 @@ public:
         widget.surfaceContainer->setFocusPolicy(Qt::StrongFocus);
         widget.setCentralWidget(widget.surfaceContainer);
         widget.resize(description.outerWidth, description.outerHeight);
-        // The window opens at the top of the screen, at the left of the work area, where the
+        // The window opens with its frame at the top left of the work area (on X the frame's
+        // extents are known only later: X11OuterSize keeps the frame there), where the
         // system's default place for a new window is elsewhere; a window manager may still
         // place it by its own rules.
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -147,7 +148,8 @@ public:
             // whenever the window manager tells it, before the window is mapped or later.
             std::unique_ptr<X11OuterSize>& outerSize = found->second.outerSize;
             if (!outerSize) {
-                outerSize = std::make_unique<X11OuterSize>(widget, outerSizes_[window]);
+                outerSize = std::make_unique<X11OuterSize>(
+                    widget, QRect(widget.pos(), outerSizes_[window]));
             }
             widget.show();
             widget.surfaceContainer->setFocus();

@@ -82,12 +82,12 @@ xcb_window_t rootOf(xcb_connection_t* connection, xcb_window_t window) {
 
 class X11OuterSize::Keeper final : public QAbstractNativeEventFilter {
 public:
-    Keeper(QWidget& window, QSize outerSize, xcb_connection_t* connection)
-        : window_(window), outerSize_(outerSize), connection_(connection),
+    Keeper(QWidget& window, QRect outerGeometry, xcb_connection_t* connection)
+        : window_(window), outer_(outerGeometry), connection_(connection),
           id_(static_cast<xcb_window_t>(window.winId())),
           frameExtents_(internAtom(connection, "_NET_FRAME_EXTENTS")) {
         askForFrameExtents();
-        applied_ = window_.size();
+        applied_ = window_.geometry();
         apply(); // extents told before the filter was in place
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
@@ -102,7 +102,7 @@ public:
     Keeper& operator=(const Keeper&) = delete;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-        if (!holding_ || eventType != "xcb_generic_event_t") {
+        if ((!keepingSize_ && !keepingPlace_) || eventType != "xcb_generic_event_t") {
             return false;
         }
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
@@ -144,41 +144,51 @@ private:
     }
 
     // Sizes the window so that it and its frame make the outer size, while it still has the
-    // size given last; a window the user has resized is left alone from then on.
+    // size given last, and places it inside the frame whose corner is the outer place, while it
+    // is still where it was put last; a window the user (or the window manager, by rules of its
+    // own) has resized or moved is left alone from then on in that respect. The window's
+    // geometry excludes the frame: Qt sets it as is, and the window manager keeps the window
+    // there and puts the frame around it.
     void apply() {
-        if (window_.size() != applied_) {
-            holding_ = false;
-            return;
-        }
+        const QRect now = window_.geometry();
+        keepingSize_ = keepingSize_ && now.size() == applied_.size();
+        keepingPlace_ = keepingPlace_ && now.topLeft() == applied_.topLeft();
         const std::optional<FrameExtents> extents =
             readFrameExtents(connection_, id_, frameExtents_);
         if (!extents) {
             return;
         }
-        const QSize inner(outerSize_.width() - extents->left - extents->right,
-                          outerSize_.height() - extents->top - extents->bottom);
-        if (inner == applied_ || inner.width() <= 0 || inner.height() <= 0) {
+        QRect wanted = now;
+        if (keepingSize_) {
+            wanted.setSize(QSize(outer_.width() - extents->left - extents->right,
+                                 outer_.height() - extents->top - extents->bottom));
+        }
+        if (keepingPlace_) {
+            wanted.moveTopLeft(outer_.topLeft() + QPoint(extents->left, extents->top));
+        }
+        if (wanted == now || wanted.width() <= 0 || wanted.height() <= 0) {
             return;
         }
-        window_.resize(inner);
-        applied_ = inner;
+        window_.setGeometry(wanted);
+        applied_ = wanted;
     }
 
     QWidget& window_;
-    const QSize outerSize_;
+    const QRect outer_;
     xcb_connection_t* const connection_;
     const xcb_window_t id_;
     const xcb_atom_t frameExtents_;
-    QSize applied_;
-    bool holding_ = true;
+    QRect applied_;
+    bool keepingSize_ = true;
+    bool keepingPlace_ = true;
 };
 
-X11OuterSize::X11OuterSize(QWidget& window, QSize outerSize) {
+X11OuterSize::X11OuterSize(QWidget& window, QRect outerGeometry) {
     const auto* x11 = qGuiApp != nullptr
                           ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
                           : nullptr;
     if (x11 != nullptr && x11->connection() != nullptr) {
-        keeper_ = std::make_unique<Keeper>(window, outerSize, x11->connection());
+        keeper_ = std::make_unique<Keeper>(window, outerGeometry, x11->connection());
     }
 }
 

@@ -5,6 +5,7 @@
 #include "display/image_upkeep.hpp"
 #include "known_programs/program_file.hpp"
 #include "testing/recording_presenter.hpp"
+#include "tests/support/temporary_folder.hpp"
 #include "tests/support/x_session.hpp"
 
 #include <array>
@@ -52,10 +53,11 @@ std::string executable(const std::string& name) {
     return path;
 }
 
-// A private X server with openbox managing it; DISPLAY names it while this lives.
+// A private X server with openbox managing it; DISPLAY names it while this lives. Openbox
+// reads `openboxConfig` (an rc.xml) when one is named, else its usual configuration.
 class WindowManagerDesktop {
 public:
-    WindowManagerDesktop() {
+    explicit WindowManagerDesktop(const std::filesystem::path& openboxConfig = {}) {
         const char* previous = std::getenv("DISPLAY");
         if (previous != nullptr) {
             previousDisplay_ = previous;
@@ -87,8 +89,11 @@ public:
             return;
         }
         ::setenv("DISPLAY", (":" + number).c_str(), 1);
-        windowManager_ =
-            std::make_unique<StartedProcess>(std::vector<std::string>{openbox, "--sm-disable"});
+        std::vector<std::string> command{openbox, "--sm-disable"};
+        if (!openboxConfig.empty()) {
+            command.insert(command.end(), {"--config-file", openboxConfig.string()});
+        }
+        windowManager_ = std::make_unique<StartedProcess>(command);
         const bool managing = eventually(
             [] {
                 return runCommand("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null")
@@ -352,6 +357,14 @@ protected:
         }
     }
 
+    // Ends the desktop and starts another, openbox reading this configuration; empty, or why
+    // the new one cannot be used.
+    std::string restartDesktop(const std::filesystem::path& openboxConfig) {
+        desktop_.reset();
+        desktop_ = std::make_unique<WindowManagerDesktop>(openboxConfig);
+        return desktop_->unavailable();
+    }
+
     void TearDown() override { desktop_.reset(); }
 
     struct Shown {
@@ -363,11 +376,21 @@ protected:
         std::vector<std::string> command{programPath};
         command.insert(command.end(), arguments.begin(), arguments.end());
         Shown shown{std::make_unique<StartedProcess>(command), ""};
-        const std::vector<std::string> windows =
-            waitForWindows(shown.process->id(), mainWindowTitle, windowDeadline);
+        // A program that has ended shows no window later: the wait ends with it.
+        std::vector<std::string> windows;
+        const ::testing::AssertionResult shows = waitFor(
+            "the main window",
+            [&] {
+                const bool running = shown.process->isRunning();
+                windows = visibleWindows(shown.process->id(), mainWindowTitle);
+                return !windows.empty() || !running;
+            },
+            windowDeadline);
         if (windows.empty()) {
-            ADD_FAILURE() << "no main window within " << windowDeadline.count()
-                          << " s; standard error: " << shown.process->standardError();
+            ADD_FAILURE() << (shows ? "the program ended without a main window"
+                                    : "no main window within " +
+                                          std::to_string(windowDeadline.count()) + " s")
+                          << "; standard error: " << shown.process->standardError();
             return shown;
         }
         shown.window = windows.front();
@@ -604,25 +627,89 @@ TEST_F(UnderAWindowManager, TheWindowsClassIsTheDesktopEntrysWhateverTheProgramF
     std::filesystem::remove_all(folder);
 }
 
-// The window asks to open at the top left of the work area, frame included; openbox honours a
-// position that a program asks for.
-TEST_F(UnderAWindowManager, TheWindowOpensWithItsFrameAtTheTopLeftOfTheScreen) {
-    Shown shown = start({});
-    ASSERT_FALSE(shown.window.empty());
-    WindowGeometry inner;
-    std::optional<std::array<int, 4>> frame;
-    const bool placed = eventually(
-        [&] {
-            inner = windowGeometry(shown.window);
-            frame = frameExtents(shown.window);
-            return frame && inner.x - (*frame)[0] == 0 && inner.y - (*frame)[2] == 0;
-        },
-        windowDeadline);
-    EXPECT_TRUE(placed) << "the client area at " << inner.x << "," << inner.y << ", frame "
-                        << (frame ? std::to_string((*frame)[0]) + " left, " +
-                                        std::to_string((*frame)[2]) + " top"
-                                  : std::string("not told"));
-    quit(shown);
+// The work area as the window manager tells it (the first desktop's _NET_WORKAREA): x, y,
+// width, height.
+std::optional<std::array<int, 4>> workArea() {
+    const std::string property = runCommand("xprop -root _NET_WORKAREA 2>/dev/null").output;
+    const std::size_t equals = property.find('=');
+    if (equals == std::string::npos) {
+        return std::nullopt;
+    }
+    std::array<int, 4> area{};
+    char comma = 0;
+    std::istringstream values(property.substr(equals + 1));
+    values >> area[0] >> comma >> area[1] >> comma >> area[2] >> comma >> area[3];
+    if (!values) {
+        return std::nullopt;
+    }
+    return area;
+}
+
+std::string describe(const WindowGeometry& at) {
+    return std::to_string(at.width) + "x" + std::to_string(at.height) + " at " +
+           std::to_string(at.x) + "," + std::to_string(at.y);
+}
+
+// The window asks to open with its frame at the top left of the work area; openbox honours a
+// position that a program asks for. Where the frame is comes from the X server (the frame
+// window's absolute position), not from the client area less the frame's extents: a client
+// area placed at the corner itself puts the title bar off the screen, and xdotool, which
+// shifts the client's position by the frame, would report that as the frame at the corner.
+TEST_F(UnderAWindowManager, TheWindowOpensWithItsFrameAtTheTopLeftOfTheWorkArea) {
+    const struct {
+        const char* name;
+        int left; // openbox's margins, which the work area leaves free
+        int top;
+    } cases[] = {
+        {"the whole screen", 0, 0},
+        {"a work area inset by margins", 30, 40},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        std::optional<support::TemporaryFolder> folder;
+        if (entry.left != 0 || entry.top != 0) {
+            folder.emplace();
+            const std::string config =
+                folder->write("rc.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                        "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+                                        "  <margins><top>" +
+                                            std::to_string(entry.top) + "</top><left>" +
+                                            std::to_string(entry.left) +
+                                            "</left><bottom>0</bottom><right>0</right></margins>\n"
+                                            "</openbox_config>\n");
+            const std::string unavailable = restartDesktop(config);
+            ASSERT_EQ(unavailable, "");
+        }
+        std::optional<std::array<int, 4>> area;
+        ASSERT_TRUE(waitFor(
+            "the work area to begin at " + std::to_string(entry.left) + "," +
+                std::to_string(entry.top),
+            [&] {
+                area = workArea();
+                return area && (*area)[0] == entry.left && (*area)[1] == entry.top;
+            },
+            windowDeadline))
+            << "; it is "
+            << (area ? std::to_string((*area)[0]) + "," + std::to_string((*area)[1])
+                     : std::string("not told"));
+
+        Shown shown = start({});
+        ASSERT_FALSE(shown.window.empty());
+        WindowGeometry frame;
+        const auto atTheCorner = [&] {
+            frame = frameGeometry(shown.window);
+            return frame.width > 0 && frame.x == entry.left && frame.y == entry.top;
+        };
+        EXPECT_TRUE(
+            waitFor("the frame at " + std::to_string(entry.left) + "," + std::to_string(entry.top),
+                    atTheCorner, windowDeadline))
+            << "; the frame is " << describe(frame) << " (xdotool puts the client area "
+            << describe(windowGeometry(shown.window)) << ")";
+        // And it stays there once the window manager has settled.
+        std::this_thread::sleep_for(1s);
+        EXPECT_TRUE(atTheCorner()) << "a second later the frame is " << describe(frame);
+        quit(shown);
+    }
 }
 
 } // namespace

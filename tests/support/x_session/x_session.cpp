@@ -101,6 +101,67 @@ WindowGeometry windowGeometry(const std::string& window) {
     return result;
 }
 
+namespace {
+
+// The value after "label" in xwininfo's report (" Absolute upper-left X:  -1", "Parent window
+// id: 0x2002ae (has no name)"), as written, or empty.
+std::string xwininfoField(const std::string& report, const std::string& label) {
+    for (const std::string& line : linesOf(report)) {
+        const std::size_t at = line.find(label);
+        if (at != std::string::npos) {
+            std::istringstream value(line.substr(at + label.size()));
+            std::string word;
+            value >> word;
+            return word;
+        }
+    }
+    return "";
+}
+
+std::optional<int> numberIn(const std::string& word) {
+    if (word.empty()) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const long value = std::strtol(word.c_str(), &end, 0);
+    if (end == word.c_str() || *end != '\0') {
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+WindowGeometry frameGeometry(const std::string& window) {
+    // Up the tree until the parent is the root; a window manager may nest the client in more
+    // than one window of its own, and the outermost is the frame. The bound guards against a
+    // report that never names the root.
+    std::string frame = window;
+    for (int depth = 0; depth < 16; ++depth) {
+        const ProcessResult tree = support::runProcess({"xwininfo", "-tree", "-id", frame});
+        const std::string root = xwininfoField(tree.out, "Root window id:");
+        const std::string parent = xwininfoField(tree.out, "Parent window id:");
+        if (tree.exitCode != 0 || root.empty() || parent.empty()) {
+            return {};
+        }
+        if (parent == root) {
+            break;
+        }
+        frame = parent;
+    }
+    const ProcessResult report = support::runProcess({"xwininfo", "-id", frame});
+    const std::optional<int> x = numberIn(xwininfoField(report.out, "Absolute upper-left X:"));
+    const std::optional<int> y = numberIn(xwininfoField(report.out, "Absolute upper-left Y:"));
+    const std::optional<int> width = numberIn(xwininfoField(report.out, "Width:"));
+    const std::optional<int> height = numberIn(xwininfoField(report.out, "Height:"));
+    const std::optional<int> border = numberIn(xwininfoField(report.out, "Border width:"));
+    if (report.exitCode != 0 || !x || !y || !width || !height || !border) {
+        return {};
+    }
+    // xwininfo's upper-left is the inside of the X border; the frame's edge lies outside it.
+    return WindowGeometry{*x - *border, *y - *border, *width + 2 * *border, *height + 2 * *border};
+}
+
 std::string waitForMenuPopup(pid_t process, const std::string& mainWindow,
                              std::chrono::milliseconds timeout) {
     std::string popup;

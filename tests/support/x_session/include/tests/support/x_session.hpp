@@ -86,6 +86,12 @@ struct WindowGeometry {
     int height = 0;
 };
 WindowGeometry windowGeometry(const std::string& window);
+// The window's outermost frame as the X server has it: the window manager's frame (the
+// window's ancestor just below the root window), or the window itself where nothing has
+// reparented it, with its absolute position on the screen (the outer edge, its X border
+// included) and its size. windowGeometry's position is not this: under a window manager xdotool
+// reports the window shifted by the frame. Zero size when the window cannot be read.
+WindowGeometry frameGeometry(const std::string& window);
 // A visible window of the process other than `mainWindow` and smaller than 400 x 300: the
 // popup of an open menu. Empty when none came within `timeout`.
 std::string waitForMenuPopup(pid_t process, const std::string& mainWindow,
