@@ -178,7 +178,7 @@ TEST(RulesOption, TakesTheChoiceOffTheCommandLineOrSaysWhatIsWrong) {
 }
 
 TEST(RulesOption, TheUsageNamesEveryRuleSet) {
-    for (const PlatformName& entry : platformNames()) {
+    for (const PlatformRow& entry : platformTable) {
         EXPECT_NE(usageText().find(entry.shortName), std::string::npos) << entry.shortName;
     }
     EXPECT_NE(usageText().find("by-program"), std::string::npos);

@@ -32,7 +32,7 @@ RuleSet withChanges(Platform platform, void (*change)(Quirks&)) {
 
 TEST(RulesChoice, NamesAreTheShortNamesAndByProgram) {
     EXPECT_EQ(rulesChoiceFromName("by-program"), (RulesChoice{true, Platform::tinkerloom}));
-    for (const PlatformName& entry : platformNames()) {
+    for (const PlatformRow& entry : platformTable) {
         EXPECT_EQ(rulesChoiceFromName(entry.shortName), (RulesChoice{false, entry.platform}));
         EXPECT_NE(rulesChoiceNames().find(entry.shortName), std::string::npos);
     }
