@@ -72,15 +72,23 @@ constexpr auto menuItems = [] {
         }};
     std::size_t next = itemsBeforeRules;
     for (std::size_t k = 0; k < platformTable.size(); ++k) {
-        const bool isDefault = platformTable[k].platform == defaultPlatform;
-        menu[next++] = {"&Run",        rulesItemTexts[k].data(),
-                        static_cast<std::uint32_t>(commandRulesFirst + k),
-                        false,         false,
-                        rulesSubmenu,  true,
-                        isDefault};
+        menu[next++] = {.menuTitle = "&Run",
+                        .text = rulesItemTexts[k].data(),
+                        .commandId = static_cast<std::uint32_t>(commandRulesFirst + k),
+                        .grayed = false,
+                        .separator = false,
+                        .submenuTitle = rulesSubmenu,
+                        .radio = true,
+                        .checked = platformTable[k].platform == defaultPlatform};
     }
-    menu[next++] = {
-        "&Run", "&By program", commandRulesByProgram, false, false, rulesSubmenu, true, false};
+    menu[next++] = {.menuTitle = "&Run",
+                    .text = "&By program",
+                    .commandId = commandRulesByProgram,
+                    .grayed = false,
+                    .separator = false,
+                    .submenuTitle = rulesSubmenu,
+                    .radio = true,
+                    .checked = false};
     menu[next++] = {"&Run", "&Config...\tF4", commandConfig, false, false};
     return menu;
 }();

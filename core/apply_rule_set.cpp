@@ -26,16 +26,18 @@ constexpr bool canBuild(const PlatformRow& row) {
     return flagsKnown && zeroZeroKnown && set.registerRanges == set.longIndexLoad;
 }
 
-// The machine has one memory and one start address; a row that wants others needs the machine
-// to follow first.
+// The machine has one memory, one start address and one place for each font; a row that wants
+// others needs the machine to follow first.
 constexpr bool machineHasWhatItNeeds(const PlatformRow& row) {
-    return row.memorySize == memorySize && row.programStart == programStart;
+    return row.memorySize == memorySize && row.programStart == programStart &&
+           row.standardFontAddress == standardFontAddress && row.bigFontAddress == bigFontAddress;
 }
 
 static_assert(std::ranges::all_of(platformTable, canBuild),
               "a row of platformTable asks for instructions that have no handlers");
-static_assert(std::ranges::all_of(platformTable, machineHasWhatItNeeds),
-              "a row of platformTable wants a memory size or start address the machine lacks");
+static_assert(
+    std::ranges::all_of(platformTable, machineHasWhatItNeeds),
+    "a row of platformTable wants a memory, start address or font place the machine lacks");
 
 OpHandler zeroZeroDecoder(const PlatformRow& row) {
     if (row.drawingPlanes > 1) {
@@ -141,10 +143,9 @@ void applyRuleSet(Machine& machine, const RuleSet& rules) {
     fillInstructionSet(machine, row);
     fillArithmetic(machine, rules.quirks);
     fillMemoryAndJumps(machine, rules.quirks);
-    machine.mainTable[0xD] =
-        drawHandlerFor({!rules.quirks.wrapSprites, row.drawingPlanes > 1,
-                        rules.quirks.waitForDisplay, rules.quirks.waitOnlyInLores,
-                        row.instructions.megaChip});
+    machine.mainTable[0xD] = drawHandlerFor(
+        {!rules.quirks.wrapSprites, row.drawingPlanes > 1, rules.quirks.waitForDisplay,
+         rules.quirks.waitOnlyInLores, row.instructions.megaChip});
     machine.drawWaiting = 0;
     machine.planeMask = 1;
 

@@ -66,7 +66,6 @@ std::string rulesOptionHelp(std::string_view byProgramMeaning, std::size_t inden
     return wrapAtBlanks(text, indent, width);
 }
 
-
 RulesInForce resolveRules(const RulesChoice& choice, const std::optional<KnownProgram>& program) {
     RulesInForce inForce;
     if (!choice.byProgram) {

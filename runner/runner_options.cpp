@@ -1,8 +1,7 @@
 #include "runner/runner_options.hpp"
 
-#include "known_programs/rules_choice.hpp"
-
 #include "core/machine.hpp"
+#include "known_programs/rules_choice.hpp"
 
 #include <CLI/CLI.hpp>
 #include <charconv>

@@ -62,14 +62,14 @@ struct InstructionSet {
     // all that SUPER-CHIP 1.1 has besides: the dispatch tables exactly as fillDispatchTables
     // leaves them. The fields below then say what those tables hold.
     bool megaChip = false;
-    bool hiresJump = false;          // 1260 executed from 0x200 enters the 64 x 64 mode
-    bool extendedMode = false;       // 00FD halts, 00FE and 00FF leave and enter 128 x 64
-    bool scrolls = false;            // 00CN, 00FB and 00FC
-    bool bigFont = false;            // FX30 points I at a big glyph
-    std::uint8_t flagRegisters = 0;  // FX75 and FX85 save and restore up to this many (8 or 16)
-    bool longIndexLoad = false;      // F000 NNNN, which the skips step over whole
-    bool registerRanges = false;     // 5XY2 and 5XY3 store and load VX to VY
-    bool audioPattern = false;       // F002 and FX3A
+    bool hiresJump = false;         // 1260 executed from 0x200 enters the 64 x 64 mode
+    bool extendedMode = false;      // 00FD halts, 00FE and 00FF leave and enter 128 x 64
+    bool scrolls = false;           // 00CN, 00FB and 00FC
+    bool bigFont = false;           // FX30 points I at a big glyph
+    std::uint8_t flagRegisters = 0; // FX75 and FX85 save and restore up to this many (8 or 16)
+    bool longIndexLoad = false;     // F000 NNNN, which the skips step over whole
+    bool registerRanges = false;    // 5XY2 and 5XY3 store and load VX to VY
+    bool audioPattern = false;      // F002 and FX3A
     friend bool operator==(const InstructionSet&, const InstructionSet&) = default;
 };
 
@@ -95,10 +95,10 @@ struct PlatformRow {
     // Palette entries 0 to 3 while the row's rules are in force, unless the program brings its
     // own; empty for a platform whose palette is the default's.
     std::optional<PlaneColours> planeColours{};
-    std::uint32_t memorySize = 0x2000000; // bytes, 32 MiB
-    std::uint16_t programStart = 0x200;   // load address, PC and I after reset
-    std::uint16_t smallFontAddress = 0;   // 16 glyphs of 5 rows
-    std::uint16_t bigFontAddress = 80;    // 16 glyphs of 10 rows
+    std::uint32_t memorySize = 0x2000000;  // bytes, 32 MiB
+    std::uint16_t programStart = 0x200;    // load address, PC and I after reset
+    std::uint16_t standardFontAddress = 0; // its 16 glyphs of 5 rows
+    std::uint16_t bigFontAddress = 80;     // its 16 glyphs of 10 rows
 };
 
 namespace platform_rows {
