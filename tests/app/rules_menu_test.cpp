@@ -120,7 +120,8 @@ TEST(RulesMenu, EachItemChecksItselfAloneAndItsRulesHoldAcrossLoads) {
         EXPECT_EQ(rules.fake.machine->rules, expected) << "after loads";
         EXPECT_EQ(rules.fake.app.rulesChoice, choice);
     }
-    for (const std::uint32_t other : {commandRulesFirst - 2, commandRulesFirst + 9, 40099u}) {
+    const auto pastTheLast = static_cast<std::uint32_t>(commandRulesFirst + platformTable.size());
+    for (const std::uint32_t other : {commandRulesFirst - 2, pastTheLast, 40099u}) {
         EXPECT_FALSE(rulesChoiceForCommand(other).has_value()) << other;
     }
 }
