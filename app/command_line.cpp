@@ -1,5 +1,6 @@
 #include "app/command_line.hpp"
 
+#include "known_programs/rules_choice.hpp"
 #include "tinkerloom/version.hpp"
 
 namespace tinkerloom {
@@ -45,10 +46,8 @@ std::string usageText() {
            "Keys: 1 2 3 4 / Q W E R / A S D F / Z X C V are the keypad,\n"
            "F1 Open ROM, F2 Start/Stop, F3 Reset, F4 Config, Esc quits.\n"
            "\n"
-           "  --rules NAME  run by the rule set NAME (tinkerloom, the default, chip8,\n"
-           "                modern-chip8, chip48, superchip-1.0, superchip-1.1,\n"
-           "                superchip-legacy, megachip, xo-chip) or by-program: each known\n"
-           "                program by its own rules\n"
+           "  --rules NAME  " +
+           rulesOptionHelp(": each known program by its own rules", 16, 80) +
            "  --help        print this and exit\n"
            "  --version     print the version and exit\n";
 }

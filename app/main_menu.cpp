@@ -1,11 +1,10 @@
 #include "app/main_menu.hpp"
 
-#include "core/rule_set.hpp"
+#include "core/platforms.hpp"
 
-#include <cctype>
-#include <string>
+#include <array>
+#include <cstddef>
 #include <string_view>
-#include <vector>
 
 namespace tinkerloom {
 
@@ -13,58 +12,91 @@ namespace {
 
 constexpr const char* rulesSubmenu = "R&ules";
 
-// The label with a mnemonic: its first letter or digit that no item before has taken ('&'
-// in the label itself is doubled, so that it shows).
-std::string withMnemonic(std::string_view label, std::string& taken) {
-    std::string text;
-    bool marked = false;
-    for (const char character : label) {
-        const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(character)));
-        if (!marked && std::isalnum(static_cast<unsigned char>(character)) != 0 &&
-            taken.find(upper) == std::string::npos) {
-            text += '&';
-            taken += upper;
-            marked = true;
-        }
-        text += character;
-        if (character == '&') {
-            text += '&';
-        }
-    }
-    return text;
+constexpr char upperCase(char character) {
+    return character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A')
+                                                : character;
 }
 
-std::vector<platform::MenuItemTemplate> makeMainMenu() {
-    // The texts live as long as the program, as the menu's texts must. B is By program's.
-    static std::vector<std::string> labels;
-    std::string taken = "B";
-    for (const PlatformName& entry : platformNames()) {
-        labels.push_back(withMnemonic(entry.label, taken));
-    }
-    std::vector<platform::MenuItemTemplate> menu{
-        {"&File", "&Open ROM...\tF1", commandOpenRom, false, false},
-        {"&File", "&Exit", commandExit, false, false},
-        {"&Run", "&Start/Stop\tF2", commandStartStop, true, false},
-        {"&Run", "&Reset\tF3", commandReset, true, false},
-        {"&Run", "", 0, false, true},
-    };
-    std::uint32_t command = commandRulesFirst;
-    for (const std::string& label : labels) {
-        const bool isDefault = command == commandRulesFirst; // platformNames() starts with it
-        menu.push_back(
-            {"&Run", label.c_str(), command++, false, false, rulesSubmenu, true, isDefault});
-    }
-    menu.push_back(
-        {"&Run", "&By program", commandRulesByProgram, false, false, rulesSubmenu, true, false});
-    menu.push_back({"&Run", "&Config...\tF4", commandConfig, false, false});
-    return menu;
+constexpr bool isLetterOrDigit(char character) {
+    const char upper = upperCase(character);
+    return (upper >= 'A' && upper <= 'Z') || (character >= '0' && character <= '9');
 }
+
+// A Rules item's text, with its terminating zero.
+using ItemText = std::array<char, 48>;
+
+// Each rule set's label with a mnemonic: its first letter or digit that no item before has
+// taken (B is By program's); '&' in the label itself is doubled, so that it shows. Made when
+// the program is compiled, so the menu's texts live as long as the program, as they must.
+constexpr std::array<ItemText, platformTable.size()> rulesItemTexts = [] {
+    std::array<ItemText, platformTable.size()> texts{};
+    std::array<bool, 128> taken{};
+    taken['B'] = true;
+    for (std::size_t k = 0; k < platformTable.size(); ++k) {
+        std::size_t length = 0;
+        const auto append = [&](char character) {
+            if (length + 1 >= texts[k].size()) {
+                throw "a platform's label is too long for a Rules item"; // stops the compile
+            }
+            texts[k][length++] = character;
+        };
+        bool marked = false;
+        for (const char character : platformTable[k].label) {
+            const auto upper = static_cast<unsigned char>(upperCase(character));
+            if (!marked && isLetterOrDigit(character) && !taken[upper]) {
+                append('&');
+                taken[upper] = true;
+                marked = true;
+            }
+            append(character);
+            if (character == '&') {
+                append('&');
+            }
+        }
+    }
+    return texts;
+}();
+
+constexpr std::size_t itemsBeforeRules = 5;
+constexpr std::size_t itemsAfterRules = 2; // By program, Config
+
+constexpr auto menuItems = [] {
+    std::array<platform::MenuItemTemplate,
+               itemsBeforeRules + platformTable.size() + itemsAfterRules>
+        menu{{
+            {"&File", "&Open ROM...\tF1", commandOpenRom, false, false},
+            {"&File", "&Exit", commandExit, false, false},
+            {"&Run", "&Start/Stop\tF2", commandStartStop, true, false},
+            {"&Run", "&Reset\tF3", commandReset, true, false},
+            {"&Run", "", 0, false, true},
+        }};
+    std::size_t next = itemsBeforeRules;
+    for (std::size_t k = 0; k < platformTable.size(); ++k) {
+        menu[next++] = {.menuTitle = "&Run",
+                        .text = rulesItemTexts[k].data(),
+                        .commandId = static_cast<std::uint32_t>(commandRulesFirst + k),
+                        .grayed = false,
+                        .separator = false,
+                        .submenuTitle = rulesSubmenu,
+                        .radio = true,
+                        .checked = platformTable[k].platform == defaultPlatform};
+    }
+    menu[next++] = {.menuTitle = "&Run",
+                    .text = "&By program",
+                    .commandId = commandRulesByProgram,
+                    .grayed = false,
+                    .separator = false,
+                    .submenuTitle = rulesSubmenu,
+                    .radio = true,
+                    .checked = false};
+    menu[next++] = {"&Run", "&Config...\tF4", commandConfig, false, false};
+    return menu;
+}();
 
 } // namespace
 
 platform::MenuTemplate mainMenu() {
-    static const std::vector<platform::MenuItemTemplate> menu = makeMainMenu();
-    return menu;
+    return menuItems;
 }
 
 } // namespace tinkerloom

@@ -26,8 +26,8 @@ std::uint32_t commandForRules(const RulesChoice& choice) {
         return commandRulesByProgram;
     }
     std::uint32_t command = commandRulesFirst;
-    for (const PlatformName& entry : platformNames()) {
-        if (entry.platform == choice.platform) {
+    for (const PlatformRow& row : platformTable) {
+        if (row.platform == choice.platform) {
             return command;
         }
         ++command;
@@ -37,11 +37,10 @@ std::uint32_t commandForRules(const RulesChoice& choice) {
 
 std::optional<RulesChoice> rulesChoiceForCommand(std::uint32_t commandId) {
     if (commandId == commandRulesByProgram) {
-        return RulesChoice{true, Platform::tinkerloom};
+        return RulesChoice{true, defaultPlatform};
     }
-    const auto names = platformNames();
-    if (commandId >= commandRulesFirst && commandId - commandRulesFirst < names.size()) {
-        return RulesChoice{false, names[commandId - commandRulesFirst].platform};
+    if (commandId >= commandRulesFirst && commandId - commandRulesFirst < platformTable.size()) {
+        return RulesChoice{false, platformTable[commandId - commandRulesFirst].platform};
     }
     return std::nullopt;
 }

@@ -5,63 +5,92 @@
 #include "quirk_instructions.hpp"
 #include "xo_instructions.hpp"
 
+#include <algorithm>
+
 namespace tinkerloom {
 
 namespace {
 
-bool hasMegaChip(Platform platform) {
-    return platform == Platform::tinkerloom || platform == Platform::megaChip;
+// Whether this file has the handlers for what a row asks: instructions that share a handler
+// come together, and a MEGA-CHIP row takes the default tables as they are.
+constexpr bool canBuild(const PlatformRow& row) {
+    const InstructionSet& set = row.instructions;
+    if (set.megaChip) {
+        return set == platform_rows::megaChipInstructions && row.drawingPlanes == 1;
+    }
+    const bool flagsKnown =
+        set.flagRegisters == 0 || set.flagRegisters == 8 || set.flagRegisters == 16;
+    const bool zeroZeroKnown = (!set.scrolls || set.extendedMode) &&
+                               (row.drawingPlanes == 1 || (row.drawingPlanes == 2 && set.scrolls));
+    // registerRangeGroup holds 5XY0, which steps over F000 NNNN, with 5XY2 and 5XY3.
+    return flagsKnown && zeroZeroKnown && set.registerRanges == set.longIndexLoad;
 }
 
-// The instructions each platform has beyond the original interpreter's, on top of the
-// default tables that fillDispatchTables has just set.
-void fillInstructionSet(Machine& machine, Platform platform) {
-    if (hasMegaChip(platform)) {
+// The machine has one memory, one start address and one place for each font; a row that wants
+// others needs the machine to follow first.
+constexpr bool machineHasWhatItNeeds(const PlatformRow& row) {
+    return row.memorySize == memorySize && row.programStart == programStart &&
+           row.standardFontAddress == standardFontAddress && row.bigFontAddress == bigFontAddress;
+}
+
+static_assert(std::ranges::all_of(platformTable, canBuild),
+              "a row of platformTable asks for instructions that have no handlers");
+static_assert(
+    std::ranges::all_of(platformTable, machineHasWhatItNeeds),
+    "a row of platformTable wants a memory, start address or font place the machine lacks");
+
+OpHandler zeroZeroDecoder(const PlatformRow& row) {
+    if (row.drawingPlanes > 1) {
+        return decodeZeroZeroXoChip; // clears and scrolls the selected planes
+    }
+    if (row.instructions.scrolls) {
+        return decodeZeroZeroSuperChip11;
+    }
+    return row.instructions.extendedMode ? decodeZeroZeroSuperChip10 : decodeZeroZeroChip8;
+}
+
+OpHandler flagRegisterHandler(std::uint8_t flagRegisters, OpHandler eight, OpHandler sixteen) {
+    if (flagRegisters == 0) {
+        return ignoreInstruction;
+    }
+    return flagRegisters == 8 ? eight : sixteen;
+}
+
+// The instructions the row has beyond the original interpreter's, on top of the default
+// tables that fillDispatchTables has just set.
+void fillInstructionSet(Machine& machine, const PlatformRow& row) {
+    const InstructionSet& set = row.instructions;
+    if (set.megaChip) {
         return; // the default instruction set
     }
+    auto& main = machine.mainTable;
     auto& f = machine.fGroupTable;
-    machine.mainTable[0x0] = dispatchZeroGroupWithoutMega;
+    main[0x0] = dispatchZeroGroupWithoutMega;
     machine.zeroGroupTable.fill(ignoreInstruction);
-    f[0x30] = ignoreInstruction;
-    f[0x75] = ignoreInstruction;
-    f[0x85] = ignoreInstruction;
+    machine.zeroGroupTable[0x0] = zeroZeroDecoder(row);
     f[0x1E] = addToIndexQuietly;
-
-    switch (platform) {
-    case Platform::chip8:
-    case Platform::modernChip8:
-    case Platform::chip48:
-        machine.zeroGroupTable[0x0] = decodeZeroZeroChip8;
-        break; // 1260 at 0x200 still enters the 64 x 64 mode
-    case Platform::superChip10:
-    case Platform::superChip11:
-    case Platform::superChipLegacy:
-        machine.zeroGroupTable[0x0] = platform == Platform::superChip10 ? decodeZeroZeroSuperChip10
-                                                                        : decodeZeroZeroSuperChip11;
-        machine.mainTable[0x1] = jumpPlain;
-        f[0x30] = pointToBigGlyph;
-        f[0x75] = saveFlags;
-        f[0x85] = restoreFlags;
-        break;
-    case Platform::xoChip:
-        machine.zeroGroupTable[0x0] = decodeZeroZeroXoChip;
-        machine.mainTable[0x1] = jumpPlain;
-        machine.mainTable[0x3] = skipIfEqualImmediateLong;
-        machine.mainTable[0x4] = skipIfNotEqualImmediateLong;
-        machine.mainTable[0x5] = registerRangeGroup;
-        machine.mainTable[0x9] = skipIfNotEqualRegisterLong;
-        machine.mainTable[0xE] = skipOnKeyLong;
+    if (!set.hiresJump) {
+        main[0x1] = jumpPlain;
+    }
+    f[0x30] = set.bigFont ? pointToBigGlyph : ignoreInstruction;
+    f[0x75] = flagRegisterHandler(set.flagRegisters, saveFlags, saveAllFlags);
+    f[0x85] = flagRegisterHandler(set.flagRegisters, restoreFlags, restoreAllFlags);
+    if (set.longIndexLoad) {
+        main[0x3] = skipIfEqualImmediateLong;
+        main[0x4] = skipIfNotEqualImmediateLong;
+        main[0x9] = skipIfNotEqualRegisterLong;
+        main[0xE] = skipOnKeyLong;
         f[0x00] = loadIndexLong;
+    }
+    if (set.registerRanges) {
+        main[0x5] = registerRangeGroup;
+    }
+    if (row.drawingPlanes > 1) {
         f[0x01] = selectPlanes;
+    }
+    if (set.audioPattern) {
         f[0x02] = loadAudioPattern;
         f[0x3A] = setPitch;
-        f[0x30] = pointToBigGlyph;
-        f[0x75] = saveAllFlags;
-        f[0x85] = restoreAllFlags;
-        break;
-    case Platform::tinkerloom:
-    case Platform::megaChip:
-        break;
     }
 }
 
@@ -107,21 +136,21 @@ void fillMemoryAndJumps(Machine& machine, const Quirks& quirks) {
 
 // Everything is chosen here, once: the handlers themselves never look at the rules.
 void applyRuleSet(Machine& machine, const RuleSet& rules) {
-    const bool wasXoChip = machine.rules.platform == Platform::xoChip;
+    const bool hadPlaneColours = hasPlaneColours(machine.rules.platform);
+    const PlatformRow& row = platformRow(rules.platform);
     machine.rules = rules;
     fillDispatchTables(machine);
-    fillInstructionSet(machine, rules.platform);
+    fillInstructionSet(machine, row);
     fillArithmetic(machine, rules.quirks);
     fillMemoryAndJumps(machine, rules.quirks);
     machine.mainTable[0xD] = drawHandlerFor(
-        {!rules.quirks.wrapSprites, rules.platform == Platform::xoChip, rules.quirks.waitForDisplay,
-         rules.quirks.waitOnlyInLores, hasMegaChip(rules.platform)});
+        {!rules.quirks.wrapSprites, row.drawingPlanes > 1, rules.quirks.waitForDisplay,
+         rules.quirks.waitOnlyInLores, row.instructions.megaChip});
     machine.drawWaiting = 0;
     machine.planeMask = 1;
 
-    // The palette's first four entries follow the XO-CHIP rules in and out.
-    const bool isXoChip = rules.platform == Platform::xoChip;
-    if ((wasXoChip || isXoChip) && !machine.megaMode) {
+    // Palette entries 0 to 3 follow the plane colours of a row that has them in and out.
+    if ((hadPlaneColours || row.planeColours) && !machine.megaMode) {
         restoreDefaultPalette(machine);
     }
 }

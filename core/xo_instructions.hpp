@@ -1,4 +1,6 @@
-// XO-CHIP's own instructions, and its skips, which step over the four-byte F000 NNNN.
+// XO-CHIP's instructions, for the rows that have them (core/platforms.hpp): the long index
+// load F000 NNNN and the skips that step over it whole, the register ranges, the planes and
+// the audio pattern.
 #pragma once
 
 #include "core/machine.hpp"

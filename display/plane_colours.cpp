@@ -7,7 +7,7 @@
 namespace tinkerloom {
 
 void applyPlaneColours(Machine& machine) {
-    if (machine.rules.platform != Platform::xoChip) {
+    if (!hasPlaneColours(machine.rules.platform)) {
         return;
     }
     for (std::size_t k = 0; k < machine.planeColours.size(); ++k) {
@@ -16,8 +16,9 @@ void applyPlaneColours(Machine& machine) {
 }
 
 void setPlaneColours(Machine& machine, const std::optional<PlaneColours>& colours) {
-    machine.planeColours = colours.value_or(xoChipPlaneColours);
-    if (machine.rules.platform == Platform::xoChip && !machine.megaMode) {
+    const std::optional<PlaneColours>& own = platformRow(machine.rules.platform).planeColours;
+    machine.planeColours = colours.value_or(own.value_or(standardPlaneColours));
+    if (own && !machine.megaMode) {
         applyPlaneColours(machine);
         machine.presenter->uploadPalette();
     }

@@ -150,7 +150,7 @@ void drawRuleSprite(Machine& machine) {
     const unsigned planeMask = Planes ? machine.planeMask : 1u;
     const std::uint8_t* spriteBytes = machine.memory.data() + machine.I;
     bool collided = false;
-    for (unsigned planeBit = 1; planeBit <= 2; planeBit <<= 1) {
+    for (unsigned planeBit = 1; planeBit < (1u << maxDrawingPlanes); planeBit <<= 1) {
         if ((planeMask & planeBit) == 0) {
             continue;
         }

@@ -13,22 +13,63 @@ understand, stops the build with a line naming it.
 
 import re
 import sys
+from pathlib import Path
 
 import database_checks
 
-# The database's platforms and the rule sets that run them. CHIP-8X adds instructions
-# Tinkerloom does not have, so it is passed over for the next platform an image lists.
-PLATFORMS = {
-    "originalChip8": "chip8",
-    "hybridVIP": "chip8",
-    "modernChip8": "modernChip8",
-    "chip48": "chip48",
-    "superchip1": "superChip10",
-    "superchip": "superChip11",
-    "megachip8": "megaChip",
-    "xochip": "xoChip",
-}
-SKIPPED_PLATFORMS = {"chip8x"}
+# The database's platforms and the rows of core/include/core/platforms.hpp that run them, read
+# from that file's text: each row's .platform and .databaseIds, and databasePlatformsNotRun,
+# the platforms a program is passed over for, to the next one it lists.
+PLATFORM_TABLE = Path(__file__).resolve().parent.parent / "core/include/core/platforms.hpp"
+
+
+class PlatformTableError(Exception):
+    pass
+
+
+def string_literals(text, what):
+    """The string literals of a brace list's inside, which must hold nothing else."""
+    items = [item.strip() for item in text.split(",") if item.strip()]
+    for item in items:
+        if not re.fullmatch(r'"[A-Za-z0-9_-]+"', item):
+            raise PlatformTableError(f"{what} holds {item!r}, not a plain string literal")
+    return [item[1:-1] for item in items]
+
+
+def read_platform_table(path):
+    """{database id: Platform enumerator} of the rows, and the set of ids no row runs."""
+    text = path.read_text(encoding="utf-8")
+    table = re.search(r"platformTable\{\{(.*?)\n\}\};", text, re.DOTALL)
+    if not table:
+        raise PlatformTableError(f"{path}: no 'platformTable{{{{ ... }}}};' found")
+    rows = re.split(r"\.platform = Platform::", table.group(1))[1:]
+    if not rows:
+        raise PlatformTableError(f"{path}: platformTable has no row with .platform = Platform::")
+    platforms = {}
+    for row in rows:
+        name = re.match(r"\w+", row).group(0)
+        ids = re.findall(r"\.databaseIds = \{([^}]*)\}", row)
+        if len(ids) != 1:
+            raise PlatformTableError(f"{path}: row Platform::{name} has {len(ids)} .databaseIds "
+                                     "= {...}, not one")
+        for database_id in string_literals(ids[0], f"{path}: Platform::{name}'s .databaseIds"):
+            if database_id in platforms:
+                raise PlatformTableError(f"{path}: database id {database_id!r} is in two rows")
+            platforms[database_id] = name
+    not_run = re.search(r"databasePlatformsNotRun\{([^}]*)\}", text)
+    if not not_run:
+        raise PlatformTableError(f"{path}: no databasePlatformsNotRun{{...}}")
+    skipped = set(string_literals(not_run.group(1), f"{path}: databasePlatformsNotRun"))
+    if skipped & platforms.keys():
+        raise PlatformTableError(f"{path}: {sorted(skipped & platforms.keys())} both run and "
+                                 "not run")
+    return platforms, skipped
+
+
+try:
+    PLATFORMS, SKIPPED_PLATFORMS = read_platform_table(PLATFORM_TABLE)
+except (OSError, UnicodeError, PlatformTableError) as error:
+    sys.exit(f"generate_table.py: {error}")
 
 # The database's rules and the fields of Quirks they set; the two load/store rules together
 # give IndexAfterLoadStore.

@@ -1,6 +1,7 @@
 #include "runner/runner_options.hpp"
 
 #include "core/machine.hpp"
+#include "known_programs/rules_choice.hpp"
 
 #include <CLI/CLI.hpp>
 #include <charconv>
@@ -179,8 +180,8 @@ ParsedCommandLine invalid(const std::string& message) {
 
 std::string ruleSetNames() {
     std::string names;
-    for (const PlatformName& entry : platformNames()) {
-        names += std::string(entry.shortName) + ", ";
+    for (const PlatformRow& row : platformTable) {
+        names += std::string(row.shortName) + ", ";
     }
     return names + "by-program";
 }
@@ -289,12 +290,11 @@ Stopping, at the first of these
   --no-idle-stop      run on through the last two until the limit
 
 Rules
-  --rules NAME        run by the rule set NAME: tinkerloom (the default), chip8,
-                      modern-chip8, chip48, superchip-1.0, superchip-1.1,
-                      superchip-legacy, megachip, xo-chip, or by-program (the program
-                      table's rules, rate and colours for a program it knows, the
-                      default's for any other)
-
+  --rules NAME        )" +
+           rulesOptionHelp(" (the program table's rules, rate and colours for a program it knows, "
+                           "the default's for any other)",
+                           22, 88) +
+           R"(
 Input
   --poke ADDR=BYTE    write BYTE at ADDR after loading, before the first instruction
                       (numbers in decimal, or hexadecimal after 0x; repeatable)

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 // The replaced global operators below pair malloc with free themselves; GCC cannot see that.
@@ -235,26 +236,21 @@ void RuleSetExtendedSprite16x16(benchmark::State& state, Platform platform) {
     RuleSetSprite(state, platform, true, 0xD010, 32);
 }
 
-#define TINKERLOOM_RULE_SET_BENCHMARKS(name, platform)                                             \
-    BENCHMARK_CAPTURE(RuleSetMix, name, platform);                                                 \
-    BENCHMARK_CAPTURE(RuleSetLoresSprite8x15, name, platform)
-
-TINKERLOOM_RULE_SET_BENCHMARKS(tinkerloom, Platform::tinkerloom);
-TINKERLOOM_RULE_SET_BENCHMARKS(chip8, Platform::chip8);
-TINKERLOOM_RULE_SET_BENCHMARKS(modernChip8, Platform::modernChip8);
-TINKERLOOM_RULE_SET_BENCHMARKS(chip48, Platform::chip48);
-TINKERLOOM_RULE_SET_BENCHMARKS(superChip10, Platform::superChip10);
-TINKERLOOM_RULE_SET_BENCHMARKS(superChip11, Platform::superChip11);
-TINKERLOOM_RULE_SET_BENCHMARKS(superChipLegacy, Platform::superChipLegacy);
-TINKERLOOM_RULE_SET_BENCHMARKS(megaChip, Platform::megaChip);
-TINKERLOOM_RULE_SET_BENCHMARKS(xoChip, Platform::xoChip);
-// 128 x 64 where the platform has it.
-BENCHMARK_CAPTURE(RuleSetExtendedSprite16x16, tinkerloom, Platform::tinkerloom);
-BENCHMARK_CAPTURE(RuleSetExtendedSprite16x16, superChip10, Platform::superChip10);
-BENCHMARK_CAPTURE(RuleSetExtendedSprite16x16, superChip11, Platform::superChip11);
-BENCHMARK_CAPTURE(RuleSetExtendedSprite16x16, superChipLegacy, Platform::superChipLegacy);
-BENCHMARK_CAPTURE(RuleSetExtendedSprite16x16, megaChip, Platform::megaChip);
-BENCHMARK_CAPTURE(RuleSetExtendedSprite16x16, xoChip, Platform::xoChip);
+// Each of them under every platform, named by its short name; the 16 x 16 sprite in 128 x 64
+// where the platform has that mode.
+[[maybe_unused]] const bool ruleSetBenchmarksRegistered = [] {
+    for (const PlatformRow& row : platformTable) {
+        const std::string name(row.shortName);
+        benchmark::RegisterBenchmark(("RuleSetMix/" + name).c_str(), RuleSetMix, row.platform);
+        benchmark::RegisterBenchmark(("RuleSetLoresSprite8x15/" + name).c_str(),
+                                     RuleSetLoresSprite8x15, row.platform);
+        if (row.instructions.extendedMode) {
+            benchmark::RegisterBenchmark(("RuleSetExtendedSprite16x16/" + name).c_str(),
+                                         RuleSetExtendedSprite16x16, row.platform);
+        }
+    }
+    return true;
+}();
 
 // The baseline: a bare table-dispatch loop of the same shape as executeInstruction (fetch a
 // big-endian word, advance the counter, call through a 16-entry table), running the same

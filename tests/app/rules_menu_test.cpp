@@ -9,7 +9,10 @@
 #include "app/rules_option.hpp"
 #include "app_fixture.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <string_view>
 
 namespace tinkerloom::test {
 namespace {
@@ -48,34 +51,77 @@ struct RulesFixture {
     void loadUnknown() { load(folder.write("unknown.ch8", unknownProgram)); }
 };
 
+// One radio item per row in the table's order, then By program: each shows its row's label
+// with a mnemonic of its own, and only the default's is checked.
+TEST(RulesMenu, TheItemsAreTheRowsLabelsEachWithAMnemonicOfItsOwn) {
+    std::vector<const platform::MenuItemTemplate*> items;
+    for (const platform::MenuItemTemplate& item : mainMenu()) {
+        if (item.submenuTitle != nullptr && std::string_view(item.submenuTitle) == "R&ules") {
+            items.push_back(&item);
+        }
+    }
+    ASSERT_EQ(items.size(), platformTable.size() + 1);
+    std::string mnemonics;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const std::string_view text = items[k]->text;
+        SCOPED_TRACE(text);
+        std::string shown;
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            if (text[at] == '&' && at + 1 < text.size() && text[at + 1] != '&') {
+                mnemonics +=
+                    static_cast<char>(std::toupper(static_cast<unsigned char>(text[at + 1])));
+                continue;
+            }
+            shown += text[at];
+            at += text[at] == '&' ? 1 : 0; // "&&" shows one '&'
+        }
+        EXPECT_EQ(mnemonics.size(), k + 1) << "one mnemonic";
+        if (k < platformTable.size()) {
+            EXPECT_EQ(shown, platformTable[k].label);
+            EXPECT_EQ(items[k]->commandId, commandRulesFirst + k);
+            EXPECT_EQ(items[k]->checked, platformTable[k].platform == defaultPlatform);
+        } else {
+            EXPECT_EQ(shown, "By program");
+            EXPECT_FALSE(items[k]->checked);
+        }
+        EXPECT_TRUE(items[k]->radio);
+    }
+    std::string sorted = mnemonics;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
+        << "mnemonics " << mnemonics;
+    EXPECT_EQ(mainMenu().data(), mainMenu().data()) << "one menu, made once";
+}
+
 TEST(RulesMenu, TheDefaultIsCheckedAndInForceFromTheStart) {
     RulesFixture rules;
     EXPECT_EQ(rules.checkedRulesItems(), std::vector<std::uint32_t>{commandRulesFirst});
-    EXPECT_EQ(rules.fake.machine->rules, defaultRuleSet(Platform::tinkerloom));
+    EXPECT_EQ(rules.fake.machine->rules, defaultRuleSet(defaultPlatform));
     rules.loadUnknown();
-    EXPECT_EQ(rules.fake.machine->rules, defaultRuleSet(Platform::tinkerloom));
+    EXPECT_EQ(rules.fake.machine->rules, defaultRuleSet(defaultPlatform));
     EXPECT_EQ(rules.title(), "Tinkerloom");
 }
 
 TEST(RulesMenu, EachItemChecksItselfAloneAndItsRulesHoldAcrossLoads) {
     RulesFixture rules;
     for (const RulesChoice choice :
-         {RulesChoice{false, Platform::xoChip}, RulesChoice{true, Platform::tinkerloom},
-          RulesChoice{false, Platform::chip8}, RulesChoice{false, Platform::tinkerloom}}) {
+         {RulesChoice{false, Platform::xoChip}, RulesChoice{true, defaultPlatform},
+          RulesChoice{false, Platform::chip8}, RulesChoice{false, defaultPlatform}}) {
         const std::uint32_t command = commandForRules(choice);
         SCOPED_TRACE(command);
         EXPECT_EQ(rulesChoiceForCommand(command), choice);
         rules.fake.command(command);
         EXPECT_EQ(rules.checkedRulesItems(), std::vector<std::uint32_t>{command});
         const RuleSet expected =
-            defaultRuleSet(choice.byProgram ? Platform::tinkerloom : choice.platform);
+            defaultRuleSet(choice.byProgram ? defaultPlatform : choice.platform);
         EXPECT_EQ(rules.fake.machine->rules, expected);
         rules.loadUnknown();
         rules.loadUnknown();
         EXPECT_EQ(rules.fake.machine->rules, expected) << "after loads";
         EXPECT_EQ(rules.fake.app.rulesChoice, choice);
     }
-    for (const std::uint32_t other : {commandRulesFirst - 2, commandRulesFirst + 9, 40099u}) {
+    const auto pastTheLast = static_cast<std::uint32_t>(commandRulesFirst + platformTable.size());
+    for (const std::uint32_t other : {commandRulesFirst - 2, pastTheLast, 40099u}) {
         EXPECT_FALSE(rulesChoiceForCommand(other).has_value()) << other;
     }
 }
@@ -117,7 +163,7 @@ TEST(RulesMenu, ByProgramTakesTheTablesRulesRateAndTitleAndGivesThemBack) {
     EXPECT_EQ(machine.cpuHz, 3600u) << "60 instructions a frame";
 
     rules.loadUnknown();
-    EXPECT_EQ(machine.rules, defaultRuleSet(Platform::tinkerloom));
+    EXPECT_EQ(machine.rules, defaultRuleSet(defaultPlatform));
     EXPECT_EQ(rules.title(), "Tinkerloom");
     EXPECT_EQ(machine.cpuHz, defaultCpuHz) << "the rate before comes back";
 
@@ -158,7 +204,7 @@ TEST(RulesOption, TakesTheChoiceOffTheCommandLineOrSaysWhatIsWrong) {
         {"--rules chip8 game.ch8", RulesChoice{false, Platform::chip8}, "game.ch8", false},
         {"--rules=xo-chip \"my games/a b.ch8\"", RulesChoice{false, Platform::xoChip},
          "\"my games/a b.ch8\"", false},
-        {"--rules by-program", RulesChoice{true, Platform::tinkerloom}, "", false},
+        {"--rules by-program", RulesChoice{true, defaultPlatform}, "", false},
         {"--rules-of-thumb.ch8", std::nullopt, "--rules-of-thumb.ch8", false},
         {"--rules", std::nullopt, "", true},
         {"--rules  game.ch8", std::nullopt, "game.ch8", true},
@@ -178,7 +224,7 @@ TEST(RulesOption, TakesTheChoiceOffTheCommandLineOrSaysWhatIsWrong) {
 }
 
 TEST(RulesOption, TheUsageNamesEveryRuleSet) {
-    for (const PlatformName& entry : platformNames()) {
+    for (const PlatformRow& entry : platformTable) {
         EXPECT_NE(usageText().find(entry.shortName), std::string::npos) << entry.shortName;
     }
     EXPECT_NE(usageText().find("by-program"), std::string::npos);

@@ -122,7 +122,7 @@ const std::vector<Answers> expectedAnswers = {
 };
 
 TEST(RuleSets, EachPlatformAnswersEveryDifferenceItsOwnWay) {
-    ASSERT_EQ(expectedAnswers.size(), platformNames().size());
+    ASSERT_EQ(expectedAnswers.size(), platformTable.size());
     for (const Answers& expected : expectedAnswers) {
         RuleMachine r(expected.platform); // one per platform: a machine is slow to make
         for (std::size_t k = 0; k < probes.size(); ++k) {

@@ -313,7 +313,7 @@ void runOneInput(std::span<const std::uint8_t> data) {
     prepareMachine(h.batched, h.dirtyRanges);
     h.dirtyRanges.clear();
 
-    const Platform platform = platformNames()[input.ruleSetIndex].platform;
+    const Platform platform = platformTable[input.ruleSetIndex].platform;
     for (FuzzMachine* fuzzMachine : {&h.stepped, &h.batched}) {
         Machine& machine = *fuzzMachine->machine;
         applyRuleSet(machine, defaultRuleSet(platform));

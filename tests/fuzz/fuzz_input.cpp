@@ -37,7 +37,7 @@ CoreRunInput parseCoreRunInput(std::span<const std::uint8_t> data) {
 
     std::size_t offset = coreHeaderSize;
     const std::size_t eventCount = data[3] & 0x0F;
-    input.ruleSetIndex = static_cast<std::uint8_t>((data[3] >> 4) % platformNames().size());
+    input.ruleSetIndex = static_cast<std::uint8_t>((data[3] >> 4) % platformTable.size());
     for (std::size_t k = 0; k < eventCount && offset + keyEventSize <= data.size(); ++k) {
         const std::uint8_t* event = data.data() + offset;
         KeyEvent keyEvent;

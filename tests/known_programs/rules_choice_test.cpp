@@ -31,8 +31,8 @@ RuleSet withChanges(Platform platform, void (*change)(Quirks&)) {
 }
 
 TEST(RulesChoice, NamesAreTheShortNamesAndByProgram) {
-    EXPECT_EQ(rulesChoiceFromName("by-program"), (RulesChoice{true, Platform::tinkerloom}));
-    for (const PlatformName& entry : platformNames()) {
+    EXPECT_EQ(rulesChoiceFromName("by-program"), (RulesChoice{true, defaultPlatform}));
+    for (const PlatformRow& entry : platformTable) {
         EXPECT_EQ(rulesChoiceFromName(entry.shortName), (RulesChoice{false, entry.platform}));
         EXPECT_NE(rulesChoiceNames().find(entry.shortName), std::string::npos);
     }
@@ -114,6 +114,39 @@ TEST(RulesChoice, ResolvesToTheRulesRateColoursAndTitleInForce) {
         EXPECT_EQ(inForce.cpuHz, entry.expected.cpuHz);
         EXPECT_EQ(inForce.planeColours, entry.expected.planeColours);
         EXPECT_EQ(inForce.programTitle, entry.expected.programTitle);
+    }
+}
+
+// The help of --rules lists every rule set, the default marked, in lines that keep to the
+// width, each after the option's column.
+TEST(RulesChoice, TheOptionsHelpListsEveryNameWithinTheWidth) {
+    for (const std::size_t indent : {16u, 22u}) {
+        const std::size_t width = indent + 40;
+        const std::string help = rulesOptionHelp(": the rest of the sentence", indent, width);
+        SCOPED_TRACE(help);
+        ASSERT_FALSE(help.empty());
+        EXPECT_EQ(help.back(), '\n');
+        std::string words; // the help again on one line
+        std::size_t start = 0;
+        for (std::size_t end = help.find('\n'); end != std::string::npos;
+             start = end + 1, end = help.find('\n', start)) {
+            std::string_view line = std::string_view(help).substr(start, end - start);
+            EXPECT_LE(indent + (start == 0 ? line.size() : line.size() - indent), width) << line;
+            if (start > 0) {
+                EXPECT_EQ(line.substr(0, indent), std::string(indent, ' '));
+                EXPECT_NE(line[indent], ' ');
+                line.remove_prefix(indent);
+                words += ' ';
+            }
+            words += line;
+        }
+        EXPECT_EQ(start, help.size()) << "nothing after the last newline";
+        std::string expected = "run by the rule set NAME:";
+        for (const PlatformRow& row : platformTable) {
+            expected += " " + std::string(row.shortName) +
+                        (row.platform == defaultPlatform ? " (the default)," : ",");
+        }
+        EXPECT_EQ(words, expected + " or by-program: the rest of the sentence");
     }
 }
 

@@ -13,7 +13,7 @@ inline constexpr std::uint32_t commandStartStop = 40003;
 inline constexpr std::uint32_t commandReset = 40005;
 inline constexpr std::uint32_t commandConfig = 40008;
 // Run > Rules: "By program", and each rule set at commandRulesFirst plus its place in
-// platformNames().
+// platformTable.
 inline constexpr std::uint32_t commandRulesByProgram = 40100;
 inline constexpr std::uint32_t commandRulesFirst = 40101;
 

@@ -17,7 +17,7 @@ void dispatchDraw(Machine& machine);
 // The answers of a rule set that decide how DXYN draws.
 struct SpriteRules {
     bool clip = false;            // pixels past the right or bottom edge are dropped
-    bool planes = false;          // XO-CHIP: the selected planes, DXY0 16 x 16 in every mode
+    bool planes = false;          // drawing planes: the selected ones, DXY0 16 x 16 in every mode
     bool waitForDisplay = false;  // the draw waits for the next display interrupt
     bool waitOnlyInLores = false; // ... unless the machine is in its 128 x 64 mode
     bool megaToo = false;         // the platform has mega mode, where drawMegaSprite draws
@@ -44,8 +44,9 @@ void loadPalette(Machine& machine);     // 02NN
 void setSpriteWidth(Machine& machine);  // 03NN
 void setSpriteHeight(Machine& machine); // 04NN
 
-// XO-CHIP's clears and scrolls, which work on the selected planes only and scroll by the
-// pixels of the mode in force, and its mode changes, which clear the screen.
+// The clears and scrolls of a platform with drawing planes (XO-CHIP's), which work on the
+// selected planes only and scroll by the pixels of the mode in force, and its mode changes,
+// which clear the screen.
 void clearPlanes(Machine& machine);               // 00E0
 void scrollPlanesDown(Machine& machine);          // 00CN: N pixels
 void scrollPlanesUp(Machine& machine);            // 00DN: N pixels
@@ -63,8 +64,8 @@ void clearFrame(Machine& machine);
 // of the machine's picture goes through here.
 void presentFrame(Machine& machine, std::uint8_t syncInterval);
 
-// Gives the palette its default colours (with XO-CHIP's plane colours while its rules are in
-// force) and transfers it.
+// Gives the palette its default colours (with the plane colours while rules whose platform has
+// them are in force) and transfers it.
 void restoreDefaultPalette(Machine& machine);
 
 } // namespace tinkerloom

@@ -7,6 +7,7 @@
 #include "display/plane_colours.hpp"
 #include "known_programs/known_program.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,7 +17,7 @@ namespace tinkerloom {
 
 struct RulesChoice {
     bool byProgram = false;
-    Platform platform = Platform::tinkerloom; // the rule set when not by program
+    Platform platform = defaultPlatform; // the rule set when not by program
 
     friend bool operator==(const RulesChoice&, const RulesChoice&) = default;
 };
@@ -27,11 +28,18 @@ inline constexpr std::string_view byProgramName = "by-program";
 std::optional<RulesChoice> rulesChoiceFromName(std::string_view name);
 // Every name rulesChoiceFromName takes, separated by ", ": for usage errors.
 std::string rulesChoiceNames();
+// What --rules NAME does, for a usage text: "run by the rule set NAME: tinkerloom (the
+// default), chip8, ..., or by-program" and then `byProgramMeaning`, in lines of at most `width`
+// columns broken at blanks: the first goes on after the option's name, which takes `indent`
+// columns, and the others start after `indent` blanks. Ends with a newline.
+std::string rulesOptionHelp(std::string_view byProgramMeaning, std::size_t indent,
+                            std::size_t width);
 
 struct RulesInForce {
     RuleSet rules;
     // Only by program, for a known image: the instruction rate the table gives (its
-    // instructions per frame times 60), the plane colours of an XO-CHIP program, and its title.
+    // instructions per frame times 60), its plane colours where its platform has them, and its
+    // title.
     std::optional<std::uint32_t> cpuHz;
     std::optional<PlaneColours> planeColours;
     std::optional<std::string_view> programTitle;

@@ -331,7 +331,7 @@ TEST(ReferenceDrawing, TheEngineDrawsAsTheReferenceOnEveryInput) {
 // Every other rule set, each input by one of them in turn.
 TEST(ReferenceDrawing, TheEngineDrawsAsTheReferenceUnderEveryRuleSet) {
     const std::vector<Input> inputs = allInputs();
-    const std::span<const PlatformName> platforms = platformNames();
+    const std::span<const PlatformRow> platforms = platformTable;
     Rig rig;
     std::size_t checked = 0;
     std::uint64_t drawingInstructions = 0;

@@ -5,7 +5,7 @@
 //   byte 1      instructions between two passes of the timers, less one
 //   byte 2      the byte placed at 0x1FF after loading (some test programs read it)
 //   byte 3      number of key events, 0 to 15 (low nibble); the high nibble chooses the
-//               rule set, an index into platformNames() (0 the default) modulo its size
+//               rule set, an index into platformTable (0 the default) modulo its size
 //   3 bytes     per key event: instruction index (16 bits, little-endian, times 4) and a
 //               byte whose low nibble is the key and bit 4 the new state
 //   the rest    the program image
@@ -36,7 +36,7 @@ struct CoreRunInput {
     bool placePlatformByte = false;
     std::uint8_t platformByte = 0;
     std::uint32_t timerPassInterval = 1;
-    std::uint8_t ruleSetIndex = 0;   // into platformNames()
+    std::uint8_t ruleSetIndex = 0;   // into platformTable
     std::vector<KeyEvent> keyEvents; // in instruction order
     std::span<const std::uint8_t> image;
 };
