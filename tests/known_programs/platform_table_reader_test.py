@@ -40,6 +40,7 @@ class BrokenTable(unittest.TestCase):
             root = pathlib.Path(folder)
             (root / "known_programs").mkdir()
             shutil.copy(GENERATOR, root / "known_programs")
+            shutil.copy(GENERATOR.parent / "database_checks.py", root / "known_programs")
             table = root / "core/include/core/platforms.hpp"
             table.parent.mkdir(parents=True)
             text = TABLE.read_text(encoding="utf-8")
@@ -48,7 +49,7 @@ class BrokenTable(unittest.TestCase):
             if changed is not None:
                 table.write_text(changed, encoding="utf-8")
             return subprocess.run(
-                [sys.executable, str(root / "known_programs/generate_table.py"), "a", "b", "c"],
+                [sys.executable, "-B", str(root / "known_programs/generate_table.py"), "a", "b", "c"],
                 capture_output=True, text=True, check=False)
 
     def assert_stops_with(self, change, words):
