@@ -2,9 +2,14 @@
 // field: the state capture's comparison (which the core fuzzer uses) and the look-up of numbers
 // by name.
 #include "core/machine_fields.hpp"
+#include "core/pacing.hpp"
+#include "core/rule_set.hpp"
+#include "known_programs/program_file.hpp"
 #include "tests/support/machine_fixture.hpp"
 #include "tests/support/machine_state.hpp"
+#include "tests/support/roms.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <gtest/gtest.h>
 #include <string>
@@ -120,6 +125,53 @@ TEST(MachineStateCapture, LeavesOutPcAndOpcodeWhenAskedAndTheTablesAlways) {
     EXPECT_EQ(support::stateDifferences(before, support::captureMachineState(machine), false), "");
     EXPECT_EQ(support::stateDifferences(before, support::captureMachineState(machine)),
               "PC (512 vs 768), opcode (0 vs 4660)");
+}
+
+// A rewind's restore, by the list alone: the rules first (applyRuleSet fills the tables, and
+// resets the plane mask and the draw wait), then memory and every field that holds state, and
+// the whole frame image marked to be redrawn. The machine restored then runs on exactly as the
+// one it was taken from.
+TEST(MachineFields, AreAllARestoredMachineNeedsToRunOnAlike) {
+    SKIP_WITHOUT_ROMS();
+    MachineOnRecorder original, restored;
+    ASSERT_TRUE(loadProgram(*original.machine,
+                            (support::romsFolder / "xo-chip" / "superOctoTrackXO.ch8").string()));
+    applyRuleSet(*original.machine, defaultRuleSet(Platform::xoChip));
+    reset(*original.machine);
+    original.machine->keys[7] = 1;
+    for (int k = 0; k < 20000; ++k) {
+        if (k % 10 == 0) {
+            countTimersDown(*original.machine);
+        }
+        executeInstruction(*original.machine);
+    }
+    const Machine& from = *original.machine;
+    Machine& to = *restored.machine;
+    applyRuleSet(to, from.rules);
+    std::copy(from.memory.begin(), from.memory.end(), to.memory.begin());
+    forEachMachineFieldIndex([&](auto index) {
+        constexpr auto& field = std::get<index>(machineFields);
+        if constexpr (holdsState(field.section) &&
+                      !std::is_same_v<FieldMember<decltype(field)>, MachineMemory>) {
+            writeField(to, field, readField(from, field));
+        }
+    });
+    to.staleImageGroups.fill(~0u);
+    ASSERT_NE(from.planeMask, 1) << "the program should have chosen other planes by now";
+    EXPECT_EQ(support::stateDifferences(support::captureMachineState(*original.machine),
+                                        support::captureMachineState(to)),
+              "");
+    for (Machine* machine : {original.machine.get(), &to}) {
+        for (int k = 0; k < 20000; ++k) {
+            if (k % 10 == 0) {
+                countTimersDown(*machine);
+            }
+            executeInstruction(*machine);
+        }
+    }
+    EXPECT_EQ(support::stateDifferences(support::captureMachineState(*original.machine),
+                                        support::captureMachineState(to)),
+              "");
 }
 
 // What a debugger's conditions read: V3 == 0x10, I >= 0x300 and the like.
