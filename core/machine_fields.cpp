@@ -42,28 +42,6 @@ std::optional<std::uint64_t> numberOf(const Machine& machine, const MachineField
 
 } // namespace
 
-std::string_view sectionName(MachineSection section) {
-    switch (section) {
-    case MachineSection::memory:
-        return "memory";
-    case MachineSection::processor:
-        return "processor";
-    case MachineSection::display:
-        return "display";
-    case MachineSection::xoChip:
-        return "XO-CHIP";
-    case MachineSection::clocks:
-        return "clocks";
-    case MachineSection::settings:
-        return "settings";
-    case MachineSection::dispatch:
-        return "dispatch";
-    case MachineSection::connections:
-        return "connections";
-    }
-    return "?";
-}
-
 std::optional<std::uint64_t> machineNumber(const Machine& machine, std::string_view name,
                                            std::size_t element) {
     std::optional<std::uint64_t> number;

@@ -31,11 +31,12 @@ enum class MachineSection : std::uint8_t {
     connections, // the host's calendar, frame image and presenter
 };
 
-std::string_view sectionName(MachineSection section);
-
 // Whether the section holds values that a saved state keeps and a comparison of two machines
 // looks at. The dispatch tables follow from `rules` (applyRuleSet fills them again), and the
-// connections point into the host that runs the machine.
+// connections point into the host that runs the machine. A saved state goes back in that
+// order: applyRuleSet with its rules first (which also resets the plane mask and the draw
+// wait), then memory and every field that holds state, and staleImageGroups all set, so that
+// the frame image is drawn again from the display.
 constexpr bool holdsState(MachineSection section) {
     return section != MachineSection::dispatch && section != MachineSection::connections;
 }
