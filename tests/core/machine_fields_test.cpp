@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <type_traits>
 
@@ -66,24 +67,32 @@ Value changed(Value value) {
 }
 
 // One field changed, every other field and memory kept: the comparison names that field, and
-// that field alone. The upkeep of the frame image is left out: the capture brings the image up
-// to date, which clears it.
+// that field alone. A function of its own for each field, so that the two captured states of
+// one field are gone from the stack before the next field's.
+template <std::size_t index>
+[[gnu::noinline]] void expectNamedWhenAloneChanged() {
+    constexpr auto& field = std::get<index>(machineFields);
+    MachineOnRecorder rig;
+    Machine& machine = *rig.machine;
+    const auto before =
+        std::make_unique<support::MachineState>(support::captureMachineState(machine));
+    writeField(machine, field, changed(readField(machine, field)));
+    const std::string differences =
+        support::stateDifferences(*before, support::captureMachineState(machine));
+    EXPECT_EQ(differences.substr(0, differences.find(" (")), field.name)
+        << "all differences: " << differences;
+}
+
+// The upkeep of the frame image is left out: the capture brings the image up to date, which
+// clears it.
 TEST(MachineStateCapture, NamesEveryFieldThatHoldsStateWhenItAloneDiffers) {
     forEachMachineFieldIndex([](auto index) {
         constexpr auto& field = std::get<index>(machineFields);
-        using Member = FieldMember<decltype(field)>;
-        if constexpr (holdsState(field.section) && !std::is_same_v<Member, MachineMemory>) {
-            if (field.name == "staleImageGroups") {
-                return;
+        if constexpr (holdsState(field.section) &&
+                      !std::is_same_v<FieldMember<decltype(field)>, MachineMemory>) {
+            if (field.name != "staleImageGroups") {
+                expectNamedWhenAloneChanged<index>();
             }
-            MachineOnRecorder rig;
-            Machine& machine = *rig.machine;
-            const support::MachineState before = support::captureMachineState(machine);
-            writeField(machine, field, changed(readField(machine, field)));
-            const std::string differences =
-                support::stateDifferences(before, support::captureMachineState(machine));
-            EXPECT_EQ(differences.substr(0, differences.find(" (")), field.name)
-                << "all differences: " << differences;
         }
     });
 }
