@@ -151,7 +151,7 @@ void writeReport(std::ostream& out, const RunMachines& machines, const RunResult
     }
     if (options.state) {
         out << machineStateJson(*machines.run.machine, *machines.run.presenter, run,
-                                options.rulesGiven, machines.programTitle);
+                                machines.programTitle);
     }
     if (options.benchSeconds) {
         out << benchReport(run, options);

@@ -8,6 +8,7 @@
 #include "core/execute_batch.hpp"
 #include "core/fonts.hpp"
 #include "core/machine.hpp"
+#include "core/machine_fields.hpp"
 #include "core/pacing.hpp"
 #include "core/rule_set.hpp"
 #include "display/display_modes.hpp"
@@ -29,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -74,6 +76,7 @@ struct FuzzMachine {
 };
 
 struct Harness {
+    FuzzMachine fresh; // never runs: the state of a machine just made
     FuzzMachine stepped;
     FuzzMachine batched;
     std::vector<MemoryRange> dirtyRanges; // written during the last run, beyond the first 64 KiB
@@ -87,19 +90,24 @@ Harness& harness() {
 }
 
 // Puts a machine back into the state of a fresh process whose memory was cleared: memory
-// written by the previous run is zeroed, the fields that reset keeps are given their start
-// values and a new presenter records this run.
-void prepareMachine(FuzzMachine& fuzzMachine, const std::vector<MemoryRange>& dirtyRanges) {
+// written by the previous run is zeroed, every other field that holds state (machineFields)
+// takes the value of a machine just made, so that nothing the previous input left, the fields
+// that reset keeps included, reaches this run; and a new presenter records it.
+void prepareMachine(FuzzMachine& fuzzMachine, const Machine& fresh,
+                    const std::vector<MemoryRange>& dirtyRanges) {
     Machine& machine = *fuzzMachine.machine;
     std::memset(machine.memory.data(), 0, alwaysClearedEnd);
     for (const MemoryRange& range : dirtyRanges) {
         std::memset(machine.memory.data() + range.begin, 0, range.end - range.begin);
     }
     placeFonts(machine);
-    machine.machinePalette.fill(0);
-    machine.spriteWidth = 0;
-    machine.spriteHeight = 0;
-    machine.opcode = 0;
+    forEachMachineField([&](const auto& field) {
+        if constexpr (!std::is_same_v<FieldMember<decltype(field)>, MachineMemory>) {
+            if (holdsState(field.section)) {
+                writeField(machine, field, readField(fresh, field));
+            }
+        }
+    });
     machine.calendarClock = &fixedCalendarSeconds;
     fuzzMachine.presenter = std::make_unique<RecordingPresenter>();
     machine.frame = &fuzzMachine.presenter->frame;
@@ -309,8 +317,8 @@ void runOneInput(std::span<const std::uint8_t> data) {
         input.image = input.image.first(maxProgramSize);
     }
 
-    prepareMachine(h.stepped, h.dirtyRanges);
-    prepareMachine(h.batched, h.dirtyRanges);
+    prepareMachine(h.stepped, *h.fresh.machine, h.dirtyRanges);
+    prepareMachine(h.batched, *h.fresh.machine, h.dirtyRanges);
     h.dirtyRanges.clear();
 
     const Platform platform = platformTable[input.ruleSetIndex].platform;

@@ -1,17 +1,35 @@
 // The outputs: the display as text in each mode, the state report, the hashes, the trace
 // and the screenshot.
 #include "core/machine.hpp"
+#include "core/rule_set.hpp"
+#include "platform/system/sha1.hpp"
 #include "runner/instruction_trace.hpp"
 #include "runner/machine_state_json.hpp"
 #include "runner/png_screenshot.hpp"
 #include "runner/screen_text.hpp"
 #include "runner_test_support.hpp"
+#include "tests/support/runner_state.hpp"
 
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <span>
 #include <sstream>
 
 namespace tinkerloom::runner::test {
 namespace {
+
+// The SHA-1 of all memory in lower-case hexadecimal digits, taken here on its own.
+std::string memorySha1Text(const Machine& machine) {
+    const auto digest = platform::sha1Of(
+        std::span<const std::uint8_t>(machine.memory.data(), machine.memory.size()));
+    std::string text;
+    for (std::uint8_t byte : digest.value()) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02x", byte);
+        text += digits;
+    }
+    return text;
+}
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;
@@ -128,8 +146,54 @@ TEST(RunnerOutputs, StateReportsRegistersModesAndCounts) {
         "\"instructions\":9,\"stop\":\"self-jump\",\"frames\":2,"
         "\"displayHash\":\"" +
         hashText(displayHash(*headless.machine)) + "\",\"imageHash\":\"" +
-        hashText(imageHash(headless.presenter->frame)) + "\"}\n";
+        hashText(imageHash(headless.presenter->frame)) + "\",\"memorySha1\":\"" +
+        memorySha1Text(*headless.machine) +
+        "\",\"randomState\":" + std::to_string(headless.machine->randomState) +
+        ",\"drawWaiting\":0,\"drawWaitMark\":0,\"displayInterrupts\":0,"
+        "\"planeMask\":1,\"pitch\":64,\"xoFlags\":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0],"
+        "\"audioPattern\":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0],"
+        "\"planeColours\":[4285370232,4281025645,4291319101,4294103204],"
+        "\"cpuHz\":600,\"frameHz\":60,\"megaSmooth\":1,\"vsync\":0,\"rules\":\"tinkerloom\"}\n";
     EXPECT_EQ(json, expected);
+}
+
+// Planes 1 and 2, V0 to V2 in the flag registers, a pitch of 80 and a pattern of 1 to 16.
+TEST(RunnerOutputs, StateShowsTheXoChipFieldsAndTheRules) {
+    const RunnerOptions options = runOptions(600, 100);
+    HeadlessMachine headless =
+        machineWithProgram({0x6011, 0x6122, 0x6250, 0xF275, 0xF23A, 0xA214, 0xF002, 0xF301, 0x1210,
+                            0x0000, 0x0102, 0x0304, 0x0506, 0x0708, 0x090A, 0x0B0C, 0x0D0E, 0x0F10},
+                           options);
+    applyRuleSet(*headless.machine, defaultRuleSet(Platform::xoChip));
+    const RunResult run = runInMachineTime(*headless.machine, options);
+    const nlohmann::json state =
+        support::stateOf(machineStateJson(*headless.machine, *headless.presenter, run));
+    ASSERT_FALSE(state.is_discarded());
+    EXPECT_EQ(state["planeMask"], 3);
+    EXPECT_EQ(state["pitch"], 80);
+    EXPECT_EQ(state["xoFlags"],
+              nlohmann::json({17, 34, 80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(state["audioPattern"],
+              nlohmann::json({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+    EXPECT_EQ(state["rules"], "xo-chip");
+    EXPECT_EQ(state["stop"], "self-jump");
+}
+
+// The digest covers all 32 MiB: a byte at the last address changes it.
+TEST(RunnerOutputs, MemoryHashCoversTheWholeMemory) {
+    const RunnerOptions options = runOptions(600, 10);
+    HeadlessMachine headless = machineWithProgram({0x1200}, options);
+    const RunResult run = runInMachineTime(*headless.machine, options);
+    const auto hashInReport = [&] {
+        return support::stateOf(machineStateJson(*headless.machine, *headless.presenter, run))
+            .value("memorySha1", "");
+    };
+    const std::string before = hashInReport();
+    EXPECT_EQ(before, memorySha1Text(*headless.machine));
+    EXPECT_EQ(before.size(), 40u);
+    headless.machine->memory[memorySize - 1] = 1;
+    EXPECT_NE(hashInReport(), before);
+    EXPECT_EQ(hashInReport(), memorySha1Text(*headless.machine));
 }
 
 TEST(RunnerOutputs, TraceHasOneLinePerInstructionWithTheRegistersAfterIt) {

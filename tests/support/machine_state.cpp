@@ -2,7 +2,22 @@
 
 #include "display/image_upkeep.hpp"
 
+#include <concepts>
+
 namespace tinkerloom::support {
+
+namespace {
+
+template <typename Value>
+std::string numberText(Value value) {
+    if constexpr (std::is_enum_v<Value>) {
+        return std::to_string(static_cast<std::underlying_type_t<Value>>(value));
+    } else {
+        return std::to_string(value);
+    }
+}
+
+} // namespace
 
 MachineState captureMachineState(Machine& machine, const std::vector<MemoryStretch>& stretches) {
     updateFrameImage(machine);
@@ -11,25 +26,12 @@ MachineState captureMachineState(Machine& machine, const std::vector<MemoryStret
         state.memory.insert(state.memory.end(), machine.memory.begin() + begin,
                             machine.memory.begin() + end);
     }
-    state.display = machine.display;
-    state.machinePalette = machine.machinePalette;
-    state.rplFlags = machine.rplFlags;
-    state.V = machine.V;
-    state.keys = machine.keys;
-    state.stack = machine.stack;
-    state.I = machine.I;
-    state.spriteWidth = machine.spriteWidth;
-    state.spriteHeight = machine.spriteHeight;
-    state.PC = machine.PC;
-    state.delayTimer = machine.delayTimer.load();
-    state.soundTimer = machine.soundTimer.load();
-    state.SP = machine.SP;
-    state.scaleX = machine.scaleX;
-    state.scaleY = machine.scaleY;
-    state.hiresMode = machine.hiresMode;
-    state.extendedMode = machine.extendedMode;
-    state.megaMode = machine.megaMode;
-    state.opcode = machine.opcode;
+    forEachMachineFieldIndex([&](auto index) {
+        constexpr auto& field = std::get<index>(machineFields);
+        if constexpr (!std::is_same_v<FieldMember<decltype(field)>, MachineMemory>) {
+            std::get<index>(state.fields) = readField(machine, field);
+        }
+    });
     state.image = machine.frame->image;
     state.palette = machine.frame->palette;
     return state;
@@ -37,35 +39,34 @@ MachineState captureMachineState(Machine& machine, const std::vector<MemoryStret
 
 std::string stateDifferences(const MachineState& one, const MachineState& other, bool withPc) {
     std::string differences;
-    const auto compare = [&](const auto& a, const auto& b, const char* name) {
-        if (!(a == b)) {
-            differences += (differences.empty() ? "" : ", ") + std::string(name);
-        }
+    const auto note = [&](const std::string& what) {
+        differences += (differences.empty() ? "" : ", ") + what;
     };
-    compare(one.memory, other.memory, "memory");
-    compare(one.display, other.display, "display");
-    compare(one.machinePalette, other.machinePalette, "machinePalette");
-    compare(one.rplFlags, other.rplFlags, "rplFlags");
-    compare(one.V, other.V, "V");
-    compare(one.keys, other.keys, "keys");
-    compare(one.stack, other.stack, "stack");
-    compare(one.I, other.I, "I");
-    compare(one.spriteWidth, other.spriteWidth, "spriteWidth");
-    compare(one.spriteHeight, other.spriteHeight, "spriteHeight");
-    if (withPc) {
-        compare(one.PC, other.PC, "PC");
-        compare(one.opcode, other.opcode, "opcode");
+    if (one.memory != other.memory) {
+        note("memory");
     }
-    compare(one.delayTimer, other.delayTimer, "delayTimer");
-    compare(one.soundTimer, other.soundTimer, "soundTimer");
-    compare(one.SP, other.SP, "SP");
-    compare(one.scaleX, other.scaleX, "scaleX");
-    compare(one.scaleY, other.scaleY, "scaleY");
-    compare(one.hiresMode, other.hiresMode, "hiresMode");
-    compare(one.extendedMode, other.extendedMode, "extendedMode");
-    compare(one.megaMode, other.megaMode, "megaMode");
-    compare(one.image, other.image, "the frame image");
-    compare(one.palette, other.palette, "the frame palette");
+    forEachMachineFieldIndex([&](auto index) {
+        constexpr auto& field = std::get<index>(machineFields);
+        const auto& a = std::get<index>(one.fields);
+        const auto& b = std::get<index>(other.fields);
+        const bool skipped = !holdsState(field.section) ||
+                             (!withPc && (field.name == "PC" || field.name == "opcode"));
+        if (skipped || a == b) {
+            return;
+        }
+        using Value = std::remove_cvref_t<decltype(a)>;
+        std::string what(field.name);
+        if constexpr (std::integral<Value> || std::is_enum_v<Value>) {
+            what += " (" + numberText(a) + " vs " + numberText(b) + ")";
+        }
+        note(what);
+    });
+    if (one.image != other.image) {
+        note("the frame image");
+    }
+    if (one.palette != other.palette) {
+        note("the frame palette");
+    }
     return differences;
 }
 

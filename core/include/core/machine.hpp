@@ -1,5 +1,6 @@
-// The emulated machine: one record holding memory, display memory, registers, the dispatch
-// tables, the display modes, the clock fields and the user settings.
+// The emulated machine: one record holding memory, the processor's registers, display memory
+// and modes, the XO-CHIP state, the clock fields, the user settings and the dispatch tables,
+// in sections (see core/machine_fields.hpp for the list that names them all).
 #pragma once
 
 #include "core/machine_memory.hpp"
@@ -52,7 +53,29 @@ struct Machine {
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
+    // The fields come in sections, each a run of fields between two markers; machineFields
+    // (core/machine_fields.hpp) lists them all in this order, with their names and sections,
+    // for the tools that read the record as a whole. A field added here goes into that list
+    // too: the build stops until it does.
+
+    // ---- Memory ---------------------------------------------------------------------------------
     MachineMemory memory;
+
+    // ---- Processor: registers, return stack, timers, keypad -------------------------------------
+    std::array<std::uint8_t, 16> V{};
+    std::uint32_t I = 0;
+    std::uint16_t PC = 0;
+    std::uint16_t opcode = 0;
+    std::uint8_t SP = 0;
+    std::atomic<std::uint8_t> delayTimer{0};
+    std::atomic<std::uint8_t> soundTimer{0};
+    std::array<std::uint16_t, 16> stack{};
+    std::array<std::uint8_t, 16> keys{};
+    std::array<std::uint8_t, 8> rplFlags{};
+    // State of the generator behind CXNN, reseeded by reset.
+    std::uint64_t randomState = 0;
+
+    // ---- Display --------------------------------------------------------------------------------
     // Column-major: the byte of column x, row y is at x * 192 + y.
     std::array<std::uint8_t, displaySize> display{};
     // Texels of the frame image that lag behind `display`: bit k of entry b stands for the
@@ -60,21 +83,8 @@ struct Machine {
     // updateFrameImage (display/image_upkeep.hpp) catches those texels up.
     std::array<std::uint32_t, imageBandCount> staleImageGroups{};
     std::array<std::uint32_t, 256> machinePalette{};
-    std::array<std::uint8_t, 8> rplFlags{};
-    std::array<std::uint8_t, 16> V{};
-    std::array<std::uint8_t, 16> keys{};
-    std::array<std::uint16_t, 16> stack{};
-    std::array<OpHandler, 16> zeroGroupTable{};
-    std::array<OpHandler, 16> mainTable{};
-    std::array<OpHandler, 16> eightGroupTable{};
-    std::array<OpHandler, 256> fGroupTable{};
-    std::uint32_t I = 0;
     std::uint16_t spriteWidth = 0;
     std::uint16_t spriteHeight = 0;
-    std::uint16_t PC = 0;
-    std::atomic<std::uint8_t> delayTimer{0};
-    std::atomic<std::uint8_t> soundTimer{0};
-    std::uint8_t SP = 0;
     std::uint8_t scaleX = 4;
     std::uint8_t scaleY = 6;
     std::uint8_t hiresMode = 0;
@@ -84,15 +94,19 @@ struct Machine {
     // after a clear). Drawing on this grid, or a finer one, need not rewrite a block whose
     // value stays.
     BlockGrid uniformGrid = BlockGrid::lores;
-    std::uint16_t opcode = 0;
-    // The rules the dispatch tables were filled for (applyRuleSet); reset and loading keep
-    // them.
-    RuleSet rules{};
+    // A draw that waits for the display notes the count of display interrupts it saw first
+    // and runs once the count has moved on.
+    std::uint8_t drawWaiting = 0;
+    std::uint32_t drawWaitMark = 0;
+    // Display interrupts, one with every pass of the timers (on the COSMAC VIP one interrupt
+    // counted the timers down and refreshed the screen).
+    std::atomic<std::uint32_t> displayInterrupts{0};
 
-    // XO-CHIP: the drawing planes that sprites, clears and scrolls work on (bit 0 the first,
-    // bit 1 the second; a display byte then holds the planes' bits, a palette index 0 to 3),
-    // the sixteen flag registers of FN75 and FN85, and the audio pattern and pitch, which are
-    // kept but never heard. Reset: plane 1, flags and pattern 0, pitch 64.
+    // ---- XO-CHIP --------------------------------------------------------------------------------
+    // The drawing planes that sprites, clears and scrolls work on (bit 0 the first, bit 1 the
+    // second; a display byte then holds the planes' bits, a palette index 0 to 3), the sixteen
+    // flag registers of FN75 and FN85, and the audio pattern and pitch, which are kept but
+    // never heard. Reset: plane 1, flags and pattern 0, pitch 64.
     std::uint8_t planeMask = 1;
     std::uint8_t pitch = 64;
     std::array<std::uint8_t, 16> xoFlags{};
@@ -101,14 +115,7 @@ struct Machine {
     // first plane, the second plane and both. Kept by reset; see setPlaneColours.
     std::array<std::uint32_t, 4> planeColours{0xFF6D8F78u, 0xFF2B446Du, 0xFFC8553Du, 0xFFF2D0A4u};
 
-    // Display interrupts, one with every pass of the timers (on the COSMAC VIP one interrupt
-    // counted the timers down and refreshed the screen). A draw that waits for the display
-    // notes the count it saw first and runs once the count has moved on.
-    std::atomic<std::uint32_t> displayInterrupts{0};
-    std::uint32_t drawWaitMark = 0;
-    std::uint8_t drawWaiting = 0;
-
-    // Clock fields, in counter ticks (see pacing).
+    // ---- Clocks, in counter ticks (see pacing) --------------------------------------------------
     std::int64_t lastCpuTick = 0;
     std::int64_t nowTick = 0;
     std::int64_t lastFrameTick = 0;
@@ -117,16 +124,25 @@ struct Machine {
     std::int64_t cpuPeriod = 0;
     std::int64_t framePeriod = 0;
 
-    // Settings.
-    std::uint8_t megaSmooth = 1;
-    std::uint8_t vsync = 0;
+    // ---- Settings -------------------------------------------------------------------------------
     std::uint32_t cpuHz = 600;
     std::uint32_t frameHz = 60;
+    std::uint8_t megaSmooth = 1;
+    std::uint8_t vsync = 0;
+    // The rules the dispatch tables were filled for (applyRuleSet); reset and loading keep
+    // them.
+    RuleSet rules{};
 
-    // State of the generator behind CXNN, reseeded by reset.
-    std::uint64_t randomState = 0;
+    // ---- Dispatch: the handler tables, filled from `rules` (applyRuleSet) -----------------------
+    // Not state of their own: a save keeps `rules`, and restoring them fills the tables again.
+    std::array<OpHandler, 16> zeroGroupTable{};
+    std::array<OpHandler, 16> mainTable{};
+    std::array<OpHandler, 16> eightGroupTable{};
+    std::array<OpHandler, 256> fGroupTable{};
+
+    // ---- Connections to the host: never saved, compared or restored -----------------------------
+    // Where reset takes the calendar second that seeds the random generator.
     CalendarClock calendarClock = &readSystemCalendarSeconds;
-
     // Where the display engine draws and whom it asks to present.
     FrameImage* frame;
     Presenter* presenter;

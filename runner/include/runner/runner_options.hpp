@@ -53,8 +53,7 @@ struct RunnerOptions {
     bool state = false;
     std::string tracePath; // empty: no trace
     std::optional<double> benchSeconds;
-    // --rules: the rule set to run by. Without the option the default's, and --state then
-    // leaves the rules out, as it did before there was a choice.
+    // --rules: the rule set to run by; without the option, the default's.
     RuleSet rules{};
     bool rulesGiven = false;
     // --rules by-program: the rule set of the program table's entry for the image. Until the

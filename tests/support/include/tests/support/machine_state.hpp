@@ -1,14 +1,20 @@
-// Everything of a machine that an instruction or a load can change, captured so that two
-// machines, or one machine before and after, can be compared field by field.
+// Everything of a machine that an instruction, a load or a reset can change, captured so that
+// two machines, or one machine before and after, can be compared field by field. The fields are
+// those of machineFields (core/machine_fields.hpp), so a field added to the record is captured
+// and compared too.
 #pragma once
 
 #include "core/machine.hpp"
+#include "core/machine_fields.hpp"
 #include "display/frame_image.hpp"
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace tinkerloom::support {
@@ -16,27 +22,23 @@ namespace tinkerloom::support {
 // A stretch of memory, [begin, end).
 using MemoryStretch = std::pair<std::uint32_t, std::uint32_t>;
 
+// The captured value of each entry of machineFields, at the entry's place in the list; the
+// memory's place holds nothing, its stretches are captured apart.
+template <typename Member>
+using CapturedValue =
+    std::conditional_t<std::is_same_v<Member, MachineMemory>, std::monostate, FieldValue<Member>>;
+
+template <typename FieldList>
+struct CapturedValuesOf;
+template <typename... Members>
+struct CapturedValuesOf<std::tuple<MachineField<Members>...>> {
+    using type = std::tuple<CapturedValue<Members>...>;
+};
+using CapturedFields = CapturedValuesOf<std::remove_cv_t<decltype(machineFields)>>::type;
+
 struct MachineState {
     std::vector<std::uint8_t> memory; // the stretches captured, one after the other
-    decltype(Machine::display) display{};
-    decltype(Machine::machinePalette) machinePalette{};
-    decltype(Machine::rplFlags) rplFlags{};
-    decltype(Machine::V) V{};
-    decltype(Machine::keys) keys{};
-    decltype(Machine::stack) stack{};
-    std::uint32_t I = 0;
-    std::uint16_t spriteWidth = 0;
-    std::uint16_t spriteHeight = 0;
-    std::uint16_t PC = 0;
-    std::uint8_t delayTimer = 0;
-    std::uint8_t soundTimer = 0;
-    std::uint8_t SP = 0;
-    std::uint8_t scaleX = 0;
-    std::uint8_t scaleY = 0;
-    std::uint8_t hiresMode = 0;
-    std::uint8_t extendedMode = 0;
-    std::uint8_t megaMode = 0;
-    std::uint16_t opcode = 0;
+    CapturedFields fields{};
     decltype(FrameImage::image) image{};
     decltype(FrameImage::palette) palette{};
 };
@@ -46,8 +48,11 @@ struct MachineState {
 MachineState captureMachineState(Machine& machine,
                                  const std::vector<MemoryStretch>& stretches = {{0, 0x10000}});
 
-// The names of the fields in which the two states differ, separated by ", "; empty when they
-// are the same. PC and opcode are left out when `withPc` is false.
+// The fields in which the two states differ, separated by ", ", in the list's order after
+// "memory" and before the frame image and palette; a whole number is followed by both values,
+// as in "planeMask (1 vs 2)". Empty when they are the same. Only the sections that hold state
+// are compared (not the dispatch tables or the connections), and PC and opcode are left out
+// when `withPc` is false.
 std::string stateDifferences(const MachineState& one, const MachineState& other,
                              bool withPc = true);
 
