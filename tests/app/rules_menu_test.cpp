@@ -73,7 +73,7 @@ TEST(RulesMenu, EachItemChecksItselfAloneAndItsRulesHoldAcrossLoads) {
         rules.loadUnknown();
         rules.loadUnknown();
         EXPECT_EQ(rules.fake.machine->rules, expected) << "after loads";
-        EXPECT_EQ(rules.fake.app.rulesChoice, choice);
+        EXPECT_EQ(rules.fake.app.session.choice, choice);
     }
     for (const std::uint32_t other : {commandRulesFirst - 2, commandRulesFirst + 9, 40099u}) {
         EXPECT_FALSE(rulesChoiceForCommand(other).has_value()) << other;

@@ -16,7 +16,7 @@
 #include "core/fonts.hpp"
 #include "core/machine.hpp"
 #include "core/pacing.hpp"
-#include "known_programs/program_file.hpp"
+#include "session/program_file.hpp"
 #include "testing/fake_window_system.hpp"
 #include "testing/recording_presenter.hpp"
 #include "tests/support/temporary_folder.hpp"
