@@ -5,11 +5,13 @@
 #include "key_schedule.hpp"
 #include "runner/instruction_clock.hpp"
 #include "runner/instruction_trace.hpp"
+#include "session/program_file.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace tinkerloom::runner {
 
@@ -167,34 +169,27 @@ void prepareForRun(HeadlessMachine& headless, RunnerOptions& options) {
     }
 }
 
-// Loads by the rules `options` choose, with `load` (which fails without a change); a failure
-// leaves the session's choice as it was too.
-template <typename Load>
-LoadResult loadAndPrepare(HeadlessMachine& headless, RunnerOptions& options, Load load) {
-    const RulesChoice before = headless.session.choice;
-    headless.session.choice = rulesChoiceOf(options);
-    LoadResult loaded = load(headless.session, *headless.machine);
-    if (!loaded) {
-        headless.session.choice = before;
-        return loaded;
-    }
-    prepareForRun(headless, options);
-    return loaded;
-}
-
 } // namespace
 
 LoadResult loadForRun(HeadlessMachine& headless, RunnerOptions& options) {
-    return loadAndPrepare(headless, options, [&options](ProgramSession& session, Machine& machine) {
-        return loadProgramFile(session, machine, options.romPath);
-    });
+    ProgramFile file = readProgramFile(options.romPath);
+    if (!file.result) {
+        return std::move(file.result);
+    }
+    return loadImageForRun(headless, file.image, file.result.path, options);
 }
 
 LoadResult loadImageForRun(HeadlessMachine& headless, std::span<const std::uint8_t> image,
                            std::string_view name, RunnerOptions& options) {
-    return loadAndPrepare(headless, options, [&](ProgramSession& session, Machine& machine) {
-        return loadProgramImage(session, machine, image, name);
-    });
+    const RulesChoice before = headless.session.choice;
+    headless.session.choice = rulesChoiceOf(options);
+    LoadResult loaded = loadProgramImage(headless.session, *headless.machine, image, name);
+    if (!loaded) {
+        headless.session.choice = before; // a failure leaves the session as it was
+        return loaded;
+    }
+    prepareForRun(headless, options);
+    return loaded;
 }
 
 const char* stopReasonName(StopReason reason) {
