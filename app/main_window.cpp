@@ -4,12 +4,10 @@
 #include "app/rules_menu.hpp"
 #include "app/settings_dialog.hpp"
 #include "core/machine.hpp"
-#include "known_programs/program_file.hpp"
 #include "platform/system/utf8_path.hpp"
 
 #include <array>
 #include <filesystem>
-#include <span>
 #include <system_error>
 
 namespace tinkerloom {
@@ -222,7 +220,7 @@ void setKeyState(Machine& machine, std::uint8_t pressed, platform::KeyCode key) 
 }
 
 bool loadProgramAndRun(Application& app, std::string_view path) {
-    const LoadResult result = loadProgram(*app.machine, path);
+    const LoadResult result = loadProgramFile(app.session, *app.machine, path);
     if (!result) {
         if (app.errors != nullptr) {
             *app.errors << formatLoadFailure(result) << '\n' << std::flush;
@@ -233,10 +231,7 @@ bool loadProgramAndRun(Application& app, std::string_view path) {
     enableRunMenu(app);
     app.romLoaded = 1;
     app.paused = 0;
-    app.loadedProgram = findKnownProgram(
-        std::span<const std::uint8_t>(app.machine->memory).subspan(programStart, result.imageSize));
-    applyRulesInForce(app);
-    reset(*app.machine);
+    showRulesInForce(app);
     return true;
 }
 

@@ -1,8 +1,6 @@
 #include "runner/runner_program.hpp"
 
 #include "display/image_upkeep.hpp"
-#include "known_programs/known_program.hpp"
-#include "known_programs/rules_choice.hpp"
 #include "runner/instruction_clock.hpp"
 #include "runner/instruction_trace.hpp"
 #include "runner/machine_state_json.hpp"
@@ -10,6 +8,8 @@
 #include "runner/runner_options.hpp"
 #include "runner/screen_text.hpp"
 #include "runner/simulated_run.hpp"
+#include "session/program_file.hpp"
+#include "session/program_session.hpp"
 #include "tinkerloom/version.hpp"
 
 #include <cerrno>
@@ -53,36 +53,11 @@ int finishOutput(std::ostream& out, std::ostream& err, int status) {
     return exitOutputFailure;
 }
 
-// By program: the program table's rules for the image loaded (the default's for one it does
-// not know), its rate unless --rate gave one, and its colours; returns its title when known.
-std::optional<std::string> chooseRulesByProgram(RunnerOptions& options, const Machine& machine,
-                                                std::size_t imageSize) {
-    const std::span<const std::uint8_t> image(machine.memory.data() + programStart, imageSize);
-    const RulesInForce inForce = resolveRules(RulesChoice{true}, findKnownProgram(image));
-    options.rules = inForce.rules;
-    if (inForce.cpuHz && !options.rateGiven) {
-        options.rate = *inForce.cpuHz;
-    }
-    options.planeColours = inForce.planeColours;
-    if (!inForce.programTitle) {
-        return std::nullopt;
-    }
-    return std::string(*inForce.programTitle);
-}
-
-// The program image as loaded into a machine that has not run yet. Placed into another
-// machine, with the run's preparation after, it gives the same memory: a poke lands in the
-// image or is made again by the preparation.
-std::span<const std::uint8_t> loadedImage(const HeadlessMachine& headless, std::size_t imageSize) {
-    return {headless.machine->memory.data() + programStart, imageSize};
-}
-
 // The machines of one run: the one that runs, and for a screenshot of a repeatable run the
 // one that runs again to keep only the last presented frame.
 struct RunMachines {
     HeadlessMachine run;
     HeadlessMachine replay;
-    std::optional<std::string> programTitle; // the program table's, with --rules by-program
 };
 
 // Loads the program and prepares the machines; nothing when it cannot be loaded (said on
@@ -97,26 +72,20 @@ std::optional<RunMachines> prepareMachines(RunnerOptions& options, std::ostream&
         screenshot && !replayForScreenshot ? ImageKeeping::every : ImageKeeping::none;
     RunMachines machines;
     machines.run = makeHeadlessMachine(kept);
-    const LoadResult loaded = loadForRun(machines.run, options);
+    // The image as read, before the pokes change it: the replay loads it as the run did, and
+    // finds the same entry of the program table.
+    const ProgramFile file = readProgramFile(options.romPath);
+    const LoadResult loaded =
+        file.result ? loadImageForRun(machines.run, file.image, file.result.path, options)
+                    : file.result;
     if (!loaded) {
         err << formatLoadFailure(loaded) << '\n';
         return std::nullopt;
     }
-    if (options.rulesByProgram) {
-        machines.programTitle =
-            chooseRulesByProgram(options, *machines.run.machine, loaded.imageSize);
-        // The run starts on a machine prepared once, for the rules chosen, as the replay for
-        // the screenshot is: both then present the same frames.
-        HeadlessMachine chosen = makeHeadlessMachine(kept);
-        placeProgramImage(*chosen.machine, loadedImage(machines.run, loaded.imageSize));
-        prepareForRun(chosen, options);
-        machines.run = std::move(chosen);
-    }
-    // The second run starts from the same memory, placed before the first changes it.
+    // Both machines are prepared once, by the same rules: they then present the same frames.
     if (replayForScreenshot) {
         machines.replay = makeHeadlessMachine(ImageKeeping::none);
-        placeProgramImage(*machines.replay.machine, loadedImage(machines.run, loaded.imageSize));
-        prepareForRun(machines.replay, options);
+        loadImageForRun(machines.replay, file.image, file.result.path, options);
     }
     return machines;
 }
@@ -150,8 +119,10 @@ void writeReport(std::ostream& out, const RunMachines& machines, const RunResult
         out << displayAsText(*machines.run.machine);
     }
     if (options.state) {
+        const std::optional<std::string_view> title =
+            sessionReport(machines.run.session).programTitle;
         out << machineStateJson(*machines.run.machine, *machines.run.presenter, run,
-                                machines.programTitle);
+                                title ? std::optional<std::string>(*title) : std::nullopt);
     }
     if (options.benchSeconds) {
         out << benchReport(run, options);

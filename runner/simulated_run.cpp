@@ -2,16 +2,16 @@
 
 #include "core/execute_batch.hpp"
 #include "core/pacing.hpp"
-#include "display/plane_colours.hpp"
 #include "key_schedule.hpp"
-#include "known_programs/program_file.hpp"
 #include "runner/instruction_clock.hpp"
 #include "runner/instruction_trace.hpp"
+#include "session/program_file.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace tinkerloom::runner {
 
@@ -148,28 +148,48 @@ HeadlessMachine makeHeadlessMachine(std::uint64_t keptPresentation) {
     return headless;
 }
 
-LoadResult loadForRun(HeadlessMachine& headless, const RunnerOptions& options) {
-    Machine& machine = *headless.machine;
-    LoadResult loaded = loadProgram(machine, options.romPath);
-    if (loaded) {
-        prepareForRun(headless, options);
-    }
-    return loaded;
+RulesChoice rulesChoiceOf(const RunnerOptions& options) {
+    return RulesChoice{options.rulesByProgram, options.rules.platform};
 }
 
-void prepareForRun(HeadlessMachine& headless, const RunnerOptions& options) {
+namespace {
+
+// After the session's load: the rate in force, then the frame rate, Mega Smooth and the pokes.
+void prepareForRun(HeadlessMachine& headless, RunnerOptions& options) {
     Machine& machine = *headless.machine;
-    applyRuleSet(machine, options.rules);
-    if (options.planeColours) {
-        setPlaneColours(machine, options.planeColours);
+    const SessionReport inForce = sessionReport(headless.session);
+    if (inForce.tableRate && !options.rateGiven) {
+        options.rate = *inForce.tableRate;
     }
-    reset(machine);
     setCpuRate(machine, options.rate);
     setFrameRate(machine, options.fps);
     machine.megaSmooth = options.megaSmooth ? 1 : 0;
     for (const Poke& poke : options.pokes) {
         machine.memory[poke.address] = poke.value;
     }
+}
+
+} // namespace
+
+LoadResult loadForRun(HeadlessMachine& headless, RunnerOptions& options) {
+    ProgramFile file = readProgramFile(options.romPath);
+    if (!file.result) {
+        return std::move(file.result);
+    }
+    return loadImageForRun(headless, file.image, file.result.path, options);
+}
+
+LoadResult loadImageForRun(HeadlessMachine& headless, std::span<const std::uint8_t> image,
+                           std::string_view name, RunnerOptions& options) {
+    const RulesChoice before = headless.session.choice;
+    headless.session.choice = rulesChoiceOf(options);
+    LoadResult loaded = loadProgramImage(headless.session, *headless.machine, image, name);
+    if (!loaded) {
+        headless.session.choice = before; // a failure leaves the session as it was
+        return loaded;
+    }
+    prepareForRun(headless, options);
+    return loaded;
 }
 
 const char* stopReasonName(StopReason reason) {

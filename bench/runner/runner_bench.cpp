@@ -27,7 +27,7 @@ struct Program {
     std::uint64_t instructions; // per iteration
 };
 
-HeadlessMachine loaded(const RunnerOptions& options, benchmark::State& state) {
+HeadlessMachine loaded(RunnerOptions options, benchmark::State& state) {
     HeadlessMachine headless = makeHeadlessMachine(ImageKeeping::none);
     if (!loadForRun(headless, options)) {
         state.SkipWithError(("cannot load " + options.romPath).c_str());

@@ -118,7 +118,7 @@ TEST(RulesMenu, EachItemChecksItselfAloneAndItsRulesHoldAcrossLoads) {
         rules.loadUnknown();
         rules.loadUnknown();
         EXPECT_EQ(rules.fake.machine->rules, expected) << "after loads";
-        EXPECT_EQ(rules.fake.app.rulesChoice, choice);
+        EXPECT_EQ(rules.fake.app.session.choice, choice);
     }
     const auto pastTheLast = static_cast<std::uint32_t>(commandRulesFirst + platformTable.size());
     for (const std::uint32_t other : {commandRulesFirst - 2, pastTheLast, 40099u}) {

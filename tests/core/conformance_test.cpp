@@ -1,6 +1,6 @@
 // Real programs for the machine, run headless and compared as text screens.
 #include "core/pacing.hpp"
-#include "known_programs/program_file.hpp"
+#include "session/program_file.hpp"
 #include "tests/support/machine_fixture.hpp"
 #include "tests/support/roms.hpp"
 #include "tests/support/temporary_folder.hpp"

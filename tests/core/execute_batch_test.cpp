@@ -1,7 +1,7 @@
 // Running instructions in batches gives exactly the state of running them one at a time.
 #include "core/execute_batch.hpp"
 #include "display/image_upkeep.hpp"
-#include "known_programs/program_file.hpp"
+#include "session/program_file.hpp"
 #include "tests/support/machine_fixture.hpp"
 #include "tests/support/machine_state.hpp"
 #include "tests/support/roms.hpp"

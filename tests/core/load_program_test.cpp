@@ -1,6 +1,6 @@
 // Loading program images from real files, and that every failure leaves the machine as it was.
 #include "core/fonts.hpp"
-#include "known_programs/program_file.hpp"
+#include "session/program_file.hpp"
 #include "tests/support/machine_fixture.hpp"
 #include "tests/support/temporary_folder.hpp"
 

@@ -5,7 +5,7 @@
 #include "demo_pictures.hpp"
 #include "display/frame_image.hpp"
 #include "display/image_upkeep.hpp"
-#include "known_programs/program_file.hpp"
+#include "session/program_file.hpp"
 #include "testing/recording_presenter.hpp"
 
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include "display/display_modes.hpp"
 #include "display/frame_image.hpp"
 #include "display/image_upkeep.hpp"
-#include "known_programs/program_file.hpp"
+#include "session/program_file.hpp"
 #include "testing/recording_presenter.hpp"
 #include "tests/display/drawing/reference_drawing.hpp"
 #include "tests/fuzz/fuzz_input.hpp"

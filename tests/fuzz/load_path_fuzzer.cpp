@@ -16,7 +16,7 @@
 #include "core/fonts.hpp"
 #include "core/machine.hpp"
 #include "core/pacing.hpp"
-#include "known_programs/program_file.hpp"
+#include "session/program_file.hpp"
 #include "testing/fake_window_system.hpp"
 #include "testing/recording_presenter.hpp"
 #include "tests/support/temporary_folder.hpp"
@@ -256,8 +256,8 @@ ExpectedLoad expectLoad(const std::string& path) {
     return expected;
 }
 
-// What must not change when a load fails: a marked stretch of memory and the machine's
-// registers and run state.
+// What must not change when a load fails: a marked stretch of memory, the machine's
+// registers and run state, and the program the session names.
 constexpr std::size_t markedBytes = 0x400;
 
 struct Snapshot {
@@ -269,6 +269,10 @@ struct Snapshot {
     std::uint8_t romLoaded = 0;
     std::uint8_t paused = 0;
     std::uint64_t presentCount = 0;
+    // The session's program: where it came from and its size.
+    bool sessionLoaded = false;
+    std::string sessionPath;
+    std::size_t sessionImageSize = 0;
 
     bool operator==(const Snapshot&) const = default;
 };
@@ -284,6 +288,9 @@ Snapshot takeSnapshot(const FrontEnd& front) {
     snapshot.romLoaded = front.app.romLoaded;
     snapshot.paused = front.app.paused;
     snapshot.presentCount = front.presenter.presentCount;
+    snapshot.sessionLoaded = front.app.session.programLoaded;
+    snapshot.sessionPath = front.app.session.programPath;
+    snapshot.sessionImageSize = front.app.session.imageSize;
     return snapshot;
 }
 
@@ -336,6 +343,9 @@ void checkLoaded(const FrontEnd& front, const ExpectedLoad& expected, const std:
           "a successful load does not leave the program running from 0x200");
     check(front.windows.isMenuItemEnabled(front.app.mainWindow, commandStartStop),
           "a successful load leaves Start/Stop grayed");
+    check(front.app.session.programLoaded && front.app.session.programPath == path &&
+              front.app.session.imageSize == expected.bytes.size(),
+          "the session does not name the program loaded from " + path);
 }
 
 enum class Route : std::uint8_t { commandLine, dialog, drop };

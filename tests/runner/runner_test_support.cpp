@@ -16,9 +16,8 @@ std::vector<std::uint8_t> programBytes(const std::vector<std::uint16_t>& words) 
 HeadlessMachine machineWithProgram(const std::vector<std::uint16_t>& words,
                                    const RunnerOptions& options) {
     HeadlessMachine headless = makeHeadlessMachine(ImageKeeping::every);
-    const std::vector<std::uint8_t> bytes = programBytes(words);
-    std::copy(bytes.begin(), bytes.end(), headless.machine->memory.begin() + programStart);
-    prepareForRun(headless, options);
+    RunnerOptions loading = options;
+    EXPECT_TRUE(loadImageForRun(headless, programBytes(words), "program", loading));
     return headless;
 }
 

@@ -35,9 +35,9 @@ inline std::string readText(const fs::path& path) {
 // Big-endian words as the bytes of a program image.
 std::vector<std::uint8_t> programBytes(const std::vector<std::uint16_t>& words);
 
-// A headless machine with `words` placed from 0x200 and prepared for a run with `options`
-// (reset, rates, Mega Smooth, pokes), as after loading an image of those words. The
-// presenter keeps every presented image.
+// A headless machine with an image of `words` loaded through its session by the rules of
+// `options` (which resets it) and prepared for a run with them (rates, Mega Smooth, pokes),
+// as loadForRun does. The presenter keeps every presented image.
 HeadlessMachine machineWithProgram(const std::vector<std::uint16_t>& words,
                                    const RunnerOptions& options);
 

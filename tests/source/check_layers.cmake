@@ -29,6 +29,8 @@ foreach(folder core display)
            "${folder}/ knows no operating system: the platform layer does")
 endforeach()
 
+forbid(session "^[ \t]*#[ \t]*include[ \t]*\"(platform/window/|platform/gpu/|render/|app/|runner/)"
+       "session/ knows no window, graphics backend or front end: the front ends drive it")
 forbid(platform/window "^[ \t]*#[ \t]*include[ \t]*\"platform/gpu/"
        "the window layer knows no graphics backend: the composing file hands it what it needs")
 

@@ -1,14 +1,12 @@
 // The front end's process-wide state, one of each for the life of the process: the window
 // system, the machine, the counter, the presentation's device objects, the main window, the
-// run-state flags and the settings dialog that Config made last.
+// run-state flags, the settings dialog that Config made last and the program session.
 #pragma once
 
-#include "known_programs/known_program.hpp"
-#include "known_programs/rules_choice.hpp"
 #include "platform/window/window_system.hpp"
+#include "session/program_session.hpp"
 
 #include <cstdint>
-#include <optional>
 #include <ostream>
 #include <string>
 
@@ -55,15 +53,9 @@ struct Application {
     // working directory while this is empty.
     std::string lastProgramFolder;
 
-    // The rules the user chose (Run > Rules, --rules): they hold for the rest of the run,
-    // across loads, and are not saved.
-    RulesChoice rulesChoice{};
-    // The table's entry for the program image loaded last, when the table knows it.
-    std::optional<KnownProgram> loadedProgram;
-    // The instruction rate "by program" set from the table, and the one it replaced, which
-    // comes back when the rules no longer give a rate (unless the user has set another).
-    std::optional<std::uint32_t> rateFromTable;
-    std::uint32_t rateBeforeTable = 0;
+    // The program loaded into the machine and the rules the user chose (Run > Rules,
+    // --rules), which hold for the rest of the run, across loads, and are not saved.
+    ProgramSession session;
 
     // Where a program image that fails to load is reported, one line each.
     std::ostream* errors = nullptr;

@@ -31,10 +31,11 @@ std::optional<std::uint8_t> keypadKeyFor(platform::KeyCode key);
 // Sets the keypad key that `key` stands for to `pressed` (1 or 0); other keys are ignored.
 void setKeyState(Machine& machine, std::uint8_t pressed, platform::KeyCode key);
 
-// Loads a program image. On success the run items are enabled, the image is looked up in
-// the table of known programs, the rules in force for it are applied, the program runs from
-// a reset machine and its folder is remembered for the Open ROM dialog; on failure one line
-// goes to app.errors and nothing changes. Returns whether it loaded.
+// Loads a program image into the session (which looks it up in the table of known programs,
+// applies the rules in force for it and resets the machine). On success the run items are
+// enabled, the program runs, the title shows what is in force and its folder is remembered
+// for the Open ROM dialog; on failure one line goes to app.errors and nothing changes.
+// Returns whether it loaded.
 bool loadProgramAndRun(Application& app, std::string_view path);
 
 } // namespace tinkerloom

@@ -1,6 +1,6 @@
-// The rules in force in the front end: the user's choice (Run > Rules or --rules) applied to
-// the program loaded, with what "by program" brings (the table's rate, colours and the title
-// bar's program title).
+// Run > Rules and --rules in the front end: the user's choice made the session's
+// (session/program_session.hpp), its radio item, and the title bar's program title that
+// "by program" brings.
 #pragma once
 
 #include "app/application.hpp"
@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 
 namespace tinkerloom {
 
@@ -16,15 +15,13 @@ namespace tinkerloom {
 std::uint32_t commandForRules(const RulesChoice& choice);
 std::optional<RulesChoice> rulesChoiceForCommand(std::uint32_t commandId);
 
-// "Tinkerloom", or "Tinkerloom - TITLE (PLATFORM)" while "by program" runs a known program.
-std::string mainWindowTitle(const RulesInForce& inForce, bool programLoaded);
-
-// Makes `choice` the user's choice, checks its item and applies the rules in force. A loaded
-// program is reset, so that it runs by the new rules from its start, as after F3.
+// Makes `choice` the session's, which applies the rules in force and resets a loaded program
+// (so that it runs by the new rules from its start, as after F3), checks its item and shows
+// the title.
 void chooseRules(Application& app, const RulesChoice& choice);
 
-// Applies the rules, rate, plane colours and window title that the choice gives for the
-// program loaded (app.loadedProgram).
-void applyRulesInForce(Application& app);
+// Shows what the session has in force in the main window's title: "Tinkerloom", or
+// "Tinkerloom - TITLE (RULES)" while "by program" runs a known program.
+void showRulesInForce(Application& app);
 
 } // namespace tinkerloom

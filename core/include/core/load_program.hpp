@@ -1,5 +1,5 @@
 // Loading a program image into memory at 0x200: the outcomes, their messages and placing the
-// image. Reading the file is the platform's (known_programs/program_file.hpp puts the two
+// image. Reading the file is the platform's (session/program_file.hpp puts the two
 // together).
 #pragma once
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "core/rule_set.hpp"
-#include "display/plane_colours.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -56,11 +55,9 @@ struct RunnerOptions {
     // --rules: the rule set to run by; without the option, the default's.
     RuleSet rules{};
     bool rulesGiven = false;
-    // --rules by-program: the rule set of the program table's entry for the image. Until the
-    // runner has the table, every program runs by the default rule set.
+    // --rules by-program: the program session takes the rules, rate and colours of the program
+    // table's entry for the image, and the default rule set for an image it does not know.
     bool rulesByProgram = false;
-    // The colours of XO-CHIP's planes that the program table gives for the image, if any.
-    std::optional<PlaneColours> planeColours;
 };
 
 // The names --rules accepts: every platform's short name, then "by-program".

@@ -19,9 +19,12 @@
 #include "core/machine.hpp"
 #include "display/software_presenter.hpp"
 #include "runner/runner_options.hpp"
+#include "session/program_session.hpp"
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string_view>
 
 namespace tinkerloom::runner {
 
@@ -33,6 +36,8 @@ inline constexpr std::int64_t fixedCalendarSeconds = 0;
 struct HeadlessMachine {
     std::unique_ptr<SoftwarePresenter> presenter;
     std::unique_ptr<Machine> machine;
+    // The program loaded into the machine and the rules in force for it.
+    ProgramSession session;
 };
 
 // A machine on a software presenter with the pacing initialised at tick 0 of the 1 GHz
@@ -40,13 +45,20 @@ struct HeadlessMachine {
 // presenter keeps the images that `keptPresentation` names (see ImageKeeping).
 HeadlessMachine makeHeadlessMachine(std::uint64_t keptPresentation = ImageKeeping::every);
 
-// As the program opens a program image: loads it and, when that succeeded, prepares the
-// machine for the run. On failure the machine is left as it was.
-LoadResult loadForRun(HeadlessMachine& headless, const RunnerOptions& options);
+// The session's choice for --rules: the rule set named, or by program.
+RulesChoice rulesChoiceOf(const RunnerOptions& options);
 
-// Resets the machine (a second blank frame, as after the program's load) and applies the
-// rates, Mega Smooth and the pokes of `options`.
-void prepareForRun(HeadlessMachine& headless, const RunnerOptions& options);
+// As the program opens a program image: loads options.romPath into the machine's session by
+// the rules that `options` choose (which resets the machine: a second blank frame, as after
+// the program's load) and, when that succeeded, prepares the run. The rate of the run becomes
+// the one in force: the table's, by program, for a program it gives one for, unless --rate
+// gave another, which wins as a rate the user sets after the load does. On failure the
+// machine, its session and `options` are left as they were.
+LoadResult loadForRun(HeadlessMachine& headless, RunnerOptions& options);
+
+// The same for an image already in memory, which `name` stands for.
+LoadResult loadImageForRun(HeadlessMachine& headless, std::span<const std::uint8_t> image,
+                           std::string_view name, RunnerOptions& options);
 
 enum class StopReason : std::uint8_t { limit, selfJump, keyWait, benchTime };
 

@@ -3,7 +3,7 @@
 #include "core/machine.hpp"
 #include "desktop_harness.hpp"
 #include "display/image_upkeep.hpp"
-#include "known_programs/program_file.hpp"
+#include "session/program_file.hpp"
 #include "testing/recording_presenter.hpp"
 #include "tests/support/drag_and_drop.hpp"
 #include "tests/support/fill_program.hpp"

@@ -3,7 +3,7 @@
 // its own X server and window manager.
 #include "core/machine.hpp"
 #include "display/image_upkeep.hpp"
-#include "known_programs/program_file.hpp"
+#include "session/program_file.hpp"
 #include "testing/recording_presenter.hpp"
 #include "tests/support/temporary_folder.hpp"
 #include "tests/support/x_session.hpp"

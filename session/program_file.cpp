@@ -1,4 +1,4 @@
-#include "known_programs/program_file.hpp"
+#include "session/program_file.hpp"
 
 #include "core/machine.hpp"
 #include "platform/system/read_file.hpp"
@@ -34,18 +34,29 @@ LoadOutcome loadOutcomeOf(platform::FileReadOutcome outcome) {
 
 } // namespace
 
+ProgramFile readProgramFile(std::string_view commandLinePath) {
+    ProgramFile file;
+    file.result.path = stripPathQuotes(commandLinePath);
+    if (file.result.path.empty()) {
+        file.result.outcome = LoadOutcome::emptyPath;
+        return file;
+    }
+    platform::FileContents contents = platform::readWholeFile(file.result.path, maxProgramSize);
+    file.result.outcome = loadOutcomeOf(contents.outcome);
+    if (contents.outcome == platform::FileReadOutcome::read) {
+        file.image = std::move(contents.bytes);
+        file.result.imageSize = file.image.size();
+    }
+    return file;
+}
+
 LoadResult loadProgram(Machine& machine, std::string_view commandLinePath) {
-    std::string path = stripPathQuotes(commandLinePath);
-    if (path.empty()) {
-        return LoadResult{LoadOutcome::emptyPath, std::move(path)};
-    }
     // The whole image is read aside first: memory changes only once the file has been read.
-    const platform::FileContents file = platform::readWholeFile(path, maxProgramSize);
-    if (file.outcome != platform::FileReadOutcome::read) {
-        return LoadResult{loadOutcomeOf(file.outcome), std::move(path)};
+    ProgramFile file = readProgramFile(commandLinePath);
+    if (file.result) {
+        placeProgramImage(machine, file.image);
     }
-    placeProgramImage(machine, file.bytes);
-    return LoadResult{LoadOutcome::loaded, std::move(path), file.bytes.size()};
+    return std::move(file.result);
 }
 
 } // namespace tinkerloom
