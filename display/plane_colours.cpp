@@ -15,10 +15,13 @@ void applyPlaneColours(Machine& machine) {
     }
 }
 
+PlaneColours planeColoursFor(Platform platform, const std::optional<PlaneColours>& colours) {
+    return colours.value_or(platformRow(platform).planeColours.value_or(standardPlaneColours));
+}
+
 void setPlaneColours(Machine& machine, const std::optional<PlaneColours>& colours) {
-    const std::optional<PlaneColours>& own = platformRow(machine.rules.platform).planeColours;
-    machine.planeColours = colours.value_or(own.value_or(standardPlaneColours));
-    if (own && !machine.megaMode) {
+    machine.planeColours = planeColoursFor(machine.rules.platform, colours);
+    if (hasPlaneColours(machine.rules.platform) && !machine.megaMode) {
         applyPlaneColours(machine);
         machine.presenter->uploadPalette();
     }

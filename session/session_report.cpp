@@ -21,7 +21,7 @@ SessionReport sessionReport(const ProgramSession& session) {
     report.choice = session.choice;
     report.rules = inForce.rules;
     report.tableRate = inForce.cpuHz;
-    report.planeColours = inForce.planeColours.value_or(xoChipPlaneColours);
+    report.planeColours = planeColoursFor(inForce.rules.platform, inForce.planeColours);
     report.coloursFromTable = inForce.planeColours.has_value();
     report.programTitle = inForce.programTitle;
     if (session.programLoaded && inForce.programTitle) {

@@ -4,7 +4,7 @@
 #include "core/machine_fields.hpp"
 #include "core/pacing.hpp"
 #include "core/rule_set.hpp"
-#include "known_programs/program_file.hpp"
+#include "session/program_file.hpp"
 #include "tests/support/machine_fixture.hpp"
 #include "tests/support/machine_state.hpp"
 #include "tests/support/roms.hpp"

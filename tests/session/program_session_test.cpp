@@ -203,8 +203,8 @@ TEST(ProgramSession, ByProgramAppliesTheTablesRateColoursAndTitleAndOneRuleSetRe
         EXPECT_EQ(report.rules, c.rules);
         EXPECT_EQ(rig.machine.cpuHz, c.tableRate.value_or(usersRate));
         EXPECT_EQ(report.tableRate, c.tableRate);
-        EXPECT_EQ(rig.machine.planeColours, c.colours.value_or(xoChipPlaneColours));
-        EXPECT_EQ(report.planeColours, c.colours.value_or(xoChipPlaneColours));
+        EXPECT_EQ(rig.machine.planeColours, c.colours.value_or(standardPlaneColours));
+        EXPECT_EQ(report.planeColours, c.colours.value_or(standardPlaneColours));
         EXPECT_EQ(report.coloursFromTable, c.colours.has_value());
         if (c.rules.platform == Platform::xoChip) {
             EXPECT_EQ(rig.shownPlaneColours(), *c.colours) << "the palette shows them at once";
@@ -218,8 +218,8 @@ TEST(ProgramSession, ByProgramAppliesTheTablesRateColoursAndTitleAndOneRuleSetRe
         EXPECT_EQ(rig.machine.rules, defaultRuleSet(Platform::xoChip));
         EXPECT_EQ(rig.machine.cpuHz, usersRate);
         EXPECT_EQ(after.tableRate, std::nullopt);
-        EXPECT_EQ(rig.machine.planeColours, xoChipPlaneColours);
-        EXPECT_EQ(rig.shownPlaneColours(), xoChipPlaneColours);
+        EXPECT_EQ(rig.machine.planeColours, standardPlaneColours);
+        EXPECT_EQ(rig.shownPlaneColours(), standardPlaneColours);
         EXPECT_FALSE(after.coloursFromTable);
         EXPECT_EQ(after.programTitle, std::nullopt);
         EXPECT_EQ(after.title, TitlePieces{});

@@ -14,6 +14,9 @@ struct Machine;
 // plane colours the palette takes them at once (and is transferred), and again at every
 // restore of the default palette. Reset and loading keep them.
 void setPlaneColours(Machine& machine, const std::optional<PlaneColours>& colours);
+// The plane colours that `colours` comes to under the rules of `platform`: `colours` itself,
+// else the platform's own, else the standard ones.
+PlaneColours planeColoursFor(Platform platform, const std::optional<PlaneColours>& colours);
 
 // Gives palette entries 0 to 3 the machine's plane colours when the rules in force have plane
 // colours; otherwise changes nothing. Called wherever the default palette is restored.
