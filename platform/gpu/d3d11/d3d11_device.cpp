@@ -61,8 +61,8 @@ private:
     bool refreshRateRead_ = false;
 };
 
-SwapChainObject* swapChainOf(const SwapChainRef& ref) {
-    return dynamic_cast<SwapChainObject*>(ref.get());
+SwapChainObject& swapChainOf(const SwapChainRef& ref) {
+    return dynamic_cast<SwapChainObject&>(*ref.get());
 }
 
 // DXGI would otherwise switch the window to full screen on Alt+Enter, behind the back of the
@@ -90,12 +90,17 @@ void Direct3d11GraphicsApi::preciseSleeps() {
     }
 }
 
-GpuStatus Direct3d11GraphicsApi::createDeviceAndSwapChain(WindowHandle window,
-                                                          const SwapChainDescription& description,
-                                                          SwapChainRef& swapChain,
-                                                          DeviceRef& device, ContextRef& context) {
+bool Direct3d11GraphicsApi::owns(const GpuObject& object) const {
+    return dynamic_cast<const D3dGpuObject*>(&object) != nullptr;
+}
+
+GpuStatus Direct3d11GraphicsApi::doCreateDeviceAndSwapChain(WindowHandle window,
+                                                            const SwapChainDescription& description,
+                                                            SwapChainRef& swapChain,
+                                                            DeviceRef& device,
+                                                            ContextRef& context) {
     const auto handle = static_cast<HWND>(window.native);
-    if (handle == nullptr || !IsWindow(handle)) {
+    if (!IsWindow(handle)) {
         return gpuNoWindow;
     }
     preciseSleeps();
@@ -128,16 +133,12 @@ GpuStatus Direct3d11GraphicsApi::createDeviceAndSwapChain(WindowHandle window,
     return gpuOk;
 }
 
-GpuStatus Direct3d11GraphicsApi::getBackBuffer(const SwapChainRef& swapChain,
-                                               TextureRef& backBuffer) {
-    SwapChainObject* chain = swapChainOf(swapChain);
-    if (chain == nullptr) {
-        return gpuInvalidArgument;
-    }
+GpuStatus Direct3d11GraphicsApi::doGetBackBuffer(const SwapChainRef& swapChain,
+                                                 TextureRef& backBuffer) {
     // Held as a resource, as every texture of this backend is.
     ComPtr<ID3D11Resource> buffer;
-    const HRESULT result = chain->com->GetBuffer(0, __uuidof(ID3D11Texture2D),
-                                                 reinterpret_cast<void**>(buffer.GetAddressOf()));
+    const HRESULT result = swapChainOf(swapChain).com->GetBuffer(
+        0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(buffer.GetAddressOf()));
     if (result != S_OK) {
         return static_cast<GpuStatus>(result);
     }
@@ -145,27 +146,24 @@ GpuStatus Direct3d11GraphicsApi::getBackBuffer(const SwapChainRef& swapChain,
     return gpuOk;
 }
 
-bool Direct3d11GraphicsApi::getClientRect(WindowHandle window, ClientRect& rect) {
+bool Direct3d11GraphicsApi::doGetClientRect(WindowHandle window, ClientRect& rect) {
     RECT client;
-    if (window.native == nullptr || !GetClientRect(static_cast<HWND>(window.native), &client)) {
+    if (!GetClientRect(static_cast<HWND>(window.native), &client)) {
         return false;
     }
     rect = ClientRect{client.left, client.top, client.right, client.bottom};
     return true;
 }
 
-GpuStatus Direct3d11GraphicsApi::present(const SwapChainRef& swapChain,
-                                         std::uint32_t syncInterval) {
-    SwapChainObject* chain = swapChainOf(swapChain);
-    if (chain == nullptr) {
-        return gpuInvalidArgument;
-    }
+GpuStatus Direct3d11GraphicsApi::doPresent(const SwapChainRef& swapChain,
+                                           std::uint32_t syncInterval) {
+    SwapChainObject& chain = swapChainOf(swapChain);
     // The layer's model of the presentation queue holds the caller where the driver does not
     // (Wine); where it does, the driver's own queue holds the caller first.
     const PresentPacer::Presentation paced =
-        chain->pacer.present(PresentPacer::Clock::now(), syncInterval, chain->currentRefreshRate());
+        chain.pacer.present(PresentPacer::Clock::now(), syncInterval, chain.currentRefreshRate());
     std::this_thread::sleep_until(paced.callerResumes);
-    const HRESULT result = chain->com->Present(syncInterval, 0);
+    const HRESULT result = chain.com->Present(syncInterval, 0);
     return result == DXGI_STATUS_OCCLUDED ? gpuOccluded : static_cast<GpuStatus>(result);
 }
 

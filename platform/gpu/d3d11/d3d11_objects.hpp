@@ -13,9 +13,12 @@ namespace tinkerloom::platform::d3d11 {
 
 using Microsoft::WRL::ComPtr;
 
+// What every object of this backend is, whatever its interface.
+class D3dGpuObject : public GpuObject {};
+
 // Not final: the swap chain adds its window and pacing.
 template <class Interface>
-class D3dObject : public GpuObject {
+class D3dObject : public D3dGpuObject {
 public:
     explicit D3dObject(ComPtr<Interface> object) : com(std::move(object)) {}
 
@@ -30,7 +33,7 @@ GpuRef<Kind> makeRef(ComPtr<Interface> object) {
 }
 
 // The interface behind a reference of this backend, borrowed for the call; null for an empty
-// or foreign one.
+// one (the interface hands the backend no foreign ones).
 template <class Interface, class Kind>
 Interface* interfaceOf(const GpuRef<Kind>& ref) {
     const auto* object = dynamic_cast<const D3dObject<Interface>*>(ref.get());

@@ -17,8 +17,11 @@ struct DeviceState {};
 struct ContextState {};
 struct RenderTargetState {};
 
+// What every object of this backend is, whatever its kind.
+struct GlGpuObject : GpuObject {};
+
 template <class State>
-struct GlObject final : GpuObject {
+struct GlObject final : GlGpuObject {
     GlObject(std::shared_ptr<DeviceCore> owner, std::shared_ptr<State> ownState)
         : core(std::move(owner)), state(std::move(ownState)) {}
     // Declared first, destroyed last: the state frees its names while the core still exists.
@@ -27,14 +30,15 @@ struct GlObject final : GpuObject {
 };
 
 // Compiled code belongs to no device.
-struct GlShaderCode final : GpuObject {
+struct GlShaderCode final : GlGpuObject {
     std::vector<std::byte> code;
 };
 
-// The object behind a reference if it is of this backend and kind, else null.
+// The object behind a reference that the interface has found to be this backend's; each kind
+// of reference holds one kind of object.
 template <class State, class Kind>
-GlObject<State>* objectOf(const GpuRef<Kind>& ref) {
-    return dynamic_cast<GlObject<State>*>(ref.get());
+GlObject<State>& objectOf(const GpuRef<Kind>& ref) {
+    return dynamic_cast<GlObject<State>&>(*ref.get());
 }
 
 template <class State, class Kind>

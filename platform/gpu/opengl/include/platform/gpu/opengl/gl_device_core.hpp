@@ -142,9 +142,6 @@ public:
     // swapped).
     GpuStatus swap(std::uint32_t syncInterval);
 
-    // How the driver is told the swap interval.
-    SwapControl swapControl() const { return swapControl_; }
-
     // The presentation queue of the window's swap chain, as the layer models it. It lives and
     // goes with the device, so a window made later never inherits it.
     PresentPacer pacer;
