@@ -8,8 +8,11 @@
 
 namespace tinkerloom::platform {
 
-struct FakeGraphicsApi::Object final : GpuObject {
-    Object(FakeGraphicsApi& owner, std::string name) : api(&owner), label(std::move(name)) {
+// One record for every kind of object; a texture's facts (the interface's GpuTexture) go
+// unused in the others.
+struct FakeGraphicsApi::Object final : GpuTexture {
+    Object(FakeGraphicsApi& owner, std::string name)
+        : GpuTexture({}, false), api(&owner), label(std::move(name)) {
         ++api->liveObjects_;
         api->objects_.push_back(this);
     }
@@ -25,12 +28,10 @@ struct FakeGraphicsApi::Object final : GpuObject {
 
     FakeGraphicsApi* api; // null once the fake is gone
     std::string label;
-    // Textures: the description, the contents as last transferred (rows packed tightly) and
-    // the mapping while mapped.
-    TextureDescription texture;
+    // Textures: the contents as last transferred (rows packed tightly) and the mapping while
+    // mapped.
     std::vector<std::byte> contents;
     std::vector<std::byte> mapping;
-    bool mapped = false;
     // Views: the texture they show. Code: the compiled bytes.
     const Object* viewed = nullptr;
     std::vector<std::byte> code;
@@ -224,6 +225,7 @@ GpuStatus FakeGraphicsApi::doGetBackBuffer(const SwapChainRef&, TextureRef& back
         return status;
     }
     backBuffer = make<TextureKind>("back buffer");
+    own(backBuffer.get())->backBuffer = true;
     return gpuOk;
 }
 
@@ -247,14 +249,11 @@ GpuStatus FakeGraphicsApi::doPresent(const SwapChainRef&, std::uint32_t syncInte
     return gpuOk;
 }
 
-GpuStatus FakeGraphicsApi::doCreateRenderTargetView(const DeviceRef&, const TextureRef& backBuffer,
+GpuStatus FakeGraphicsApi::doCreateRenderTargetView(const DeviceRef&, const TextureRef&,
                                                     RenderTargetRef& renderTarget) {
     const GpuStatus status = enter(Call::createRenderTargetView);
     if (status != gpuOk) {
         return status;
-    }
-    if (own(backBuffer.get())->label != "back buffer") {
-        return gpuInvalidArgument;
     }
     renderTarget = make<RenderTargetKind>("render target");
     return gpuOk;
@@ -298,7 +297,7 @@ GpuStatus FakeGraphicsApi::doCreateTexture(const DeviceRef&, const TextureDescri
     textureDescriptions[label] = description;
     texture = make<TextureKind>(label);
     Object* object = own(texture.get());
-    object->texture = description;
+    object->description = description;
     return gpuOk;
 }
 
@@ -311,10 +310,6 @@ FakeGraphicsApi::doCreateShaderResourceView(const DeviceRef&, const TextureRef& 
     const GpuStatus status = enter(Call::createShaderResourceView, label);
     if (status != gpuOk) {
         return status;
-    }
-    if (textureObject->texture.width == 0 || // not a made texture: the back buffer
-        description.dimension != textureObject->texture.dimension) {
-        return gpuInvalidArgument;
     }
     viewDescriptions[label] = description;
     view = make<ShaderResourceViewKind>(label);
@@ -515,17 +510,11 @@ GpuStatus FakeGraphicsApi::doMapDiscard(const ContextRef&, const TextureRef& tex
         return status;
     }
     Object* object = own(texture.get());
-    if (object->texture.width == 0) { // not a made texture: the back buffer
-        return gpuNotMappable;
-    }
-    if (object->mapped) {
-        return gpuAlreadyMapped;
-    }
     const std::uint32_t rowPitch =
-        object->texture.width * bytesPerTexel(object->texture.format) + rowPadding;
-    object->mapping.assign(mapsWithoutMemory ? 0 : std::size_t{rowPitch} * object->texture.height,
+        object->description.width * bytesPerTexel(object->description.format) + rowPadding;
+    object->mapping.assign(mapsWithoutMemory ? 0
+                                             : std::size_t{rowPitch} * object->description.height,
                            std::byte{0xCD});
-    object->mapped = true;
     mapping.data = mapsWithoutMemory ? nullptr : object->mapping.data();
     mapping.rowPitch = rowPitch;
     return gpuOk;
@@ -533,22 +522,17 @@ GpuStatus FakeGraphicsApi::doMapDiscard(const ContextRef&, const TextureRef& tex
 
 void FakeGraphicsApi::doUnmap(const ContextRef&, const TextureRef& texture) {
     Object* object = own(texture.get());
-    if (enter(Call::unmap, labelOf(texture.get())) != gpuOk || !object->mapped) {
-        return;
+    if (enter(Call::unmap, labelOf(texture.get())) != gpuOk || object->mapping.empty()) {
+        return; // a mapping handed out without memory: nothing was written
     }
-    if (object->mapping.empty()) { // handed out without memory: nothing was written
-        object->mapped = false;
-        return;
-    }
-    const std::size_t rowBytes =
-        static_cast<std::size_t>(object->texture.width) * bytesPerTexel(object->texture.format);
+    const std::size_t rowBytes = static_cast<std::size_t>(object->description.width) *
+                                 bytesPerTexel(object->description.format);
     const std::size_t rowPitch = rowBytes + rowPadding;
-    object->contents.resize(rowBytes * object->texture.height);
-    for (std::size_t row = 0; row < object->texture.height; ++row) {
+    object->contents.resize(rowBytes * object->description.height);
+    for (std::size_t row = 0; row < object->description.height; ++row) {
         std::memcpy(object->contents.data() + row * rowBytes,
                     object->mapping.data() + row * rowPitch, rowBytes);
     }
-    object->mapped = false;
 }
 
 void FakeGraphicsApi::doClearRenderTarget(const ContextRef&, const RenderTargetRef&,

@@ -48,6 +48,9 @@ GpuStatus GraphicsApi::createRenderTargetView(const DeviceRef& device, const Tex
     if (!usable(device) || !usable(backBuffer)) {
         return gpuInvalidArgument;
     }
+    if (!textureOf(backBuffer).backBuffer) {
+        return gpuUnsupported;
+    }
     return doCreateRenderTargetView(device, backBuffer, renderTarget);
 }
 
@@ -80,6 +83,12 @@ GpuStatus GraphicsApi::createShaderResourceView(const DeviceRef& device, const T
                                                 const ShaderResourceViewDescription& description,
                                                 ShaderResourceViewRef& view) {
     if (!usable(device) || !usable(texture)) {
+        return gpuInvalidArgument;
+    }
+    const GpuTexture& viewed = textureOf(texture);
+    if (viewed.backBuffer || description.dimension != viewed.description.dimension ||
+        (description.format != PixelFormat::unknown &&
+         description.format != viewed.description.format)) {
         return gpuInvalidArgument;
     }
     return doCreateShaderResourceView(device, texture, description, view);
@@ -205,13 +214,24 @@ GpuStatus GraphicsApi::mapDiscard(const ContextRef& context, const TextureRef& t
     if (!usable(context) || !usable(texture)) {
         return gpuInvalidArgument;
     }
-    return doMapDiscard(context, texture, mapping);
+    GpuTexture& mapped = textureOf(texture);
+    if (mapped.backBuffer) {
+        return gpuNotMappable;
+    }
+    if (mapped.mapped) {
+        return gpuAlreadyMapped;
+    }
+    const GpuStatus status = doMapDiscard(context, texture, mapping);
+    mapped.mapped = status == gpuOk;
+    return status;
 }
 
 void GraphicsApi::unmap(const ContextRef& context, const TextureRef& texture) {
-    if (usable(context) && usable(texture)) {
-        doUnmap(context, texture);
+    if (!usable(context) || !usable(texture) || !textureOf(texture).mapped) {
+        return;
     }
+    textureOf(texture).mapped = false;
+    doUnmap(context, texture);
 }
 
 void GraphicsApi::clearRenderTarget(const ContextRef& context, const RenderTargetRef& renderTarget,

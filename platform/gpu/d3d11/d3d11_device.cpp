@@ -35,12 +35,14 @@ double refreshRateOf(HWND window) {
     return mode.dmDisplayFrequency > 1 ? static_cast<double>(mode.dmDisplayFrequency) : 0.0;
 }
 
-// The swap chain, the window it shows in and the pacing of its presentations.
+// The swap chain, the window it shows in, its buffers' format and the pacing of its
+// presentations.
 class SwapChainObject final : public D3dObject<IDXGISwapChain> {
 public:
-    SwapChainObject(ComPtr<IDXGISwapChain> chain, HWND shownIn)
-        : D3dObject(std::move(chain)), window(shownIn) {}
+    SwapChainObject(ComPtr<IDXGISwapChain> chain, HWND shownIn, PixelFormat buffers)
+        : D3dObject(std::move(chain)), window(shownIn), format(buffers) {}
     HWND window;
+    PixelFormat format;
     PresentPacer pacer;
 
     // The refresh rate of the window's monitor, asked again once a second at most: asking the
@@ -91,7 +93,7 @@ void Direct3d11GraphicsApi::preciseSleeps() {
 }
 
 bool Direct3d11GraphicsApi::owns(const GpuObject& object) const {
-    return dynamic_cast<const D3dGpuObject*>(&object) != nullptr;
+    return dynamic_cast<const D3dOwned*>(&object) != nullptr;
 }
 
 GpuStatus Direct3d11GraphicsApi::doCreateDeviceAndSwapChain(WindowHandle window,
@@ -127,7 +129,8 @@ GpuStatus Direct3d11GraphicsApi::doCreateDeviceAndSwapChain(WindowHandle window,
         return static_cast<GpuStatus>(result);
     }
     keepAltEnterFromTheWindow(*chain.Get(), handle);
-    swapChain = SwapChainRef(std::make_unique<SwapChainObject>(std::move(chain), handle));
+    swapChain = SwapChainRef(
+        std::make_unique<SwapChainObject>(std::move(chain), handle, description.format));
     device = makeRef<DeviceKind>(std::move(madeDevice));
     context = makeRef<ContextKind>(std::move(madeContext));
     return gpuOk;
@@ -135,14 +138,19 @@ GpuStatus Direct3d11GraphicsApi::doCreateDeviceAndSwapChain(WindowHandle window,
 
 GpuStatus Direct3d11GraphicsApi::doGetBackBuffer(const SwapChainRef& swapChain,
                                                  TextureRef& backBuffer) {
+    const SwapChainObject& chain = swapChainOf(swapChain);
     // Held as a resource, as every texture of this backend is.
     ComPtr<ID3D11Resource> buffer;
-    const HRESULT result = swapChainOf(swapChain).com->GetBuffer(
-        0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(buffer.GetAddressOf()));
+    const HRESULT result = chain.com->GetBuffer(0, __uuidof(ID3D11Texture2D),
+                                                reinterpret_cast<void**>(buffer.GetAddressOf()));
     if (result != S_OK) {
         return static_cast<GpuStatus>(result);
     }
-    backBuffer = makeRef<TextureKind>(std::move(buffer));
+    // The swap chain handed out a two-dimensional texture, as it was asked.
+    D3D11_TEXTURE2D_DESC size{};
+    static_cast<ID3D11Texture2D*>(buffer.Get())->GetDesc(&size);
+    backBuffer = makeTextureRef(
+        std::move(buffer), {TextureDimension::twoD, size.Width, size.Height, chain.format}, true);
     return gpuOk;
 }
 

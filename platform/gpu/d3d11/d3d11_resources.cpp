@@ -16,7 +16,7 @@ GpuStatus Direct3d11GraphicsApi::doCreateRenderTargetView(const DeviceRef& devic
                                                           const TextureRef& backBuffer,
                                                           RenderTargetRef& renderTarget) {
     ID3D11Device* madeBy = interfaceOf<ID3D11Device>(device);
-    ID3D11Resource* buffer = interfaceOf<ID3D11Resource>(backBuffer);
+    ID3D11Resource* buffer = resourceOf(backBuffer);
     ComPtr<ID3D11RenderTargetView> view;
     const HRESULT result = madeBy->CreateRenderTargetView(buffer, nullptr, view.GetAddressOf());
     if (result != S_OK) {
@@ -99,7 +99,7 @@ GpuStatus Direct3d11GraphicsApi::doCreateTexture(const DeviceRef& device,
     if (result != S_OK) {
         return static_cast<GpuStatus>(result);
     }
-    texture = makeRef<TextureKind>(std::move(made));
+    texture = makeTextureRef(std::move(made), description, false);
     return gpuOk;
 }
 
@@ -107,7 +107,7 @@ GpuStatus Direct3d11GraphicsApi::doCreateShaderResourceView(
     const DeviceRef& device, const TextureRef& texture,
     const ShaderResourceViewDescription& description, ShaderResourceViewRef& view) {
     ID3D11Device* madeBy = interfaceOf<ID3D11Device>(device);
-    ID3D11Resource* resource = interfaceOf<ID3D11Resource>(texture);
+    ID3D11Resource* resource = resourceOf(texture);
     D3D11_SHADER_RESOURCE_VIEW_DESC viewDescription{};
     viewDescription.Format = dxgiFormat(description.format);
     if (description.dimension == TextureDimension::oneD) {
@@ -144,7 +144,7 @@ GpuStatus Direct3d11GraphicsApi::doCreateSamplerState(const DeviceRef& device,
 GpuStatus Direct3d11GraphicsApi::doMapDiscard(const ContextRef& context, const TextureRef& texture,
                                               MappedTexture& mapping) {
     ID3D11DeviceContext* on = interfaceOf<ID3D11DeviceContext>(context);
-    ID3D11Resource* resource = interfaceOf<ID3D11Resource>(texture);
+    ID3D11Resource* resource = resourceOf(texture);
     D3D11_MAPPED_SUBRESOURCE mapped{};
     const HRESULT result = on->Map(resource, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
     if (result != S_OK) {
@@ -156,7 +156,7 @@ GpuStatus Direct3d11GraphicsApi::doMapDiscard(const ContextRef& context, const T
 }
 
 void Direct3d11GraphicsApi::doUnmap(const ContextRef& context, const TextureRef& texture) {
-    interfaceOf<ID3D11DeviceContext>(context)->Unmap(interfaceOf<ID3D11Resource>(texture), 0);
+    interfaceOf<ID3D11DeviceContext>(context)->Unmap(resourceOf(texture), 0);
 }
 
 } // namespace tinkerloom::platform

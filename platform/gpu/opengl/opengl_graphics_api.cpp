@@ -114,7 +114,7 @@ OpenGlGraphicsApi::OpenGlGraphicsApi(OpenGlOptions options) : options_(options) 
 }
 
 bool OpenGlGraphicsApi::owns(const GpuObject& object) const {
-    return dynamic_cast<const GlGpuObject*>(&object) != nullptr;
+    return dynamic_cast<const GlOwned*>(&object) != nullptr;
 }
 
 GpuStatus OpenGlGraphicsApi::doCreateDeviceAndSwapChain(WindowHandle window,
@@ -141,12 +141,12 @@ GpuStatus OpenGlGraphicsApi::doGetBackBuffer(const SwapChainRef& swapChain,
     const std::shared_ptr<DeviceCore>& core = objectOf<SwapChainState>(swapChain).core;
     auto state = std::make_shared<TextureState>();
     state->core = core;
-    state->backBuffer = true;
     const auto [width, height] = core->framebufferSize();
     state->description.width = static_cast<std::uint32_t>(width);
     state->description.height = static_cast<std::uint32_t>(height);
     state->description.format = PixelFormat::red8Green8Blue8Alpha8;
-    backBuffer = makeRef<TextureState, TextureKind>(core, std::move(state));
+    const TextureDescription description = state->description;
+    backBuffer = makeRef<TextureState, TextureKind>(core, std::move(state), description, true);
     return gpuOk;
 }
 
@@ -181,9 +181,6 @@ GpuStatus OpenGlGraphicsApi::doCreateRenderTargetView(const DeviceRef& device,
     const std::shared_ptr<DeviceCore>& core = objectOf<DeviceState>(device).core;
     if (!madeBy<TextureState>(backBuffer, *core)) {
         return gpuInvalidArgument;
-    }
-    if (!objectOf<TextureState>(backBuffer).state->backBuffer) {
-        return gpuUnsupported; // the layer draws into the window only
     }
     renderTarget =
         makeRef<RenderTargetState, RenderTargetKind>(core, std::make_shared<RenderTargetState>());
@@ -265,7 +262,7 @@ GpuStatus OpenGlGraphicsApi::doCreateTexture(const DeviceRef& device,
     if (const GpuStatus status = core->takeErrors(); status != gpuOk) {
         return status;
     }
-    texture = makeRef<TextureState, TextureKind>(core, std::move(state));
+    texture = makeRef<TextureState, TextureKind>(core, std::move(state), description, false);
     return gpuOk;
 }
 
@@ -277,15 +274,8 @@ OpenGlGraphicsApi::doCreateShaderResourceView(const DeviceRef& device, const Tex
     if (!madeBy<TextureState>(texture, *core)) {
         return gpuInvalidArgument;
     }
-    const std::shared_ptr<TextureState>& textureState = objectOf<TextureState>(texture).state;
-    const TextureDescription& textureDescription = textureState->description;
-    if (description.dimension != textureDescription.dimension ||
-        (description.format != PixelFormat::unknown &&
-         description.format != textureDescription.format)) {
-        return gpuInvalidArgument;
-    }
     auto state = std::make_shared<ViewState>();
-    state->texture = textureState;
+    state->texture = objectOf<TextureState>(texture).state;
     state->description = description;
     view = makeRef<ViewState, ShaderResourceViewKind>(core, std::move(state));
     return gpuOk;
@@ -475,13 +465,6 @@ GpuStatus OpenGlGraphicsApi::doMapDiscard(const ContextRef& context, const Textu
         return gpuInvalidArgument;
     }
     TextureState& state = *objectOf<TextureState>(texture).state;
-    if (state.cpuCopy.empty()) { // the back buffer
-        return gpuNotMappable;
-    }
-    if (state.mapped) {
-        return gpuAlreadyMapped;
-    }
-    state.mapped = true;
     mapping.data = state.cpuCopy.data();
     mapping.rowPitch = state.description.width * bytesPerTexel(state.description.format);
     return gpuOk;
@@ -489,12 +472,9 @@ GpuStatus OpenGlGraphicsApi::doMapDiscard(const ContextRef& context, const Textu
 
 void OpenGlGraphicsApi::doUnmap(const ContextRef& context, const TextureRef& texture) {
     DeviceCore& core = coreOf<ContextState>(context);
-    TextureState& state = *objectOf<TextureState>(texture).state;
-    if (!madeBy<TextureState>(texture, core) || !state.mapped) {
-        return;
+    if (madeBy<TextureState>(texture, core)) {
+        core.upload(*objectOf<TextureState>(texture).state);
     }
-    state.mapped = false;
-    core.upload(state);
 }
 
 void OpenGlGraphicsApi::doClearRenderTarget(const ContextRef& context,

@@ -2,7 +2,9 @@
 // arguments before a backend sees them (platform/gpu/graphics_api.hpp), so the checks are
 // proven here once, on every backend through the picture contract's adaptors: a refused call
 // gives its status and leaves its out reference as it was, and a call on a context that is not
-// the device's, or on a slot the layer does not have, changes nothing that is shown.
+// the device's, or on a slot the layer does not have, changes nothing that is shown. What the
+// interface checks a texture against, whether it is a back buffer and whether it is mapped, is
+// each backend's GpuTexture.
 //
 // A backend's test program includes this file beside picture_contract.hpp and instantiates the
 // suite with the same adaptor.
@@ -130,6 +132,39 @@ inline std::vector<RefusedCall> refusedCalls() {
                  return api.createRenderTargetView(renderer.device, {}, out);
              });
          }},
+        {"a render target on a texture that is not a back buffer",
+         [](GraphicsApi& api, Renderer& renderer) {
+             return refusal<RenderTargetKind>([&](RenderTargetRef& out) {
+                 return api.createRenderTargetView(renderer.device, renderer.imageTexture, out);
+             });
+         },
+         gpuUnsupported},
+        {"a view of a back buffer",
+         [](GraphicsApi& api, Renderer& renderer) {
+             TextureRef backBuffer;
+             EXPECT_EQ(api.getBackBuffer(renderer.swapChain, backBuffer), gpuOk);
+             return refusal<ShaderResourceViewKind>([&](ShaderResourceViewRef& out) {
+                 return api.createShaderResourceView(
+                     renderer.device, backBuffer,
+                     {PixelFormat::red8Green8Blue8Alpha8, TextureDimension::twoD}, out);
+             });
+         }},
+        {"a view in another dimension than its texture's",
+         [](GraphicsApi& api, Renderer& renderer) {
+             return refusal<ShaderResourceViewKind>([&](ShaderResourceViewRef& out) {
+                 return api.createShaderResourceView(
+                     renderer.device, renderer.imageTexture,
+                     {PixelFormat::blue8Green8Red8Alpha8, TextureDimension::oneD}, out);
+             });
+         }},
+        {"a view in another format than its texture's",
+         [](GraphicsApi& api, Renderer& renderer) {
+             return refusal<ShaderResourceViewKind>([&](ShaderResourceViewRef& out) {
+                 return api.createShaderResourceView(
+                     renderer.device, renderer.imageTexture,
+                     {PixelFormat::red8Green8Blue8Alpha8, TextureDimension::twoD}, out);
+             });
+         }},
         {"a view of a texture no backend made",
          [](GraphicsApi& api, Renderer& renderer) {
              return refusal<ShaderResourceViewKind>([&](ShaderResourceViewRef& out) {
@@ -181,6 +216,26 @@ inline std::vector<RefusedCall> refusedCalls() {
                  api.mapDiscard(foreignRef<ContextKind>(), renderer.imageTexture, mapping);
              return Refusal{status, mapping.data == nullptr && mapping.rowPitch == 0};
          }},
+        {"a mapping of a back buffer",
+         [](GraphicsApi& api, Renderer& renderer) {
+             TextureRef backBuffer;
+             EXPECT_EQ(api.getBackBuffer(renderer.swapChain, backBuffer), gpuOk);
+             MappedTexture mapping;
+             const GpuStatus status = api.mapDiscard(renderer.context, backBuffer, mapping);
+             return Refusal{status, mapping.data == nullptr && mapping.rowPitch == 0};
+         },
+         gpuNotMappable},
+        {"a second mapping before the unmap",
+         [](GraphicsApi& api, Renderer& renderer) {
+             MappedTexture first;
+             EXPECT_EQ(api.mapDiscard(renderer.context, renderer.imageTexture, first), gpuOk);
+             MappedTexture second;
+             const GpuStatus status =
+                 api.mapDiscard(renderer.context, renderer.imageTexture, second);
+             api.unmap(renderer.context, renderer.imageTexture);
+             return Refusal{status, second.data == nullptr && second.rowPitch == 0};
+         },
+         gpuAlreadyMapped},
         {"a presentation on an empty swap chain",
          [](GraphicsApi& api, Renderer&) {
              return Refusal{api.present({}, 0), true};

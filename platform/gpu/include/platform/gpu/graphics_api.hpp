@@ -10,12 +10,14 @@
 // The public operations check what every backend would refuse alike, here and only here, and
 // hand the rest to the backend's protected `do` operation of the same name: a backend is
 // called only with references that are its own (objects to bind may be empty) and with
-// descriptions the interface accepts, and says only what it does differently.
+// descriptions the interface accepts, and says only what it does differently. Every texture a
+// backend makes is a GpuTexture (gpu_texture.hpp), whose mapping the interface keeps.
 #pragma once
 
 #include "platform/gpu/gpu_descriptions.hpp"
 #include "platform/gpu/gpu_ref.hpp"
 #include "platform/gpu/gpu_status.hpp"
+#include "platform/gpu/gpu_texture.hpp"
 #include "platform/window_handle.hpp"
 
 #include <array>
@@ -57,6 +59,8 @@ public:
 
     // --- Objects made by the device --------------------------------------------------------
 
+    // gpuUnsupported for a texture other than a back buffer: the layer draws into the window
+    // only.
     GpuStatus createRenderTargetView(const DeviceRef& device, const TextureRef& backBuffer,
                                      RenderTargetRef& renderTarget);
     // At least one byte; the initial data, when given, holds the whole buffer.
@@ -68,6 +72,8 @@ public:
     // texel each way, one row for 1D, in a known format.
     GpuStatus createTexture(const DeviceRef& device, const TextureDescription& description,
                             TextureRef& texture);
+    // Of a texture the device made (not a back buffer), in its dimension and, unless unknown,
+    // its format.
     GpuStatus createShaderResourceView(const DeviceRef& device, const TextureRef& texture,
                                        const ShaderResourceViewDescription& description,
                                        ShaderResourceViewRef& view);
@@ -117,9 +123,11 @@ public:
     // --- Work on the immediate context -----------------------------------------------------
 
     // Maps the whole texture for writing; the earlier contents are discarded. What is written
-    // is in force after unmap and seen by the following draw.
+    // is in force after unmap and seen by the following draw. gpuNotMappable for a back
+    // buffer, gpuAlreadyMapped before the unmap of the previous mapping.
     GpuStatus mapDiscard(const ContextRef& context, const TextureRef& texture,
                          MappedTexture& mapping);
+    // Nothing for a texture that is not mapped.
     void unmap(const ContextRef& context, const TextureRef& texture);
     void clearRenderTarget(const ContextRef& context, const RenderTargetRef& renderTarget,
                            const std::array<float, 4>& colour);
@@ -197,6 +205,10 @@ private:
     template <class Kind>
     bool usable(const GpuRef<Kind>& ref) const {
         return ref && owns(*ref.get());
+    }
+    // The texture behind a reference the interface has found usable.
+    static GpuTexture& textureOf(const TextureRef& texture) {
+        return dynamic_cast<GpuTexture&>(*texture.get());
     }
     // The object to bind as the backend receives it: itself, or an empty reference for a
     // foreign one, which unbinds as an empty one does.

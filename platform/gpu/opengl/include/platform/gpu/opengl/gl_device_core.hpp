@@ -33,10 +33,8 @@ class DeviceCore;
 struct TextureState {
     std::weak_ptr<DeviceCore> core;
     unsigned int name = 0; // 0 for the back buffer
-    bool backBuffer = false;
     TextureDescription description;
     std::vector<std::byte> cpuCopy; // what a discarding map hands out
-    bool mapped = false;
     ~TextureState();
 };
 
