@@ -8,8 +8,11 @@
 
 namespace tinkerloom::platform {
 
-struct FakeGraphicsApi::Object final : GpuObject {
-    Object(FakeGraphicsApi& owner, std::string name) : api(&owner), label(std::move(name)) {
+// One record for every kind of object; a texture's facts (the interface's GpuTexture) go
+// unused in the others.
+struct FakeGraphicsApi::Object final : GpuTexture {
+    Object(FakeGraphicsApi& owner, std::string name)
+        : GpuTexture({}, false), api(&owner), label(std::move(name)) {
         ++api->liveObjects_;
         api->objects_.push_back(this);
     }
@@ -25,12 +28,10 @@ struct FakeGraphicsApi::Object final : GpuObject {
 
     FakeGraphicsApi* api; // null once the fake is gone
     std::string label;
-    // Textures: the description, the contents as last transferred (rows packed tightly) and
-    // the mapping while mapped.
-    TextureDescription texture;
+    // Textures: the contents as last transferred (rows packed tightly) and the mapping while
+    // mapped.
     std::vector<std::byte> contents;
     std::vector<std::byte> mapping;
-    bool mapped = false;
     // Views: the texture they show. Code: the compiled bytes.
     const Object* viewed = nullptr;
     std::vector<std::byte> code;
@@ -195,10 +196,14 @@ std::vector<std::byte> FakeGraphicsApi::textureContents(const TextureRef& textur
     return object == nullptr ? std::vector<std::byte>{} : object->contents;
 }
 
-GpuStatus FakeGraphicsApi::createDeviceAndSwapChain(WindowHandle window,
-                                                    const SwapChainDescription& description,
-                                                    SwapChainRef& swapChain, DeviceRef& device,
-                                                    ContextRef& context) {
+bool FakeGraphicsApi::owns(const GpuObject& object) const {
+    return own(&object) != nullptr;
+}
+
+GpuStatus FakeGraphicsApi::doCreateDeviceAndSwapChain(WindowHandle window,
+                                                      const SwapChainDescription& description,
+                                                      SwapChainRef& swapChain, DeviceRef& device,
+                                                      ContextRef& context) {
     const GpuStatus status = enter(Call::createDeviceAndSwapChain);
     if (status != gpuOk) {
         return status;
@@ -214,19 +219,17 @@ GpuStatus FakeGraphicsApi::createDeviceAndSwapChain(WindowHandle window,
     return gpuOk;
 }
 
-GpuStatus FakeGraphicsApi::getBackBuffer(const SwapChainRef& swapChain, TextureRef& backBuffer) {
+GpuStatus FakeGraphicsApi::doGetBackBuffer(const SwapChainRef&, TextureRef& backBuffer) {
     const GpuStatus status = enter(Call::getBackBuffer);
     if (status != gpuOk) {
         return status;
     }
-    if (own(swapChain.get()) == nullptr) {
-        return gpuInvalidArgument;
-    }
     backBuffer = make<TextureKind>("back buffer");
+    own(backBuffer.get())->backBuffer = true;
     return gpuOk;
 }
 
-bool FakeGraphicsApi::getClientRect(WindowHandle window, ClientRect& rect) {
+bool FakeGraphicsApi::doGetClientRect(WindowHandle window, ClientRect& rect) {
     const GpuStatus status = enter(Call::getClientRect);
     if (status != gpuOk || clientRectFails || window.native != this->window().native) {
         return false;
@@ -235,11 +238,8 @@ bool FakeGraphicsApi::getClientRect(WindowHandle window, ClientRect& rect) {
     return true;
 }
 
-GpuStatus FakeGraphicsApi::present(const SwapChainRef& swapChain, std::uint32_t syncInterval) {
+GpuStatus FakeGraphicsApi::doPresent(const SwapChainRef&, std::uint32_t syncInterval) {
     const GpuStatus status = enter(Call::present, std::to_string(syncInterval));
-    if (own(swapChain.get()) == nullptr) {
-        return gpuInvalidArgument;
-    }
     if (status != gpuOk) {
         return status;
     }
@@ -249,86 +249,67 @@ GpuStatus FakeGraphicsApi::present(const SwapChainRef& swapChain, std::uint32_t 
     return gpuOk;
 }
 
-GpuStatus FakeGraphicsApi::createRenderTargetView(const DeviceRef& device,
-                                                  const TextureRef& backBuffer,
-                                                  RenderTargetRef& renderTarget) {
+GpuStatus FakeGraphicsApi::doCreateRenderTargetView(const DeviceRef&, const TextureRef&,
+                                                    RenderTargetRef& renderTarget) {
     const GpuStatus status = enter(Call::createRenderTargetView);
     if (status != gpuOk) {
         return status;
-    }
-    const Object* buffer = own(backBuffer.get());
-    if (own(device.get()) == nullptr || buffer == nullptr || buffer->label != "back buffer") {
-        return gpuInvalidArgument;
     }
     renderTarget = make<RenderTargetKind>("render target");
     return gpuOk;
 }
 
-GpuStatus FakeGraphicsApi::createBuffer(const DeviceRef& device,
-                                        const BufferDescription& description,
-                                        std::span<const std::byte> initialData, BufferRef& buffer) {
+GpuStatus FakeGraphicsApi::doCreateBuffer(const DeviceRef&, const BufferDescription& description,
+                                          std::span<const std::byte> initialData,
+                                          BufferRef& buffer) {
     const std::string label = "buffer " + std::to_string(description.byteWidth) + " bytes";
     const GpuStatus status = enter(Call::createBuffer, label);
     if (status != gpuOk) {
         return status;
     }
-    if (own(device.get()) == nullptr || initialData.size() < description.byteWidth) {
-        return gpuInvalidArgument;
-    }
     lastBufferDescription = description;
-    lastBufferData.assign(initialData.begin(), initialData.begin() + description.byteWidth);
+    // Without initial data the buffer's contents are undefined; the fake keeps none.
+    lastBufferData.assign(initialData.begin(), initialData.empty()
+                                                   ? initialData.end()
+                                                   : initialData.begin() + description.byteWidth);
     buffer = make<BufferKind>(label);
     return gpuOk;
 }
 
-GpuStatus FakeGraphicsApi::createBlendState(const DeviceRef& device, BlendDescription description,
-                                            BlendStateRef& blendState) {
+GpuStatus FakeGraphicsApi::doCreateBlendState(const DeviceRef&, BlendDescription description,
+                                              BlendStateRef& blendState) {
     const GpuStatus status = enter(Call::createBlendState);
     if (status != gpuOk) {
         return status;
-    }
-    if (own(device.get()) == nullptr) {
-        return gpuInvalidArgument;
     }
     lastBlendDescription = description;
     blendState = make<BlendStateKind>("blend state");
     return gpuOk;
 }
 
-GpuStatus FakeGraphicsApi::createTexture(const DeviceRef& device,
-                                         const TextureDescription& description,
-                                         TextureRef& texture) {
+GpuStatus FakeGraphicsApi::doCreateTexture(const DeviceRef&, const TextureDescription& description,
+                                           TextureRef& texture) {
     const std::string label = textureName(description);
     const GpuStatus status = enter(Call::createTexture, label);
     if (status != gpuOk) {
         return status;
     }
-    if (own(device.get()) == nullptr || description.width == 0 || description.height == 0 ||
-        bytesPerTexel(description.format) == 0 ||
-        (description.dimension == TextureDimension::oneD && description.height != 1)) {
-        return gpuInvalidArgument;
-    }
     textureDescriptions[label] = description;
     texture = make<TextureKind>(label);
     Object* object = own(texture.get());
-    object->texture = description;
+    object->description = description;
     return gpuOk;
 }
 
 GpuStatus
-FakeGraphicsApi::createShaderResourceView(const DeviceRef& device, const TextureRef& texture,
-                                          const ShaderResourceViewDescription& description,
-                                          ShaderResourceViewRef& view) {
+FakeGraphicsApi::doCreateShaderResourceView(const DeviceRef&, const TextureRef& texture,
+                                            const ShaderResourceViewDescription& description,
+                                            ShaderResourceViewRef& view) {
     const Object* textureObject = own(texture.get());
     const std::string label = "view of " + labelOf(texture.get());
     const GpuStatus status = enter(Call::createShaderResourceView, label);
     if (status != gpuOk) {
         return status;
-    }
-    if (own(device.get()) == nullptr || textureObject == nullptr ||
-        textureObject->texture.width == 0 || // not a made texture: the back buffer
-        description.dimension != textureObject->texture.dimension) {
-        return gpuInvalidArgument;
     }
     viewDescriptions[label] = description;
     view = make<ShaderResourceViewKind>(label);
@@ -336,58 +317,52 @@ FakeGraphicsApi::createShaderResourceView(const DeviceRef& device, const Texture
     return gpuOk;
 }
 
-GpuStatus FakeGraphicsApi::createSamplerState(const DeviceRef& device,
-                                              SamplerDescription description,
-                                              SamplerStateRef& sampler) {
+GpuStatus FakeGraphicsApi::doCreateSamplerState(const DeviceRef&, SamplerDescription description,
+                                                SamplerStateRef& sampler) {
     const GpuStatus status = enter(Call::createSamplerState);
     if (status != gpuOk) {
         return status;
-    }
-    if (own(device.get()) == nullptr) {
-        return gpuInvalidArgument;
     }
     lastSamplerDescription = description;
     sampler = make<SamplerStateKind>("sampler");
     return gpuOk;
 }
 
-GpuStatus FakeGraphicsApi::createVertexShader(const DeviceRef& device,
-                                              std::span<const std::byte> code,
-                                              VertexShaderRef& shader) {
+GpuStatus FakeGraphicsApi::doCreateVertexShader(const DeviceRef&, std::span<const std::byte> code,
+                                                VertexShaderRef& shader) {
     const GpuStatus status = enter(Call::createVertexShader);
     if (status != gpuOk) {
         return status;
     }
-    if (own(device.get()) == nullptr || !textOf(code).starts_with(fakeCodeHeader)) {
+    if (!textOf(code).starts_with(fakeCodeHeader)) {
         return gpuShaderRejected;
     }
     shader = make<VertexShaderKind>("vertex shader");
     return gpuOk;
 }
 
-GpuStatus FakeGraphicsApi::createPixelShader(const DeviceRef& device,
-                                             std::span<const std::byte> code,
-                                             PixelShaderRef& shader) {
+GpuStatus FakeGraphicsApi::doCreatePixelShader(const DeviceRef&, std::span<const std::byte> code,
+                                               PixelShaderRef& shader) {
     const GpuStatus status = enter(Call::createPixelShader);
     if (status != gpuOk) {
         return status;
     }
-    if (own(device.get()) == nullptr || !textOf(code).starts_with(fakeCodeHeader)) {
+    if (!textOf(code).starts_with(fakeCodeHeader)) {
         return gpuShaderRejected;
     }
     shader = make<PixelShaderKind>("pixel shader");
     return gpuOk;
 }
 
-GpuStatus FakeGraphicsApi::createInputLayout(const DeviceRef& device,
-                                             std::span<const VertexElement> elements,
-                                             std::span<const std::byte> vertexShaderCode,
-                                             InputLayoutRef& layout) {
+GpuStatus FakeGraphicsApi::doCreateInputLayout(const DeviceRef&,
+                                               std::span<const VertexElement> elements,
+                                               std::span<const std::byte> vertexShaderCode,
+                                               InputLayoutRef& layout) {
     const GpuStatus status = enter(Call::createInputLayout);
     if (status != gpuOk) {
         return status;
     }
-    if (own(device.get()) == nullptr || !textOf(vertexShaderCode).starts_with(fakeCodeHeader)) {
+    if (!textOf(vertexShaderCode).starts_with(fakeCodeHeader)) {
         return gpuInvalidArgument;
     }
     lastInputLayout.clear();
@@ -403,11 +378,11 @@ GpuStatus FakeGraphicsApi::createInputLayout(const DeviceRef& device,
     return gpuOk;
 }
 
-GpuStatus FakeGraphicsApi::compileShaderFromFile(const std::filesystem::path& file,
-                                                 std::span<const ShaderMacro> macros,
-                                                 std::string_view entryPoint,
-                                                 std::string_view profile, ShaderCodeRef& code,
-                                                 std::string& firstError) {
+GpuStatus FakeGraphicsApi::doCompileShaderFromFile(const std::filesystem::path& file,
+                                                   std::span<const ShaderMacro> macros,
+                                                   std::string_view entryPoint,
+                                                   std::string_view profile, ShaderCodeRef& code,
+                                                   std::string& firstError) {
     const GpuStatus status = enter(Call::compileShaderFromFile, std::string(entryPoint));
     compiles.push_back(
         {file, {macros.begin(), macros.end()}, std::string(entryPoint), std::string(profile)});
@@ -438,84 +413,80 @@ GpuStatus FakeGraphicsApi::compileShaderFromFile(const std::filesystem::path& fi
     return gpuOk;
 }
 
-std::span<const std::byte> FakeGraphicsApi::shaderCode(const ShaderCodeRef& code) {
+std::span<const std::byte> FakeGraphicsApi::doShaderCode(const ShaderCodeRef& code) {
     enter(Call::shaderCode, labelOf(code.get()));
-    const Object* object = own(code.get());
-    return object == nullptr ? std::span<const std::byte>{} : object->code;
+    return own(code.get())->code;
 }
 
-void FakeGraphicsApi::setRenderTarget(const ContextRef& context,
-                                      const RenderTargetRef& renderTarget) {
-    if (enter(Call::setRenderTarget) != gpuOk || own(context.get()) == nullptr) {
+void FakeGraphicsApi::doSetRenderTarget(const ContextRef&, const RenderTargetRef& renderTarget) {
+    if (enter(Call::setRenderTarget) != gpuOk) {
         return;
     }
     renderTarget_ = own(renderTarget.get());
     bound.renderTarget = labelOf(renderTarget.get());
 }
 
-void FakeGraphicsApi::setViewport(const ContextRef& context, const Viewport& viewport) {
-    if (enter(Call::setViewport) != gpuOk || own(context.get()) == nullptr) {
+void FakeGraphicsApi::doSetViewport(const ContextRef&, const Viewport& viewport) {
+    if (enter(Call::setViewport) != gpuOk) {
         return;
     }
     bound.viewport = viewport;
     bound.viewportSet = true;
 }
 
-void FakeGraphicsApi::setBlendState(const ContextRef& context, const BlendStateRef& blendState) {
-    if (enter(Call::setBlendState) != gpuOk || own(context.get()) == nullptr) {
+void FakeGraphicsApi::doSetBlendState(const ContextRef&, const BlendStateRef& blendState) {
+    if (enter(Call::setBlendState) != gpuOk) {
         return;
     }
     bound.blendState = labelOf(blendState.get());
 }
 
-void FakeGraphicsApi::setPixelShaderResource(const ContextRef& context, std::uint32_t slot,
-                                             const ShaderResourceViewRef& view) {
+void FakeGraphicsApi::doSetPixelShaderResource(const ContextRef&, std::uint32_t slot,
+                                               const ShaderResourceViewRef& view) {
     if (enter(Call::setPixelShaderResource, std::to_string(slot) + " " + labelOf(view.get())) !=
-            gpuOk ||
-        own(context.get()) == nullptr || slot >= shaderResources_.size()) {
+        gpuOk) {
         return;
     }
     shaderResources_[slot] = own(view.get());
     bound.pixelShaderResources[slot] = labelOf(view.get());
 }
 
-void FakeGraphicsApi::setPixelShaderSampler(const ContextRef& context, std::uint32_t slot,
-                                            const SamplerStateRef& sampler) {
-    if (enter(Call::setPixelShaderSampler, std::to_string(slot)) != gpuOk ||
-        own(context.get()) == nullptr || slot != 0) {
+void FakeGraphicsApi::doSetPixelShaderSampler(const ContextRef&, std::uint32_t slot,
+                                              const SamplerStateRef& sampler) {
+    // The fake keeps slot 0's sampler, the only one the Renderer binds.
+    if (enter(Call::setPixelShaderSampler, std::to_string(slot)) != gpuOk || slot != 0) {
         return;
     }
     bound.pixelShaderSampler = labelOf(sampler.get());
 }
 
-void FakeGraphicsApi::setVertexShader(const ContextRef& context, const VertexShaderRef& shader) {
-    if (enter(Call::setVertexShader) != gpuOk || own(context.get()) == nullptr) {
+void FakeGraphicsApi::doSetVertexShader(const ContextRef&, const VertexShaderRef& shader) {
+    if (enter(Call::setVertexShader) != gpuOk) {
         return;
     }
     vertexShader_ = own(shader.get());
     bound.vertexShader = labelOf(shader.get());
 }
 
-void FakeGraphicsApi::setPixelShader(const ContextRef& context, const PixelShaderRef& shader) {
-    if (enter(Call::setPixelShader) != gpuOk || own(context.get()) == nullptr) {
+void FakeGraphicsApi::doSetPixelShader(const ContextRef&, const PixelShaderRef& shader) {
+    if (enter(Call::setPixelShader) != gpuOk) {
         return;
     }
     pixelShader_ = own(shader.get());
     bound.pixelShader = labelOf(shader.get());
 }
 
-void FakeGraphicsApi::setInputLayout(const ContextRef& context, const InputLayoutRef& layout) {
-    if (enter(Call::setInputLayout) != gpuOk || own(context.get()) == nullptr) {
+void FakeGraphicsApi::doSetInputLayout(const ContextRef&, const InputLayoutRef& layout) {
+    if (enter(Call::setInputLayout) != gpuOk) {
         return;
     }
     inputLayout_ = own(layout.get());
     bound.inputLayout = labelOf(layout.get());
 }
 
-void FakeGraphicsApi::setVertexBuffer(const ContextRef& context, std::uint32_t slot,
-                                      const BufferRef& buffer, std::uint32_t stride,
-                                      std::uint32_t offset) {
-    if (enter(Call::setVertexBuffer) != gpuOk || own(context.get()) == nullptr || slot != 0) {
+void FakeGraphicsApi::doSetVertexBuffer(const ContextRef&, const BufferRef& buffer,
+                                        std::uint32_t stride, std::uint32_t offset) {
+    if (enter(Call::setVertexBuffer) != gpuOk) {
         return;
     }
     vertexBuffer_ = own(buffer.get());
@@ -524,66 +495,49 @@ void FakeGraphicsApi::setVertexBuffer(const ContextRef& context, std::uint32_t s
     bound.vertexOffset = offset;
 }
 
-void FakeGraphicsApi::setPrimitiveTopology(const ContextRef& context, PrimitiveTopology topology) {
-    if (enter(Call::setPrimitiveTopology) != gpuOk || own(context.get()) == nullptr) {
+void FakeGraphicsApi::doSetPrimitiveTopology(const ContextRef&, PrimitiveTopology topology) {
+    if (enter(Call::setPrimitiveTopology) != gpuOk) {
         return;
     }
     bound.topology = topology;
     bound.topologySet = true;
 }
 
-GpuStatus FakeGraphicsApi::mapDiscard(const ContextRef& context, const TextureRef& texture,
-                                      MappedTexture& mapping) {
+GpuStatus FakeGraphicsApi::doMapDiscard(const ContextRef&, const TextureRef& texture,
+                                        MappedTexture& mapping) {
     const GpuStatus status = enter(Call::mapDiscard, labelOf(texture.get()));
     if (status != gpuOk) {
         return status;
     }
     Object* object = own(texture.get());
-    if (own(context.get()) == nullptr || object == nullptr) {
-        return gpuInvalidArgument;
-    }
-    if (object->texture.width == 0) { // not a made texture: the back buffer
-        return gpuNotMappable;
-    }
-    if (object->mapped) {
-        return gpuAlreadyMapped;
-    }
     const std::uint32_t rowPitch =
-        object->texture.width * bytesPerTexel(object->texture.format) + rowPadding;
-    object->mapping.assign(mapsWithoutMemory ? 0 : std::size_t{rowPitch} * object->texture.height,
+        object->description.width * bytesPerTexel(object->description.format) + rowPadding;
+    object->mapping.assign(mapsWithoutMemory ? 0
+                                             : std::size_t{rowPitch} * object->description.height,
                            std::byte{0xCD});
-    object->mapped = true;
     mapping.data = mapsWithoutMemory ? nullptr : object->mapping.data();
     mapping.rowPitch = rowPitch;
     return gpuOk;
 }
 
-void FakeGraphicsApi::unmap(const ContextRef& context, const TextureRef& texture) {
+void FakeGraphicsApi::doUnmap(const ContextRef&, const TextureRef& texture) {
     Object* object = own(texture.get());
-    if (enter(Call::unmap, labelOf(texture.get())) != gpuOk || own(context.get()) == nullptr ||
-        object == nullptr || !object->mapped) {
-        return;
+    if (enter(Call::unmap, labelOf(texture.get())) != gpuOk || object->mapping.empty()) {
+        return; // a mapping handed out without memory: nothing was written
     }
-    if (object->mapping.empty()) { // handed out without memory: nothing was written
-        object->mapped = false;
-        return;
-    }
-    const std::size_t rowBytes =
-        static_cast<std::size_t>(object->texture.width) * bytesPerTexel(object->texture.format);
+    const std::size_t rowBytes = static_cast<std::size_t>(object->description.width) *
+                                 bytesPerTexel(object->description.format);
     const std::size_t rowPitch = rowBytes + rowPadding;
-    object->contents.resize(rowBytes * object->texture.height);
-    for (std::size_t row = 0; row < object->texture.height; ++row) {
+    object->contents.resize(rowBytes * object->description.height);
+    for (std::size_t row = 0; row < object->description.height; ++row) {
         std::memcpy(object->contents.data() + row * rowBytes,
                     object->mapping.data() + row * rowPitch, rowBytes);
     }
-    object->mapped = false;
 }
 
-void FakeGraphicsApi::clearRenderTarget(const ContextRef& context,
-                                        const RenderTargetRef& renderTarget,
-                                        const std::array<float, 4>& colour) {
-    if (enter(Call::clearRenderTarget) != gpuOk || own(context.get()) == nullptr ||
-        own(renderTarget.get()) == nullptr) {
+void FakeGraphicsApi::doClearRenderTarget(const ContextRef&, const RenderTargetRef&,
+                                          const std::array<float, 4>& colour) {
+    if (enter(Call::clearRenderTarget) != gpuOk) {
         return;
     }
     // A clear starts a new picture: whatever was drawn before is covered.
@@ -592,11 +546,10 @@ void FakeGraphicsApi::clearRenderTarget(const ContextRef& context,
     pending_.clearColour = colour;
 }
 
-void FakeGraphicsApi::draw(const ContextRef& context, std::uint32_t vertexCount,
-                           std::uint32_t startVertex) {
+void FakeGraphicsApi::doDraw(const ContextRef&, std::uint32_t vertexCount,
+                             std::uint32_t startVertex) {
     if (enter(Call::draw, std::to_string(vertexCount) + " " + std::to_string(startVertex)) !=
-            gpuOk ||
-        own(context.get()) == nullptr) {
+        gpuOk) {
         return;
     }
     const bool complete = renderTarget_ != nullptr && vertexShader_ != nullptr &&

@@ -35,12 +35,14 @@ double refreshRateOf(HWND window) {
     return mode.dmDisplayFrequency > 1 ? static_cast<double>(mode.dmDisplayFrequency) : 0.0;
 }
 
-// The swap chain, the window it shows in and the pacing of its presentations.
+// The swap chain, the window it shows in, its buffers' format and the pacing of its
+// presentations.
 class SwapChainObject final : public D3dObject<IDXGISwapChain> {
 public:
-    SwapChainObject(ComPtr<IDXGISwapChain> chain, HWND shownIn)
-        : D3dObject(std::move(chain)), window(shownIn) {}
+    SwapChainObject(ComPtr<IDXGISwapChain> chain, HWND shownIn, PixelFormat buffers)
+        : D3dObject(std::move(chain)), window(shownIn), format(buffers) {}
     HWND window;
+    PixelFormat format;
     PresentPacer pacer;
 
     // The refresh rate of the window's monitor, asked again once a second at most: asking the
@@ -61,8 +63,8 @@ private:
     bool refreshRateRead_ = false;
 };
 
-SwapChainObject* swapChainOf(const SwapChainRef& ref) {
-    return dynamic_cast<SwapChainObject*>(ref.get());
+SwapChainObject& swapChainOf(const SwapChainRef& ref) {
+    return dynamic_cast<SwapChainObject&>(*ref.get());
 }
 
 // DXGI would otherwise switch the window to full screen on Alt+Enter, behind the back of the
@@ -90,12 +92,17 @@ void Direct3d11GraphicsApi::preciseSleeps() {
     }
 }
 
-GpuStatus Direct3d11GraphicsApi::createDeviceAndSwapChain(WindowHandle window,
-                                                          const SwapChainDescription& description,
-                                                          SwapChainRef& swapChain,
-                                                          DeviceRef& device, ContextRef& context) {
+bool Direct3d11GraphicsApi::owns(const GpuObject& object) const {
+    return dynamic_cast<const D3dOwned*>(&object) != nullptr;
+}
+
+GpuStatus Direct3d11GraphicsApi::doCreateDeviceAndSwapChain(WindowHandle window,
+                                                            const SwapChainDescription& description,
+                                                            SwapChainRef& swapChain,
+                                                            DeviceRef& device,
+                                                            ContextRef& context) {
     const auto handle = static_cast<HWND>(window.native);
-    if (handle == nullptr || !IsWindow(handle)) {
+    if (!IsWindow(handle)) {
         return gpuNoWindow;
     }
     preciseSleeps();
@@ -122,50 +129,49 @@ GpuStatus Direct3d11GraphicsApi::createDeviceAndSwapChain(WindowHandle window,
         return static_cast<GpuStatus>(result);
     }
     keepAltEnterFromTheWindow(*chain.Get(), handle);
-    swapChain = SwapChainRef(std::make_unique<SwapChainObject>(std::move(chain), handle));
+    swapChain = SwapChainRef(
+        std::make_unique<SwapChainObject>(std::move(chain), handle, description.format));
     device = makeRef<DeviceKind>(std::move(madeDevice));
     context = makeRef<ContextKind>(std::move(madeContext));
     return gpuOk;
 }
 
-GpuStatus Direct3d11GraphicsApi::getBackBuffer(const SwapChainRef& swapChain,
-                                               TextureRef& backBuffer) {
-    SwapChainObject* chain = swapChainOf(swapChain);
-    if (chain == nullptr) {
-        return gpuInvalidArgument;
-    }
+GpuStatus Direct3d11GraphicsApi::doGetBackBuffer(const SwapChainRef& swapChain,
+                                                 TextureRef& backBuffer) {
+    const SwapChainObject& chain = swapChainOf(swapChain);
     // Held as a resource, as every texture of this backend is.
     ComPtr<ID3D11Resource> buffer;
-    const HRESULT result = chain->com->GetBuffer(0, __uuidof(ID3D11Texture2D),
-                                                 reinterpret_cast<void**>(buffer.GetAddressOf()));
+    const HRESULT result = chain.com->GetBuffer(0, __uuidof(ID3D11Texture2D),
+                                                reinterpret_cast<void**>(buffer.GetAddressOf()));
     if (result != S_OK) {
         return static_cast<GpuStatus>(result);
     }
-    backBuffer = makeRef<TextureKind>(std::move(buffer));
+    // The swap chain handed out a two-dimensional texture, as it was asked.
+    D3D11_TEXTURE2D_DESC size{};
+    static_cast<ID3D11Texture2D*>(buffer.Get())->GetDesc(&size);
+    backBuffer = makeTextureRef(
+        std::move(buffer), {TextureDimension::twoD, size.Width, size.Height, chain.format}, true);
     return gpuOk;
 }
 
-bool Direct3d11GraphicsApi::getClientRect(WindowHandle window, ClientRect& rect) {
+bool Direct3d11GraphicsApi::doGetClientRect(WindowHandle window, ClientRect& rect) {
     RECT client;
-    if (window.native == nullptr || !GetClientRect(static_cast<HWND>(window.native), &client)) {
+    if (!GetClientRect(static_cast<HWND>(window.native), &client)) {
         return false;
     }
     rect = ClientRect{client.left, client.top, client.right, client.bottom};
     return true;
 }
 
-GpuStatus Direct3d11GraphicsApi::present(const SwapChainRef& swapChain,
-                                         std::uint32_t syncInterval) {
-    SwapChainObject* chain = swapChainOf(swapChain);
-    if (chain == nullptr) {
-        return gpuInvalidArgument;
-    }
+GpuStatus Direct3d11GraphicsApi::doPresent(const SwapChainRef& swapChain,
+                                           std::uint32_t syncInterval) {
+    SwapChainObject& chain = swapChainOf(swapChain);
     // The layer's model of the presentation queue holds the caller where the driver does not
     // (Wine); where it does, the driver's own queue holds the caller first.
     const PresentPacer::Presentation paced =
-        chain->pacer.present(PresentPacer::Clock::now(), syncInterval, chain->currentRefreshRate());
+        chain.pacer.present(PresentPacer::Clock::now(), syncInterval, chain.currentRefreshRate());
     std::this_thread::sleep_until(paced.callerResumes);
-    const HRESULT result = chain->com->Present(syncInterval, 0);
+    const HRESULT result = chain.com->Present(syncInterval, 0);
     return result == DXGI_STATUS_OCCLUDED ? gpuOccluded : static_cast<GpuStatus>(result);
 }
 

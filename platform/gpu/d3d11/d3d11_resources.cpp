@@ -12,14 +12,11 @@ namespace tinkerloom::platform {
 
 using namespace d3d11;
 
-GpuStatus Direct3d11GraphicsApi::createRenderTargetView(const DeviceRef& device,
-                                                        const TextureRef& backBuffer,
-                                                        RenderTargetRef& renderTarget) {
+GpuStatus Direct3d11GraphicsApi::doCreateRenderTargetView(const DeviceRef& device,
+                                                          const TextureRef& backBuffer,
+                                                          RenderTargetRef& renderTarget) {
     ID3D11Device* madeBy = interfaceOf<ID3D11Device>(device);
-    ID3D11Resource* buffer = interfaceOf<ID3D11Resource>(backBuffer);
-    if (madeBy == nullptr || buffer == nullptr) {
-        return gpuInvalidArgument;
-    }
+    ID3D11Resource* buffer = resourceOf(backBuffer);
     ComPtr<ID3D11RenderTargetView> view;
     const HRESULT result = madeBy->CreateRenderTargetView(buffer, nullptr, view.GetAddressOf());
     if (result != S_OK) {
@@ -29,15 +26,11 @@ GpuStatus Direct3d11GraphicsApi::createRenderTargetView(const DeviceRef& device,
     return gpuOk;
 }
 
-GpuStatus Direct3d11GraphicsApi::createBuffer(const DeviceRef& device,
-                                              const BufferDescription& description,
-                                              std::span<const std::byte> initialData,
-                                              BufferRef& buffer) {
+GpuStatus Direct3d11GraphicsApi::doCreateBuffer(const DeviceRef& device,
+                                                const BufferDescription& description,
+                                                std::span<const std::byte> initialData,
+                                                BufferRef& buffer) {
     ID3D11Device* madeBy = interfaceOf<ID3D11Device>(device);
-    if (madeBy == nullptr || description.byteWidth == 0 ||
-        (!initialData.empty() && initialData.size() < description.byteWidth)) {
-        return gpuInvalidArgument;
-    }
     D3D11_BUFFER_DESC bufferDescription{};
     bufferDescription.ByteWidth = description.byteWidth;
     bufferDescription.Usage = D3D11_USAGE_DYNAMIC;
@@ -55,13 +48,10 @@ GpuStatus Direct3d11GraphicsApi::createBuffer(const DeviceRef& device,
     return gpuOk;
 }
 
-GpuStatus Direct3d11GraphicsApi::createBlendState(const DeviceRef& device,
-                                                  BlendDescription description,
-                                                  BlendStateRef& blendState) {
+GpuStatus Direct3d11GraphicsApi::doCreateBlendState(const DeviceRef& device,
+                                                    BlendDescription description,
+                                                    BlendStateRef& blendState) {
     ID3D11Device* madeBy = interfaceOf<ID3D11Device>(device);
-    if (madeBy == nullptr) {
-        return gpuInvalidArgument;
-    }
     const D3D11_BLEND_DESC blend = d3dBlend(description);
     ComPtr<ID3D11BlendState> made;
     const HRESULT result = madeBy->CreateBlendState(&blend, made.GetAddressOf());
@@ -72,13 +62,10 @@ GpuStatus Direct3d11GraphicsApi::createBlendState(const DeviceRef& device,
     return gpuOk;
 }
 
-GpuStatus Direct3d11GraphicsApi::createTexture(const DeviceRef& device,
-                                               const TextureDescription& description,
-                                               TextureRef& texture) {
+GpuStatus Direct3d11GraphicsApi::doCreateTexture(const DeviceRef& device,
+                                                 const TextureDescription& description,
+                                                 TextureRef& texture) {
     ID3D11Device* madeBy = interfaceOf<ID3D11Device>(device);
-    if (madeBy == nullptr) {
-        return gpuInvalidArgument;
-    }
     HRESULT result = S_OK;
     // Both dimensions are held as a resource: views and mapping take either.
     ComPtr<ID3D11Resource> made;
@@ -112,19 +99,15 @@ GpuStatus Direct3d11GraphicsApi::createTexture(const DeviceRef& device,
     if (result != S_OK) {
         return static_cast<GpuStatus>(result);
     }
-    texture = makeRef<TextureKind>(std::move(made));
+    texture = makeTextureRef(std::move(made), description, false);
     return gpuOk;
 }
 
-GpuStatus
-Direct3d11GraphicsApi::createShaderResourceView(const DeviceRef& device, const TextureRef& texture,
-                                                const ShaderResourceViewDescription& description,
-                                                ShaderResourceViewRef& view) {
+GpuStatus Direct3d11GraphicsApi::doCreateShaderResourceView(
+    const DeviceRef& device, const TextureRef& texture,
+    const ShaderResourceViewDescription& description, ShaderResourceViewRef& view) {
     ID3D11Device* madeBy = interfaceOf<ID3D11Device>(device);
-    ID3D11Resource* resource = interfaceOf<ID3D11Resource>(texture);
-    if (madeBy == nullptr || resource == nullptr) {
-        return gpuInvalidArgument;
-    }
+    ID3D11Resource* resource = resourceOf(texture);
     D3D11_SHADER_RESOURCE_VIEW_DESC viewDescription{};
     viewDescription.Format = dxgiFormat(description.format);
     if (description.dimension == TextureDimension::oneD) {
@@ -144,13 +127,10 @@ Direct3d11GraphicsApi::createShaderResourceView(const DeviceRef& device, const T
     return gpuOk;
 }
 
-GpuStatus Direct3d11GraphicsApi::createSamplerState(const DeviceRef& device,
-                                                    SamplerDescription description,
-                                                    SamplerStateRef& sampler) {
+GpuStatus Direct3d11GraphicsApi::doCreateSamplerState(const DeviceRef& device,
+                                                      SamplerDescription description,
+                                                      SamplerStateRef& sampler) {
     ID3D11Device* madeBy = interfaceOf<ID3D11Device>(device);
-    if (madeBy == nullptr) {
-        return gpuInvalidArgument;
-    }
     const D3D11_SAMPLER_DESC samplerDescription = d3dSampler(description);
     ComPtr<ID3D11SamplerState> made;
     const HRESULT result = madeBy->CreateSamplerState(&samplerDescription, made.GetAddressOf());
@@ -161,13 +141,10 @@ GpuStatus Direct3d11GraphicsApi::createSamplerState(const DeviceRef& device,
     return gpuOk;
 }
 
-GpuStatus Direct3d11GraphicsApi::mapDiscard(const ContextRef& context, const TextureRef& texture,
-                                            MappedTexture& mapping) {
+GpuStatus Direct3d11GraphicsApi::doMapDiscard(const ContextRef& context, const TextureRef& texture,
+                                              MappedTexture& mapping) {
     ID3D11DeviceContext* on = interfaceOf<ID3D11DeviceContext>(context);
-    ID3D11Resource* resource = interfaceOf<ID3D11Resource>(texture);
-    if (on == nullptr || resource == nullptr) {
-        return gpuInvalidArgument;
-    }
+    ID3D11Resource* resource = resourceOf(texture);
     D3D11_MAPPED_SUBRESOURCE mapped{};
     const HRESULT result = on->Map(resource, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
     if (result != S_OK) {
@@ -178,12 +155,8 @@ GpuStatus Direct3d11GraphicsApi::mapDiscard(const ContextRef& context, const Tex
     return gpuOk;
 }
 
-void Direct3d11GraphicsApi::unmap(const ContextRef& context, const TextureRef& texture) {
-    ID3D11DeviceContext* on = interfaceOf<ID3D11DeviceContext>(context);
-    ID3D11Resource* resource = interfaceOf<ID3D11Resource>(texture);
-    if (on != nullptr && resource != nullptr) {
-        on->Unmap(resource, 0);
-    }
+void Direct3d11GraphicsApi::doUnmap(const ContextRef& context, const TextureRef& texture) {
+    interfaceOf<ID3D11DeviceContext>(context)->Unmap(resourceOf(texture), 0);
 }
 
 } // namespace tinkerloom::platform

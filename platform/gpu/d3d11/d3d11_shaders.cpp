@@ -33,12 +33,12 @@ std::vector<char> readWholeFile(const std::filesystem::path& file, bool& readabl
 
 } // namespace
 
-GpuStatus Direct3d11GraphicsApi::compileShaderFromFile(const std::filesystem::path& file,
-                                                       std::span<const ShaderMacro> macros,
-                                                       std::string_view entryPoint,
-                                                       std::string_view profile,
-                                                       ShaderCodeRef& code,
-                                                       std::string& firstError) {
+GpuStatus Direct3d11GraphicsApi::doCompileShaderFromFile(const std::filesystem::path& file,
+                                                         std::span<const ShaderMacro> macros,
+                                                         std::string_view entryPoint,
+                                                         std::string_view profile,
+                                                         ShaderCodeRef& code,
+                                                         std::string& firstError) {
     const std::u8string fileName8 = file.filename().u8string();
     const std::string fileName(fileName8.begin(), fileName8.end());
     bool readable = false;
@@ -74,21 +74,15 @@ GpuStatus Direct3d11GraphicsApi::compileShaderFromFile(const std::filesystem::pa
     return gpuOk;
 }
 
-std::span<const std::byte> Direct3d11GraphicsApi::shaderCode(const ShaderCodeRef& code) {
+std::span<const std::byte> Direct3d11GraphicsApi::doShaderCode(const ShaderCodeRef& code) {
     ID3DBlob* blob = interfaceOf<ID3DBlob>(code);
-    if (blob == nullptr) {
-        return {};
-    }
     return {static_cast<const std::byte*>(blob->GetBufferPointer()), blob->GetBufferSize()};
 }
 
-GpuStatus Direct3d11GraphicsApi::createVertexShader(const DeviceRef& device,
-                                                    std::span<const std::byte> code,
-                                                    VertexShaderRef& shader) {
+GpuStatus Direct3d11GraphicsApi::doCreateVertexShader(const DeviceRef& device,
+                                                      std::span<const std::byte> code,
+                                                      VertexShaderRef& shader) {
     ID3D11Device* madeBy = interfaceOf<ID3D11Device>(device);
-    if (madeBy == nullptr || code.empty()) {
-        return gpuInvalidArgument;
-    }
     ComPtr<ID3D11VertexShader> made;
     const HRESULT result =
         madeBy->CreateVertexShader(code.data(), code.size(), nullptr, made.GetAddressOf());
@@ -99,13 +93,10 @@ GpuStatus Direct3d11GraphicsApi::createVertexShader(const DeviceRef& device,
     return gpuOk;
 }
 
-GpuStatus Direct3d11GraphicsApi::createPixelShader(const DeviceRef& device,
-                                                   std::span<const std::byte> code,
-                                                   PixelShaderRef& shader) {
+GpuStatus Direct3d11GraphicsApi::doCreatePixelShader(const DeviceRef& device,
+                                                     std::span<const std::byte> code,
+                                                     PixelShaderRef& shader) {
     ID3D11Device* madeBy = interfaceOf<ID3D11Device>(device);
-    if (madeBy == nullptr || code.empty()) {
-        return gpuInvalidArgument;
-    }
     ComPtr<ID3D11PixelShader> made;
     const HRESULT result =
         madeBy->CreatePixelShader(code.data(), code.size(), nullptr, made.GetAddressOf());
@@ -116,14 +107,11 @@ GpuStatus Direct3d11GraphicsApi::createPixelShader(const DeviceRef& device,
     return gpuOk;
 }
 
-GpuStatus Direct3d11GraphicsApi::createInputLayout(const DeviceRef& device,
-                                                   std::span<const VertexElement> elements,
-                                                   std::span<const std::byte> vertexShaderCode,
-                                                   InputLayoutRef& layout) {
+GpuStatus Direct3d11GraphicsApi::doCreateInputLayout(const DeviceRef& device,
+                                                     std::span<const VertexElement> elements,
+                                                     std::span<const std::byte> vertexShaderCode,
+                                                     InputLayoutRef& layout) {
     ID3D11Device* madeBy = interfaceOf<ID3D11Device>(device);
-    if (madeBy == nullptr || vertexShaderCode.empty()) {
-        return gpuInvalidArgument;
-    }
     // The semantic names as the zero-terminated strings Direct3D reads.
     std::vector<std::string> names;
     names.reserve(elements.size());

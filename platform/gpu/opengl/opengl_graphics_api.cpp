@@ -49,39 +49,42 @@ std::string upperCase(std::string_view text) {
     return upper;
 }
 
-// The core of a device, context or swap chain reference; null for empty or foreign ones.
+// The core of a device, context or swap chain reference.
 template <class State, class Kind>
-DeviceCore* coreOf(const GpuRef<Kind>& ref) {
-    GlObject<State>* object = objectOf<State>(ref);
-    return object == nullptr ? nullptr : object->core.get();
+DeviceCore& coreOf(const GpuRef<Kind>& ref) {
+    return *objectOf<State>(ref).core;
 }
 
-// The state behind a reference of this backend made by the same device; null otherwise.
+// Whether the object was made by the device whose core this is: objects of one device are
+// names in its context alone.
 template <class State, class Kind>
-std::shared_ptr<const State> stateOf(const GpuRef<Kind>& ref, const DeviceCore* core) {
-    GlObject<State>* object = objectOf<State>(ref);
-    if (object == nullptr || object->core.get() != core) {
+bool madeBy(const GpuRef<Kind>& ref, const DeviceCore& core) {
+    return objectOf<State>(ref).core.get() == &core;
+}
+
+// The state behind an object to bind if the same device made it; null for an empty one or one
+// of another device, which unbinds.
+template <class State, class Kind>
+std::shared_ptr<const State> stateOf(const GpuRef<Kind>& ref, const DeviceCore& core) {
+    if (!ref || !madeBy<State>(ref, core)) {
         return nullptr;
     }
-    return object->state;
+    return objectOf<State>(ref).state;
 }
 
 GpuStatus makeShader(const DeviceRef& device, std::span<const std::byte> code, ShaderStage stage,
                      std::shared_ptr<ShaderState>& out) {
-    DeviceCore* core = coreOf<DeviceState>(device);
-    if (core == nullptr) {
-        return gpuInvalidArgument;
-    }
     std::optional<CompiledShader> compiled = parseCompiledShader(code);
     if (!compiled || compiled->stage != stage) {
         return gpuInvalidArgument;
     }
-    if (!core->beginCreation()) {
+    DeviceCore& core = coreOf<DeviceState>(device);
+    if (!core.beginCreation()) {
         return gpuMakeCurrentFailed;
     }
-    QOpenGLFunctions_3_3_Core& gl = core->gl();
+    QOpenGLFunctions_3_3_Core& gl = core.gl();
     auto state = std::make_shared<ShaderState>();
-    state->core = objectOf<DeviceState>(device)->core;
+    state->core = objectOf<DeviceState>(device).core;
     state->name =
         gl.glCreateShader(stage == ShaderStage::vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
     const char* source = compiled->glsl.c_str();
@@ -90,7 +93,7 @@ GpuStatus makeShader(const DeviceRef& device, std::span<const std::byte> code, S
     gl.glCompileShader(state->name);
     GLint compiledOk = GL_FALSE;
     gl.glGetShaderiv(state->name, GL_COMPILE_STATUS, &compiledOk);
-    if (const GpuStatus status = core->takeErrors(); status != gpuOk) {
+    if (const GpuStatus status = core.takeErrors(); status != gpuOk) {
         return status;
     }
     if (compiledOk != GL_TRUE) {
@@ -110,10 +113,14 @@ OpenGlGraphicsApi::OpenGlGraphicsApi(OpenGlOptions options) : options_(options) 
     }
 }
 
-GpuStatus OpenGlGraphicsApi::createDeviceAndSwapChain(WindowHandle window,
-                                                      const SwapChainDescription& description,
-                                                      SwapChainRef& swapChain, DeviceRef& device,
-                                                      ContextRef& context) {
+bool OpenGlGraphicsApi::owns(const GpuObject& object) const {
+    return dynamic_cast<const GlOwned*>(&object) != nullptr;
+}
+
+GpuStatus OpenGlGraphicsApi::doCreateDeviceAndSwapChain(WindowHandle window,
+                                                        const SwapChainDescription& description,
+                                                        SwapChainRef& swapChain, DeviceRef& device,
+                                                        ContextRef& context) {
     if (description.bufferCount < 1 || description.bufferCount > 2 ||
         bytesPerTexel(description.format) == 0) {
         return gpuUnsupported;
@@ -129,26 +136,23 @@ GpuStatus OpenGlGraphicsApi::createDeviceAndSwapChain(WindowHandle window,
     return gpuOk;
 }
 
-GpuStatus OpenGlGraphicsApi::getBackBuffer(const SwapChainRef& swapChain, TextureRef& backBuffer) {
-    DeviceCore* core = coreOf<SwapChainState>(swapChain);
-    if (core == nullptr) {
-        return gpuInvalidArgument;
-    }
+GpuStatus OpenGlGraphicsApi::doGetBackBuffer(const SwapChainRef& swapChain,
+                                             TextureRef& backBuffer) {
+    const std::shared_ptr<DeviceCore>& core = objectOf<SwapChainState>(swapChain).core;
     auto state = std::make_shared<TextureState>();
-    state->core = objectOf<SwapChainState>(swapChain)->core;
-    state->backBuffer = true;
+    state->core = core;
     const auto [width, height] = core->framebufferSize();
     state->description.width = static_cast<std::uint32_t>(width);
     state->description.height = static_cast<std::uint32_t>(height);
     state->description.format = PixelFormat::red8Green8Blue8Alpha8;
-    backBuffer = makeRef<TextureState, TextureKind>(objectOf<SwapChainState>(swapChain)->core,
-                                                    std::move(state));
+    const TextureDescription description = state->description;
+    backBuffer = makeRef<TextureState, TextureKind>(core, std::move(state), description, true);
     return gpuOk;
 }
 
-bool OpenGlGraphicsApi::getClientRect(WindowHandle window, ClientRect& rect) {
+bool OpenGlGraphicsApi::doGetClientRect(WindowHandle window, ClientRect& rect) {
     auto* qtWindow = static_cast<QWindow*>(window.native);
-    if (qtWindow == nullptr || qtWindow->handle() == nullptr) {
+    if (qtWindow->handle() == nullptr) {
         return false;
     }
     const qreal ratio = qtWindow->devicePixelRatio();
@@ -157,53 +161,42 @@ bool OpenGlGraphicsApi::getClientRect(WindowHandle window, ClientRect& rect) {
     return true;
 }
 
-GpuStatus OpenGlGraphicsApi::present(const SwapChainRef& swapChain, std::uint32_t syncInterval) {
-    DeviceCore* core = coreOf<SwapChainState>(swapChain);
-    if (core == nullptr) {
-        return gpuInvalidArgument;
-    }
+GpuStatus OpenGlGraphicsApi::doPresent(const SwapChainRef& swapChain, std::uint32_t syncInterval) {
+    DeviceCore& core = coreOf<SwapChainState>(swapChain);
     // The layer cannot tell whether a driver that takes the swap interval keeps it (Mesa's
     // EGL on a virtual X server takes 1 and ignores it), so its own model of the queue
     // always applies; where the driver keeps the interval, the driver's queue holds the
     // caller first and the model's stays short.
     if (options_.ownPacing) {
         const PresentPacer::Presentation paced =
-            core->pacer.present(options_.clock->now(), syncInterval, refreshRateOf(core->window()));
+            core.pacer.present(options_.clock->now(), syncInterval, refreshRateOf(core.window()));
         options_.clock->sleepUntil(paced.callerResumes);
     }
-    return core->swap(syncInterval);
+    return core.swap(syncInterval);
 }
 
-GpuStatus OpenGlGraphicsApi::createRenderTargetView(const DeviceRef& device,
-                                                    const TextureRef& backBuffer,
-                                                    RenderTargetRef& renderTarget) {
-    DeviceCore* core = coreOf<DeviceState>(device);
-    GlObject<TextureState>* texture = objectOf<TextureState>(backBuffer);
-    if (core == nullptr || texture == nullptr || texture->core.get() != core) {
+GpuStatus OpenGlGraphicsApi::doCreateRenderTargetView(const DeviceRef& device,
+                                                      const TextureRef& backBuffer,
+                                                      RenderTargetRef& renderTarget) {
+    const std::shared_ptr<DeviceCore>& core = objectOf<DeviceState>(device).core;
+    if (!madeBy<TextureState>(backBuffer, *core)) {
         return gpuInvalidArgument;
     }
-    if (!texture->state->backBuffer) {
-        return gpuUnsupported; // the layer draws into the window only
-    }
-    renderTarget = makeRef<RenderTargetState, RenderTargetKind>(
-        objectOf<DeviceState>(device)->core, std::make_shared<RenderTargetState>());
+    renderTarget =
+        makeRef<RenderTargetState, RenderTargetKind>(core, std::make_shared<RenderTargetState>());
     return gpuOk;
 }
 
-GpuStatus OpenGlGraphicsApi::createBuffer(const DeviceRef& device,
-                                          const BufferDescription& description,
-                                          std::span<const std::byte> initialData,
-                                          BufferRef& buffer) {
-    DeviceCore* core = coreOf<DeviceState>(device);
-    if (core == nullptr || description.byteWidth == 0 ||
-        (!initialData.empty() && initialData.size() < description.byteWidth)) {
-        return gpuInvalidArgument;
-    }
+GpuStatus OpenGlGraphicsApi::doCreateBuffer(const DeviceRef& device,
+                                            const BufferDescription& description,
+                                            std::span<const std::byte> initialData,
+                                            BufferRef& buffer) {
+    const std::shared_ptr<DeviceCore>& core = objectOf<DeviceState>(device).core;
     if (!core->beginCreation()) {
         return gpuMakeCurrentFailed;
     }
     auto state = std::make_shared<BufferState>();
-    state->core = objectOf<DeviceState>(device)->core;
+    state->core = core;
     state->description = description;
     QOpenGLFunctions_3_3_Core& gl = core->gl();
     gl.glGenBuffers(1, &state->name);
@@ -214,32 +207,24 @@ GpuStatus OpenGlGraphicsApi::createBuffer(const DeviceRef& device,
     if (const GpuStatus status = core->takeErrors(); status != gpuOk) {
         return status;
     }
-    std::shared_ptr<DeviceCore> owner = state->core.lock();
-    buffer = makeRef<BufferState, BufferKind>(std::move(owner), std::move(state));
+    buffer = makeRef<BufferState, BufferKind>(core, std::move(state));
     return gpuOk;
 }
 
-GpuStatus OpenGlGraphicsApi::createBlendState(const DeviceRef& device, BlendDescription description,
-                                              BlendStateRef& blendState) {
-    if (coreOf<DeviceState>(device) == nullptr) {
-        return gpuInvalidArgument;
-    }
+GpuStatus OpenGlGraphicsApi::doCreateBlendState(const DeviceRef& device,
+                                                BlendDescription description,
+                                                BlendStateRef& blendState) {
     auto state = std::make_shared<opengl::BlendState>();
     state->description = description;
-    blendState = makeRef<opengl::BlendState, BlendStateKind>(objectOf<DeviceState>(device)->core,
+    blendState = makeRef<opengl::BlendState, BlendStateKind>(objectOf<DeviceState>(device).core,
                                                              std::move(state));
     return gpuOk;
 }
 
-GpuStatus OpenGlGraphicsApi::createTexture(const DeviceRef& device,
-                                           const TextureDescription& description,
-                                           TextureRef& texture) {
-    DeviceCore* core = coreOf<DeviceState>(device);
-    const bool oneD = description.dimension == TextureDimension::oneD;
-    if (core == nullptr || description.width == 0 || description.height == 0 ||
-        (oneD && description.height != 1) || bytesPerTexel(description.format) == 0) {
-        return gpuInvalidArgument;
-    }
+GpuStatus OpenGlGraphicsApi::doCreateTexture(const DeviceRef& device,
+                                             const TextureDescription& description,
+                                             TextureRef& texture) {
+    const std::shared_ptr<DeviceCore>& core = objectOf<DeviceState>(device).core;
     if (!core->beginCreation()) {
         return gpuMakeCurrentFailed;
     }
@@ -251,7 +236,7 @@ GpuStatus OpenGlGraphicsApi::createTexture(const DeviceRef& device,
         return gpuInvalidArgument;
     }
     auto state = std::make_shared<TextureState>();
-    state->core = objectOf<DeviceState>(device)->core;
+    state->core = core;
     state->description = description;
     state->cpuCopy.assign(static_cast<std::size_t>(description.width) * description.height *
                               bytesPerTexel(description.format),
@@ -265,7 +250,7 @@ GpuStatus OpenGlGraphicsApi::createTexture(const DeviceRef& device,
     gl.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl.glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl.glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    if (oneD) {
+    if (description.dimension == TextureDimension::oneD) {
         gl.glTexImage1D(target, 0, GL_RGBA8, static_cast<GLsizei>(description.width), 0, GL_BGRA,
                         GL_UNSIGNED_BYTE, nullptr);
     } else {
@@ -277,47 +262,35 @@ GpuStatus OpenGlGraphicsApi::createTexture(const DeviceRef& device,
     if (const GpuStatus status = core->takeErrors(); status != gpuOk) {
         return status;
     }
-    std::shared_ptr<DeviceCore> owner = state->core.lock();
-    texture = makeRef<TextureState, TextureKind>(std::move(owner), std::move(state));
+    texture = makeRef<TextureState, TextureKind>(core, std::move(state), description, false);
     return gpuOk;
 }
 
 GpuStatus
-OpenGlGraphicsApi::createShaderResourceView(const DeviceRef& device, const TextureRef& texture,
-                                            const ShaderResourceViewDescription& description,
-                                            ShaderResourceViewRef& view) {
-    DeviceCore* core = coreOf<DeviceState>(device);
-    GlObject<TextureState>* textureObject = objectOf<TextureState>(texture);
-    if (core == nullptr || textureObject == nullptr || textureObject->core.get() != core) {
-        return gpuInvalidArgument;
-    }
-    const TextureDescription& textureDescription = textureObject->state->description;
-    if (description.dimension != textureDescription.dimension ||
-        (description.format != PixelFormat::unknown &&
-         description.format != textureDescription.format)) {
+OpenGlGraphicsApi::doCreateShaderResourceView(const DeviceRef& device, const TextureRef& texture,
+                                              const ShaderResourceViewDescription& description,
+                                              ShaderResourceViewRef& view) {
+    const std::shared_ptr<DeviceCore>& core = objectOf<DeviceState>(device).core;
+    if (!madeBy<TextureState>(texture, *core)) {
         return gpuInvalidArgument;
     }
     auto state = std::make_shared<ViewState>();
-    state->texture = textureObject->state;
+    state->texture = objectOf<TextureState>(texture).state;
     state->description = description;
-    view = makeRef<ViewState, ShaderResourceViewKind>(objectOf<DeviceState>(device)->core,
-                                                      std::move(state));
+    view = makeRef<ViewState, ShaderResourceViewKind>(core, std::move(state));
     return gpuOk;
 }
 
-GpuStatus OpenGlGraphicsApi::createSamplerState(const DeviceRef& device,
-                                                SamplerDescription description,
-                                                SamplerStateRef& sampler) {
-    DeviceCore* core = coreOf<DeviceState>(device);
-    if (core == nullptr) {
-        return gpuInvalidArgument;
-    }
+GpuStatus OpenGlGraphicsApi::doCreateSamplerState(const DeviceRef& device,
+                                                  SamplerDescription description,
+                                                  SamplerStateRef& sampler) {
+    const std::shared_ptr<DeviceCore>& core = objectOf<DeviceState>(device).core;
     if (!core->beginCreation()) {
         return gpuMakeCurrentFailed;
     }
     QOpenGLFunctions_3_3_Core& gl = core->gl();
     auto state = std::make_shared<opengl::SamplerState>();
-    state->core = objectOf<DeviceState>(device)->core;
+    state->core = core;
     gl.glGenSamplers(1, &state->name);
     switch (description) {
     case SamplerDescription::pointClamped:
@@ -332,42 +305,38 @@ GpuStatus OpenGlGraphicsApi::createSamplerState(const DeviceRef& device,
     if (const GpuStatus status = core->takeErrors(); status != gpuOk) {
         return status;
     }
-    std::shared_ptr<DeviceCore> owner = state->core.lock();
-    sampler = makeRef<opengl::SamplerState, SamplerStateKind>(std::move(owner), std::move(state));
+    sampler = makeRef<opengl::SamplerState, SamplerStateKind>(core, std::move(state));
     return gpuOk;
 }
 
-GpuStatus OpenGlGraphicsApi::createVertexShader(const DeviceRef& device,
-                                                std::span<const std::byte> code,
-                                                VertexShaderRef& shader) {
+GpuStatus OpenGlGraphicsApi::doCreateVertexShader(const DeviceRef& device,
+                                                  std::span<const std::byte> code,
+                                                  VertexShaderRef& shader) {
     std::shared_ptr<ShaderState> state;
     const GpuStatus status = makeShader(device, code, ShaderStage::vertex, state);
     if (status == gpuOk) {
-        std::shared_ptr<DeviceCore> owner = state->core.lock();
-        shader = makeRef<ShaderState, VertexShaderKind>(std::move(owner), std::move(state));
+        shader = makeRef<ShaderState, VertexShaderKind>(objectOf<DeviceState>(device).core,
+                                                        std::move(state));
     }
     return status;
 }
 
-GpuStatus OpenGlGraphicsApi::createPixelShader(const DeviceRef& device,
-                                               std::span<const std::byte> code,
-                                               PixelShaderRef& shader) {
+GpuStatus OpenGlGraphicsApi::doCreatePixelShader(const DeviceRef& device,
+                                                 std::span<const std::byte> code,
+                                                 PixelShaderRef& shader) {
     std::shared_ptr<ShaderState> state;
     const GpuStatus status = makeShader(device, code, ShaderStage::pixel, state);
     if (status == gpuOk) {
-        std::shared_ptr<DeviceCore> owner = state->core.lock();
-        shader = makeRef<ShaderState, PixelShaderKind>(std::move(owner), std::move(state));
+        shader = makeRef<ShaderState, PixelShaderKind>(objectOf<DeviceState>(device).core,
+                                                       std::move(state));
     }
     return status;
 }
 
-GpuStatus OpenGlGraphicsApi::createInputLayout(const DeviceRef& device,
-                                               std::span<const VertexElement> elements,
-                                               std::span<const std::byte> vertexShaderCode,
-                                               InputLayoutRef& layout) {
-    if (coreOf<DeviceState>(device) == nullptr) {
-        return gpuInvalidArgument;
-    }
+GpuStatus OpenGlGraphicsApi::doCreateInputLayout(const DeviceRef& device,
+                                                 std::span<const VertexElement> elements,
+                                                 std::span<const std::byte> vertexShaderCode,
+                                                 InputLayoutRef& layout) {
     const std::optional<CompiledShader> shader = parseCompiledShader(vertexShaderCode);
     if (!shader || shader->stage != ShaderStage::vertex) {
         return gpuInvalidArgument;
@@ -375,9 +344,6 @@ GpuStatus OpenGlGraphicsApi::createInputLayout(const DeviceRef& device,
     auto state = std::make_shared<LayoutState>();
     std::uint32_t offset = 0;
     for (const VertexElement& element : elements) {
-        if (element.semanticName.empty()) {
-            return gpuInvalidArgument;
-        }
         if (element.alignedByteOffset != appendAlignedElement) {
             offset = element.alignedByteOffset;
         }
@@ -395,16 +361,16 @@ GpuStatus OpenGlGraphicsApi::createInputLayout(const DeviceRef& device,
             return gpuLayoutMismatch;
         }
     }
-    layout = makeRef<LayoutState, InputLayoutKind>(objectOf<DeviceState>(device)->core,
-                                                   std::move(state));
+    layout =
+        makeRef<LayoutState, InputLayoutKind>(objectOf<DeviceState>(device).core, std::move(state));
     return gpuOk;
 }
 
-GpuStatus OpenGlGraphicsApi::compileShaderFromFile(const std::filesystem::path& file,
-                                                   std::span<const ShaderMacro> macros,
-                                                   std::string_view entryPoint,
-                                                   std::string_view profile, ShaderCodeRef& code,
-                                                   std::string& firstError) {
+GpuStatus OpenGlGraphicsApi::doCompileShaderFromFile(const std::filesystem::path& file,
+                                                     std::span<const ShaderMacro> macros,
+                                                     std::string_view entryPoint,
+                                                     std::string_view profile, ShaderCodeRef& code,
+                                                     std::string& firstError) {
     ShaderCompileResult result =
         compileHlslFileBounded(file, macros, entryPoint, profile, shaderCompileTimeLimit);
     if (!result.succeeded) {
@@ -417,140 +383,112 @@ GpuStatus OpenGlGraphicsApi::compileShaderFromFile(const std::filesystem::path& 
     return gpuOk;
 }
 
-std::span<const std::byte> OpenGlGraphicsApi::shaderCode(const ShaderCodeRef& code) {
-    const auto* compiled = dynamic_cast<const GlShaderCode*>(code.get());
-    return compiled == nullptr ? std::span<const std::byte>{} : compiled->code;
+std::span<const std::byte> OpenGlGraphicsApi::doShaderCode(const ShaderCodeRef& code) {
+    return dynamic_cast<const GlShaderCode&>(*code.get()).code;
 }
 
-void OpenGlGraphicsApi::setRenderTarget(const ContextRef& context,
-                                        const RenderTargetRef& renderTarget) {
-    if (DeviceCore* core = coreOf<ContextState>(context)) {
-        core->bound.renderTarget = coreOf<RenderTargetState>(renderTarget) == core;
-        core->stateChanged = true;
-    }
+void OpenGlGraphicsApi::doSetRenderTarget(const ContextRef& context,
+                                          const RenderTargetRef& renderTarget) {
+    DeviceCore& core = coreOf<ContextState>(context);
+    core.bound.renderTarget = renderTarget && madeBy<RenderTargetState>(renderTarget, core);
+    core.stateChanged = true;
 }
 
-void OpenGlGraphicsApi::setViewport(const ContextRef& context, const Viewport& viewport) {
-    if (DeviceCore* core = coreOf<ContextState>(context)) {
-        core->bound.viewport = viewport;
-        core->stateChanged = true;
-    }
+void OpenGlGraphicsApi::doSetViewport(const ContextRef& context, const Viewport& viewport) {
+    DeviceCore& core = coreOf<ContextState>(context);
+    core.bound.viewport = viewport;
+    core.stateChanged = true;
 }
 
-void OpenGlGraphicsApi::setBlendState(const ContextRef& context, const BlendStateRef& blendState) {
-    if (DeviceCore* core = coreOf<ContextState>(context)) {
-        core->bound.blend = stateOf<opengl::BlendState>(blendState, core);
-        core->stateChanged = true;
-    }
+void OpenGlGraphicsApi::doSetBlendState(const ContextRef& context,
+                                        const BlendStateRef& blendState) {
+    DeviceCore& core = coreOf<ContextState>(context);
+    core.bound.blend = stateOf<opengl::BlendState>(blendState, core);
+    core.stateChanged = true;
 }
 
-void OpenGlGraphicsApi::setPixelShaderResource(const ContextRef& context, std::uint32_t slot,
-                                               const ShaderResourceViewRef& view) {
-    DeviceCore* core = coreOf<ContextState>(context);
-    if (core != nullptr && slot < core->bound.pixelShaderResources.size()) {
-        core->bound.pixelShaderResources[slot] = stateOf<ViewState>(view, core);
-        core->stateChanged = true;
-    }
+void OpenGlGraphicsApi::doSetPixelShaderResource(const ContextRef& context, std::uint32_t slot,
+                                                 const ShaderResourceViewRef& view) {
+    DeviceCore& core = coreOf<ContextState>(context);
+    core.bound.pixelShaderResources[slot] = stateOf<ViewState>(view, core);
+    core.stateChanged = true;
 }
 
-void OpenGlGraphicsApi::setPixelShaderSampler(const ContextRef& context, std::uint32_t slot,
-                                              const SamplerStateRef& sampler) {
-    DeviceCore* core = coreOf<ContextState>(context);
-    if (core != nullptr && slot < core->bound.pixelShaderSamplers.size()) {
-        core->bound.pixelShaderSamplers[slot] = stateOf<opengl::SamplerState>(sampler, core);
-        core->stateChanged = true;
-    }
+void OpenGlGraphicsApi::doSetPixelShaderSampler(const ContextRef& context, std::uint32_t slot,
+                                                const SamplerStateRef& sampler) {
+    DeviceCore& core = coreOf<ContextState>(context);
+    core.bound.pixelShaderSamplers[slot] = stateOf<opengl::SamplerState>(sampler, core);
+    core.stateChanged = true;
 }
 
-void OpenGlGraphicsApi::setVertexShader(const ContextRef& context, const VertexShaderRef& shader) {
-    if (DeviceCore* core = coreOf<ContextState>(context)) {
-        core->bound.vertexShader = stateOf<ShaderState>(shader, core);
-        core->stateChanged = true;
-        core->prepareProgram();
-    }
+void OpenGlGraphicsApi::doSetVertexShader(const ContextRef& context,
+                                          const VertexShaderRef& shader) {
+    DeviceCore& core = coreOf<ContextState>(context);
+    core.bound.vertexShader = stateOf<ShaderState>(shader, core);
+    core.stateChanged = true;
+    core.prepareProgram();
 }
 
-void OpenGlGraphicsApi::setPixelShader(const ContextRef& context, const PixelShaderRef& shader) {
-    if (DeviceCore* core = coreOf<ContextState>(context)) {
-        core->bound.pixelShader = stateOf<ShaderState>(shader, core);
-        core->stateChanged = true;
-        core->prepareProgram();
-    }
+void OpenGlGraphicsApi::doSetPixelShader(const ContextRef& context, const PixelShaderRef& shader) {
+    DeviceCore& core = coreOf<ContextState>(context);
+    core.bound.pixelShader = stateOf<ShaderState>(shader, core);
+    core.stateChanged = true;
+    core.prepareProgram();
 }
 
-void OpenGlGraphicsApi::setInputLayout(const ContextRef& context, const InputLayoutRef& layout) {
-    if (DeviceCore* core = coreOf<ContextState>(context)) {
-        core->bound.inputLayout = stateOf<LayoutState>(layout, core);
-        core->stateChanged = true;
-    }
+void OpenGlGraphicsApi::doSetInputLayout(const ContextRef& context, const InputLayoutRef& layout) {
+    DeviceCore& core = coreOf<ContextState>(context);
+    core.bound.inputLayout = stateOf<LayoutState>(layout, core);
+    core.stateChanged = true;
 }
 
-void OpenGlGraphicsApi::setVertexBuffer(const ContextRef& context, std::uint32_t slot,
-                                        const BufferRef& buffer, std::uint32_t stride,
-                                        std::uint32_t offset) {
-    DeviceCore* core = coreOf<ContextState>(context);
-    if (core != nullptr && slot == 0) {
-        core->bound.vertexBuffer = stateOf<BufferState>(buffer, core);
-        core->bound.vertexStride = stride;
-        core->bound.vertexOffset = offset;
-        core->stateChanged = true;
-    }
+void OpenGlGraphicsApi::doSetVertexBuffer(const ContextRef& context, const BufferRef& buffer,
+                                          std::uint32_t stride, std::uint32_t offset) {
+    DeviceCore& core = coreOf<ContextState>(context);
+    core.bound.vertexBuffer = stateOf<BufferState>(buffer, core);
+    core.bound.vertexStride = stride;
+    core.bound.vertexOffset = offset;
+    core.stateChanged = true;
 }
 
-void OpenGlGraphicsApi::setPrimitiveTopology(const ContextRef& context,
-                                             PrimitiveTopology topology) {
-    if (DeviceCore* core = coreOf<ContextState>(context)) {
-        core->bound.topology = topology;
-        core->bound.topologySet = true;
-        core->stateChanged = true;
-    }
+void OpenGlGraphicsApi::doSetPrimitiveTopology(const ContextRef& context,
+                                               PrimitiveTopology topology) {
+    DeviceCore& core = coreOf<ContextState>(context);
+    core.bound.topology = topology;
+    core.bound.topologySet = true;
+    core.stateChanged = true;
 }
 
-GpuStatus OpenGlGraphicsApi::mapDiscard(const ContextRef& context, const TextureRef& texture,
-                                        MappedTexture& mapping) {
-    DeviceCore* core = coreOf<ContextState>(context);
-    GlObject<TextureState>* object = objectOf<TextureState>(texture);
-    if (core == nullptr || object == nullptr || object->core.get() != core) {
+GpuStatus OpenGlGraphicsApi::doMapDiscard(const ContextRef& context, const TextureRef& texture,
+                                          MappedTexture& mapping) {
+    if (!madeBy<TextureState>(texture, coreOf<ContextState>(context))) {
         return gpuInvalidArgument;
     }
-    TextureState& state = *object->state;
-    if (state.cpuCopy.empty()) { // the back buffer
-        return gpuNotMappable;
-    }
-    if (state.mapped) {
-        return gpuAlreadyMapped;
-    }
-    state.mapped = true;
+    TextureState& state = *objectOf<TextureState>(texture).state;
     mapping.data = state.cpuCopy.data();
     mapping.rowPitch = state.description.width * bytesPerTexel(state.description.format);
     return gpuOk;
 }
 
-void OpenGlGraphicsApi::unmap(const ContextRef& context, const TextureRef& texture) {
-    DeviceCore* core = coreOf<ContextState>(context);
-    GlObject<TextureState>* object = objectOf<TextureState>(texture);
-    if (core == nullptr || object == nullptr || object->core.get() != core ||
-        !object->state->mapped) {
-        return;
-    }
-    object->state->mapped = false;
-    core->upload(*object->state);
-}
-
-void OpenGlGraphicsApi::clearRenderTarget(const ContextRef& context,
-                                          const RenderTargetRef& renderTarget,
-                                          const std::array<float, 4>& colour) {
-    DeviceCore* core = coreOf<ContextState>(context);
-    if (core != nullptr && coreOf<RenderTargetState>(renderTarget) == core) {
-        core->clear(colour);
+void OpenGlGraphicsApi::doUnmap(const ContextRef& context, const TextureRef& texture) {
+    DeviceCore& core = coreOf<ContextState>(context);
+    if (madeBy<TextureState>(texture, core)) {
+        core.upload(*objectOf<TextureState>(texture).state);
     }
 }
 
-void OpenGlGraphicsApi::draw(const ContextRef& context, std::uint32_t vertexCount,
-                             std::uint32_t startVertex) {
-    if (DeviceCore* core = coreOf<ContextState>(context)) {
-        core->draw(vertexCount, startVertex);
+void OpenGlGraphicsApi::doClearRenderTarget(const ContextRef& context,
+                                            const RenderTargetRef& renderTarget,
+                                            const std::array<float, 4>& colour) {
+    DeviceCore& core = coreOf<ContextState>(context);
+    if (madeBy<RenderTargetState>(renderTarget, core)) {
+        core.clear(colour);
     }
+}
+
+void OpenGlGraphicsApi::doDraw(const ContextRef& context, std::uint32_t vertexCount,
+                               std::uint32_t startVertex) {
+    coreOf<ContextState>(context).draw(vertexCount, startVertex);
 }
 
 QSurfaceFormat openGlSurfaceFormat() {

@@ -1,4 +1,5 @@
-// A graphics backend without a device, for tests of the layers above. It records every call,
+// A graphics backend without a device, for tests of the layers above. It records every call
+// that passes the interface's checks (those the interface refuses never reach a backend),
 // keeps what a device would show (each texture's contents as last transferred, the image and
 // palette drawn at each presentation) and can be told to fail any chosen call.
 #pragma once
@@ -83,7 +84,8 @@ public:
     ClientRect clientRect{0, 0, 640, 480};
     bool clientRectFails = false;
 
-    // The `occurrence`-th call of `call` from now on (1 = the next one) fails with `status`.
+    // The `occurrence`-th call of `call` from now on (1 = the next one) that passes the
+    // interface's checks fails with `status`.
     // For getClientRect the status is ignored: it reports failure. For the setting and drawing
     // operations, which return nothing, a failure is ignored as a driver would ignore it.
     void failCall(Call call, GpuStatus status = gpuInjectedFailure, int occurrence = 1);
@@ -96,7 +98,7 @@ public:
     std::vector<RecordedCompile> compiles;
     std::vector<RecordedPresent> presents;
 
-    // How many calls of each operation were made, failed ones included.
+    // How many calls of each operation reached the fake, failed ones included.
     int callCount(Call call) const;
     // Objects made and not yet released.
     int liveObjectCount() const { return liveObjects_; }
@@ -109,58 +111,6 @@ public:
         return labelOf(ref.get());
     }
 
-    GpuStatus createDeviceAndSwapChain(WindowHandle window, const SwapChainDescription& description,
-                                       SwapChainRef& swapChain, DeviceRef& device,
-                                       ContextRef& context) override;
-    GpuStatus getBackBuffer(const SwapChainRef& swapChain, TextureRef& backBuffer) override;
-    bool getClientRect(WindowHandle window, ClientRect& rect) override;
-    GpuStatus present(const SwapChainRef& swapChain, std::uint32_t syncInterval) override;
-    GpuStatus createRenderTargetView(const DeviceRef& device, const TextureRef& backBuffer,
-                                     RenderTargetRef& renderTarget) override;
-    GpuStatus createBuffer(const DeviceRef& device, const BufferDescription& description,
-                           std::span<const std::byte> initialData, BufferRef& buffer) override;
-    GpuStatus createBlendState(const DeviceRef& device, BlendDescription description,
-                               BlendStateRef& blendState) override;
-    GpuStatus createTexture(const DeviceRef& device, const TextureDescription& description,
-                            TextureRef& texture) override;
-    GpuStatus createShaderResourceView(const DeviceRef& device, const TextureRef& texture,
-                                       const ShaderResourceViewDescription& description,
-                                       ShaderResourceViewRef& view) override;
-    GpuStatus createSamplerState(const DeviceRef& device, SamplerDescription description,
-                                 SamplerStateRef& sampler) override;
-    GpuStatus createVertexShader(const DeviceRef& device, std::span<const std::byte> code,
-                                 VertexShaderRef& shader) override;
-    GpuStatus createPixelShader(const DeviceRef& device, std::span<const std::byte> code,
-                                PixelShaderRef& shader) override;
-    GpuStatus createInputLayout(const DeviceRef& device, std::span<const VertexElement> elements,
-                                std::span<const std::byte> vertexShaderCode,
-                                InputLayoutRef& layout) override;
-    GpuStatus compileShaderFromFile(const std::filesystem::path& file,
-                                    std::span<const ShaderMacro> macros,
-                                    std::string_view entryPoint, std::string_view profile,
-                                    ShaderCodeRef& code, std::string& firstError) override;
-    std::span<const std::byte> shaderCode(const ShaderCodeRef& code) override;
-    void setRenderTarget(const ContextRef& context, const RenderTargetRef& renderTarget) override;
-    void setViewport(const ContextRef& context, const Viewport& viewport) override;
-    void setBlendState(const ContextRef& context, const BlendStateRef& blendState) override;
-    void setPixelShaderResource(const ContextRef& context, std::uint32_t slot,
-                                const ShaderResourceViewRef& view) override;
-    void setPixelShaderSampler(const ContextRef& context, std::uint32_t slot,
-                               const SamplerStateRef& sampler) override;
-    void setVertexShader(const ContextRef& context, const VertexShaderRef& shader) override;
-    void setPixelShader(const ContextRef& context, const PixelShaderRef& shader) override;
-    void setInputLayout(const ContextRef& context, const InputLayoutRef& layout) override;
-    void setVertexBuffer(const ContextRef& context, std::uint32_t slot, const BufferRef& buffer,
-                         std::uint32_t stride, std::uint32_t offset) override;
-    void setPrimitiveTopology(const ContextRef& context, PrimitiveTopology topology) override;
-    GpuStatus mapDiscard(const ContextRef& context, const TextureRef& texture,
-                         MappedTexture& mapping) override;
-    void unmap(const ContextRef& context, const TextureRef& texture) override;
-    void clearRenderTarget(const ContextRef& context, const RenderTargetRef& renderTarget,
-                           const std::array<float, 4>& colour) override;
-    void draw(const ContextRef& context, std::uint32_t vertexCount,
-              std::uint32_t startVertex) override;
-
     // Extra bytes at the end of each mapped texture row, so that a caller which ignores the
     // row pitch shows up; a fresh mapping holds garbage, as after a discard.
     std::uint32_t rowPadding = 64;
@@ -171,8 +121,8 @@ public:
         Viewport viewport;
         bool viewportSet = false;
         std::string blendState;
-        std::array<std::string, 2> pixelShaderResources;
-        std::string pixelShaderSampler;
+        std::array<std::string, pixelShaderSlotCount> pixelShaderResources;
+        std::string pixelShaderSampler; // slot 0's
         std::string vertexShader;
         std::string pixelShader;
         std::string inputLayout;
@@ -196,6 +146,62 @@ public:
 
     struct Object; // defined in the source file
 
+protected:
+    bool owns(const GpuObject& object) const override;
+
+    GpuStatus doCreateDeviceAndSwapChain(WindowHandle window,
+                                         const SwapChainDescription& description,
+                                         SwapChainRef& swapChain, DeviceRef& device,
+                                         ContextRef& context) override;
+    GpuStatus doGetBackBuffer(const SwapChainRef& swapChain, TextureRef& backBuffer) override;
+    bool doGetClientRect(WindowHandle window, ClientRect& rect) override;
+    GpuStatus doPresent(const SwapChainRef& swapChain, std::uint32_t syncInterval) override;
+    GpuStatus doCreateRenderTargetView(const DeviceRef& device, const TextureRef& backBuffer,
+                                       RenderTargetRef& renderTarget) override;
+    GpuStatus doCreateBuffer(const DeviceRef& device, const BufferDescription& description,
+                             std::span<const std::byte> initialData, BufferRef& buffer) override;
+    GpuStatus doCreateBlendState(const DeviceRef& device, BlendDescription description,
+                                 BlendStateRef& blendState) override;
+    GpuStatus doCreateTexture(const DeviceRef& device, const TextureDescription& description,
+                              TextureRef& texture) override;
+    GpuStatus doCreateShaderResourceView(const DeviceRef& device, const TextureRef& texture,
+                                         const ShaderResourceViewDescription& description,
+                                         ShaderResourceViewRef& view) override;
+    GpuStatus doCreateSamplerState(const DeviceRef& device, SamplerDescription description,
+                                   SamplerStateRef& sampler) override;
+    GpuStatus doCreateVertexShader(const DeviceRef& device, std::span<const std::byte> code,
+                                   VertexShaderRef& shader) override;
+    GpuStatus doCreatePixelShader(const DeviceRef& device, std::span<const std::byte> code,
+                                  PixelShaderRef& shader) override;
+    GpuStatus doCreateInputLayout(const DeviceRef& device, std::span<const VertexElement> elements,
+                                  std::span<const std::byte> vertexShaderCode,
+                                  InputLayoutRef& layout) override;
+    GpuStatus doCompileShaderFromFile(const std::filesystem::path& file,
+                                      std::span<const ShaderMacro> macros,
+                                      std::string_view entryPoint, std::string_view profile,
+                                      ShaderCodeRef& code, std::string& firstError) override;
+    std::span<const std::byte> doShaderCode(const ShaderCodeRef& code) override;
+    void doSetRenderTarget(const ContextRef& context, const RenderTargetRef& renderTarget) override;
+    void doSetViewport(const ContextRef& context, const Viewport& viewport) override;
+    void doSetBlendState(const ContextRef& context, const BlendStateRef& blendState) override;
+    void doSetPixelShaderResource(const ContextRef& context, std::uint32_t slot,
+                                  const ShaderResourceViewRef& view) override;
+    void doSetPixelShaderSampler(const ContextRef& context, std::uint32_t slot,
+                                 const SamplerStateRef& sampler) override;
+    void doSetVertexShader(const ContextRef& context, const VertexShaderRef& shader) override;
+    void doSetPixelShader(const ContextRef& context, const PixelShaderRef& shader) override;
+    void doSetInputLayout(const ContextRef& context, const InputLayoutRef& layout) override;
+    void doSetVertexBuffer(const ContextRef& context, const BufferRef& buffer, std::uint32_t stride,
+                           std::uint32_t offset) override;
+    void doSetPrimitiveTopology(const ContextRef& context, PrimitiveTopology topology) override;
+    GpuStatus doMapDiscard(const ContextRef& context, const TextureRef& texture,
+                           MappedTexture& mapping) override;
+    void doUnmap(const ContextRef& context, const TextureRef& texture) override;
+    void doClearRenderTarget(const ContextRef& context, const RenderTargetRef& renderTarget,
+                             const std::array<float, 4>& colour) override;
+    void doDraw(const ContextRef& context, std::uint32_t vertexCount,
+                std::uint32_t startVertex) override;
+
 private:
     friend struct Object;
     GpuStatus enter(Call call, std::string detail = {});
@@ -210,7 +216,7 @@ private:
     int liveObjects_ = 0;
     std::vector<Object*> objects_;
     // What the context holds, for drawing.
-    std::array<const Object*, 2> shaderResources_{};
+    std::array<const Object*, pixelShaderSlotCount> shaderResources_{};
     const Object* vertexShader_ = nullptr;
     const Object* pixelShader_ = nullptr;
     const Object* inputLayout_ = nullptr;

@@ -1,5 +1,6 @@
-// The picture contract on real Direct3D 11 (Wine's, over OpenGL, under Xvfb) in a real Win32
-// window; what the screen shows of the window is read back.
+// The picture and argument contracts on real Direct3D 11 (Wine's, over OpenGL, under Xvfb) in a
+// real Win32 window; what the screen shows of the window is read back.
+#include "argument_contract.hpp"
 #include "picture_contract.hpp"
 #include "platform/gpu/d3d11/d3d11_graphics_api.hpp"
 #include "test_window.hpp"
@@ -48,5 +49,6 @@ private:
 } // namespace
 
 INSTANTIATE_TYPED_TEST_SUITE_P(PictureContractOnDirect3d11, PictureContract, Direct3d11Backend);
+INSTANTIATE_TYPED_TEST_SUITE_P(ArgumentContractOnDirect3d11, ArgumentContract, Direct3d11Backend);
 
 } // namespace tinkerloom::test::contract

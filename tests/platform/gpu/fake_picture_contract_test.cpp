@@ -1,7 +1,8 @@
-// The picture contract on the recording fake. The fake has no screen: the adaptor composes
-// what a device would show from the fake's last recorded presentation, the clear colour and,
-// when the quad was drawn, the image through the palette, placed in the viewport as the
+// The picture and argument contracts on the recording fake. The fake has no screen: the adaptor
+// composes what a device would show from the fake's last recorded presentation, the clear colour
+// and, when the quad was drawn, the image through the palette, placed in the viewport as the
 // shipped vertex shader places it for the ASPECT it was compiled with.
+#include "argument_contract.hpp"
 #include "picture_contract.hpp"
 #include "testing/fake_graphics_api.hpp"
 
@@ -128,5 +129,6 @@ private:
 } // namespace
 
 INSTANTIATE_TYPED_TEST_SUITE_P(PictureContractOnFake, PictureContract, FakeBackend);
+INSTANTIATE_TYPED_TEST_SUITE_P(ArgumentContractOnFake, ArgumentContract, FakeBackend);
 
 } // namespace tinkerloom::test::contract

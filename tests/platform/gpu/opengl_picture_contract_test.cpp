@@ -1,5 +1,6 @@
-// The picture contract on real OpenGL in a real Qt window; what the X server shows of the
-// window is read back.
+// The picture and argument contracts on real OpenGL in a real Qt window; what the X server shows of
+// the window is read back.
+#include "argument_contract.hpp"
 #include "gui_test_support.hpp"
 #include "picture_contract.hpp"
 #include "platform/gpu/opengl/opengl_graphics_api.hpp"
@@ -71,5 +72,6 @@ private:
 } // namespace
 
 INSTANTIATE_TYPED_TEST_SUITE_P(PictureContractOnOpenGl, PictureContract, OpenGlBackend);
+INSTANTIATE_TYPED_TEST_SUITE_P(ArgumentContractOnOpenGl, ArgumentContract, OpenGlBackend);
 
 } // namespace tinkerloom::test::contract

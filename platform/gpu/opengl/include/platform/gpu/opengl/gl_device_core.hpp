@@ -33,10 +33,8 @@ class DeviceCore;
 struct TextureState {
     std::weak_ptr<DeviceCore> core;
     unsigned int name = 0; // 0 for the back buffer
-    bool backBuffer = false;
     TextureDescription description;
     std::vector<std::byte> cpuCopy; // what a discarding map hands out
-    bool mapped = false;
     ~TextureState();
 };
 
@@ -141,9 +139,6 @@ public:
     // it offers swap control. Returns gpuOccluded for a window that is not exposed (nothing is
     // swapped).
     GpuStatus swap(std::uint32_t syncInterval);
-
-    // How the driver is told the swap interval.
-    SwapControl swapControl() const { return swapControl_; }
 
     // The presentation queue of the window's swap chain, as the layer models it. It lives and
     // goes with the device, so a window made later never inherits it.

@@ -40,61 +40,65 @@ public:
     // Measurements compare the layer's pacing with the driver's alone within one run.
     void setOwnPacing(bool enabled) { options_.ownPacing = enabled; }
 
-    GpuStatus createDeviceAndSwapChain(WindowHandle window, const SwapChainDescription& description,
-                                       SwapChainRef& swapChain, DeviceRef& device,
-                                       ContextRef& context) override;
-    GpuStatus getBackBuffer(const SwapChainRef& swapChain, TextureRef& backBuffer) override;
-    bool getClientRect(WindowHandle window, ClientRect& rect) override;
-    GpuStatus present(const SwapChainRef& swapChain, std::uint32_t syncInterval) override;
+protected:
+    bool owns(const GpuObject& object) const override;
 
-    GpuStatus createRenderTargetView(const DeviceRef& device, const TextureRef& backBuffer,
-                                     RenderTargetRef& renderTarget) override;
-    GpuStatus createBuffer(const DeviceRef& device, const BufferDescription& description,
-                           std::span<const std::byte> initialData, BufferRef& buffer) override;
-    GpuStatus createBlendState(const DeviceRef& device, BlendDescription description,
-                               BlendStateRef& blendState) override;
-    GpuStatus createTexture(const DeviceRef& device, const TextureDescription& description,
-                            TextureRef& texture) override;
-    GpuStatus createShaderResourceView(const DeviceRef& device, const TextureRef& texture,
-                                       const ShaderResourceViewDescription& description,
-                                       ShaderResourceViewRef& view) override;
-    GpuStatus createSamplerState(const DeviceRef& device, SamplerDescription description,
-                                 SamplerStateRef& sampler) override;
-    GpuStatus createVertexShader(const DeviceRef& device, std::span<const std::byte> code,
-                                 VertexShaderRef& shader) override;
-    GpuStatus createPixelShader(const DeviceRef& device, std::span<const std::byte> code,
-                                PixelShaderRef& shader) override;
-    GpuStatus createInputLayout(const DeviceRef& device, std::span<const VertexElement> elements,
-                                std::span<const std::byte> vertexShaderCode,
-                                InputLayoutRef& layout) override;
+    GpuStatus doCreateDeviceAndSwapChain(WindowHandle window,
+                                         const SwapChainDescription& description,
+                                         SwapChainRef& swapChain, DeviceRef& device,
+                                         ContextRef& context) override;
+    GpuStatus doGetBackBuffer(const SwapChainRef& swapChain, TextureRef& backBuffer) override;
+    bool doGetClientRect(WindowHandle window, ClientRect& rect) override;
+    GpuStatus doPresent(const SwapChainRef& swapChain, std::uint32_t syncInterval) override;
 
-    GpuStatus compileShaderFromFile(const std::filesystem::path& file,
-                                    std::span<const ShaderMacro> macros,
-                                    std::string_view entryPoint, std::string_view profile,
-                                    ShaderCodeRef& code, std::string& firstError) override;
-    std::span<const std::byte> shaderCode(const ShaderCodeRef& code) override;
+    GpuStatus doCreateRenderTargetView(const DeviceRef& device, const TextureRef& backBuffer,
+                                       RenderTargetRef& renderTarget) override;
+    GpuStatus doCreateBuffer(const DeviceRef& device, const BufferDescription& description,
+                             std::span<const std::byte> initialData, BufferRef& buffer) override;
+    GpuStatus doCreateBlendState(const DeviceRef& device, BlendDescription description,
+                                 BlendStateRef& blendState) override;
+    GpuStatus doCreateTexture(const DeviceRef& device, const TextureDescription& description,
+                              TextureRef& texture) override;
+    GpuStatus doCreateShaderResourceView(const DeviceRef& device, const TextureRef& texture,
+                                         const ShaderResourceViewDescription& description,
+                                         ShaderResourceViewRef& view) override;
+    GpuStatus doCreateSamplerState(const DeviceRef& device, SamplerDescription description,
+                                   SamplerStateRef& sampler) override;
+    GpuStatus doCreateVertexShader(const DeviceRef& device, std::span<const std::byte> code,
+                                   VertexShaderRef& shader) override;
+    GpuStatus doCreatePixelShader(const DeviceRef& device, std::span<const std::byte> code,
+                                  PixelShaderRef& shader) override;
+    GpuStatus doCreateInputLayout(const DeviceRef& device, std::span<const VertexElement> elements,
+                                  std::span<const std::byte> vertexShaderCode,
+                                  InputLayoutRef& layout) override;
 
-    void setRenderTarget(const ContextRef& context, const RenderTargetRef& renderTarget) override;
-    void setViewport(const ContextRef& context, const Viewport& viewport) override;
-    void setBlendState(const ContextRef& context, const BlendStateRef& blendState) override;
-    void setPixelShaderResource(const ContextRef& context, std::uint32_t slot,
-                                const ShaderResourceViewRef& view) override;
-    void setPixelShaderSampler(const ContextRef& context, std::uint32_t slot,
-                               const SamplerStateRef& sampler) override;
-    void setVertexShader(const ContextRef& context, const VertexShaderRef& shader) override;
-    void setPixelShader(const ContextRef& context, const PixelShaderRef& shader) override;
-    void setInputLayout(const ContextRef& context, const InputLayoutRef& layout) override;
-    void setVertexBuffer(const ContextRef& context, std::uint32_t slot, const BufferRef& buffer,
-                         std::uint32_t stride, std::uint32_t offset) override;
-    void setPrimitiveTopology(const ContextRef& context, PrimitiveTopology topology) override;
+    GpuStatus doCompileShaderFromFile(const std::filesystem::path& file,
+                                      std::span<const ShaderMacro> macros,
+                                      std::string_view entryPoint, std::string_view profile,
+                                      ShaderCodeRef& code, std::string& firstError) override;
+    std::span<const std::byte> doShaderCode(const ShaderCodeRef& code) override;
 
-    GpuStatus mapDiscard(const ContextRef& context, const TextureRef& texture,
-                         MappedTexture& mapping) override;
-    void unmap(const ContextRef& context, const TextureRef& texture) override;
-    void clearRenderTarget(const ContextRef& context, const RenderTargetRef& renderTarget,
-                           const std::array<float, 4>& colour) override;
-    void draw(const ContextRef& context, std::uint32_t vertexCount,
-              std::uint32_t startVertex) override;
+    void doSetRenderTarget(const ContextRef& context, const RenderTargetRef& renderTarget) override;
+    void doSetViewport(const ContextRef& context, const Viewport& viewport) override;
+    void doSetBlendState(const ContextRef& context, const BlendStateRef& blendState) override;
+    void doSetPixelShaderResource(const ContextRef& context, std::uint32_t slot,
+                                  const ShaderResourceViewRef& view) override;
+    void doSetPixelShaderSampler(const ContextRef& context, std::uint32_t slot,
+                                 const SamplerStateRef& sampler) override;
+    void doSetVertexShader(const ContextRef& context, const VertexShaderRef& shader) override;
+    void doSetPixelShader(const ContextRef& context, const PixelShaderRef& shader) override;
+    void doSetInputLayout(const ContextRef& context, const InputLayoutRef& layout) override;
+    void doSetVertexBuffer(const ContextRef& context, const BufferRef& buffer, std::uint32_t stride,
+                           std::uint32_t offset) override;
+    void doSetPrimitiveTopology(const ContextRef& context, PrimitiveTopology topology) override;
+
+    GpuStatus doMapDiscard(const ContextRef& context, const TextureRef& texture,
+                           MappedTexture& mapping) override;
+    void doUnmap(const ContextRef& context, const TextureRef& texture) override;
+    void doClearRenderTarget(const ContextRef& context, const RenderTargetRef& renderTarget,
+                             const std::array<float, 4>& colour) override;
+    void doDraw(const ContextRef& context, std::uint32_t vertexCount,
+                std::uint32_t startVertex) override;
 
 private:
     OpenGlOptions options_;
