@@ -143,19 +143,26 @@ inline std::uint16_t fetchInstructionWord(const Machine& machine, std::uint16_t 
     return static_cast<std::uint16_t>((machine.memory[0xFFFF] << 8) | machine.memory[0]);
 }
 
-// Executes exactly one instruction: fetches the word at PC, advances PC by 2 (wrapping at
-// 0x10000) and calls the handler of its first nibble. A plain jump is taken here; 1260 goes
-// through the table, where it may be the entry to the 64 x 64 mode.
-inline void executeInstruction(Machine& machine) {
-    const std::uint16_t address = machine.PC;
-    const std::uint16_t word = fetchInstructionWord(machine, address);
+// Runs the instruction `word`, fetched from `address`, and returns the address of the next
+// one. A plain jump is taken here, without the table and without writing PC, so that a loop
+// can keep PC in a register across jumps; 1260 goes through the table, where it may be the
+// entry to the 64 x 64 mode. Any other handler finds PC at address + 2 (wrapping at 0x10000)
+// and leaves it where the machine goes on.
+inline std::uint16_t runInstructionWord(Machine& machine, std::uint16_t address,
+                                        std::uint16_t word) {
     machine.opcode = word;
     if ((word >> 12) == 0x1 && word != 0x1260) {
-        machine.PC = static_cast<std::uint16_t>(word & 0xFFF);
-        return;
+        return static_cast<std::uint16_t>(word & 0xFFF);
     }
     machine.PC = static_cast<std::uint16_t>(address + 2);
     machine.mainTable[word >> 12](machine);
+    return machine.PC;
+}
+
+// Executes exactly one instruction: the word at PC.
+inline void executeInstruction(Machine& machine) {
+    const std::uint16_t address = machine.PC;
+    machine.PC = runInstructionWord(machine, address, fetchInstructionWord(machine, address));
 }
 
 // Puts the machine into its power-on state without touching memory, and presents one frame.
