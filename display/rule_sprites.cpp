@@ -3,15 +3,13 @@
 #include "display/display_modes.hpp"
 #include "display/image_upkeep.hpp"
 #include "mega_sprites.hpp"
+#include "sprite_blocks.hpp"
 #include "sprites.hpp"
 #include "wide_cell_sprites.hpp"
 
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
-#include <type_traits>
-#include <utility>
 
 namespace tinkerloom {
 
@@ -30,34 +28,6 @@ unsigned flipBlockPlane(std::uint8_t* topLeft, std::uint8_t planeBit) {
         }
     }
     return old;
-}
-
-// The same where every byte of the block holds one value, as it does wherever the display is
-// uniform on the mode's grid (Machine::uniformGrid): the first bytes of a column are read
-// once, as one word, and that word flipped is stored over every column.
-template <unsigned ScaleX, unsigned ScaleY>
-unsigned flipUniformBlockPlane(std::uint8_t* topLeft, std::uint8_t planeBit) {
-    using Word = std::conditional_t<(ScaleY >= 4), std::uint32_t, std::uint16_t>;
-    Word old;
-    std::memcpy(&old, topLeft, sizeof old);
-    const auto flipped = static_cast<Word>(old ^ (planeBit * 0x01010101u));
-    [&]<std::size_t... column>(std::index_sequence<column...>) {
-        ((std::memcpy(topLeft + column * displayHeight, &flipped, sizeof flipped),
-          std::memcpy(topLeft + column * displayHeight + sizeof flipped, &flipped,
-                      ScaleY - sizeof flipped)),
-         ...);
-    }
-    (std::make_index_sequence<ScaleX>());
-    return old;
-}
-
-template <unsigned RowWidth>
-unsigned spriteRowBits(const std::uint8_t* bytes, unsigned i) {
-    if constexpr (RowWidth == 16) {
-        return (bytes[2 * i] << 8) | bytes[2 * i + 1];
-    } else {
-        return bytes[i];
-    }
 }
 
 // One plane of a sprite on the logical screen of the block mode in force. The origin wraps
@@ -90,7 +60,7 @@ bool drawPlaneRows(Machine& machine, unsigned x, unsigned y, unsigned rows,
         for (; bits != 0; bits &= bits - 1) {
             const auto b = static_cast<unsigned>(std::countr_zero(bits));
             if constexpr (Uniform) {
-                oldValues |= flipUniformBlockPlane<ScaleX, ScaleY>(row + columnOfBit[b], planeBit);
+                oldValues |= flipUniformBlock<ScaleX, ScaleY>(row + columnOfBit[b], planeBit);
             } else {
                 oldValues |= flipBlockPlane<ScaleX, ScaleY>(row + columnOfBit[b], planeBit);
             }
@@ -118,14 +88,12 @@ bool drawPlaneRowsInMode(Machine& machine, unsigned x, unsigned y, unsigned rows
                        : drawPlaneRows<Clip, false, 4, 3, RowWidth>(machine, x, y, rows,
                                                                     spriteBytes, planeBit);
     case BlockGrid::cell:
-#ifdef TINKERLOOM_WIDE_CELL_SPRITE_SSE2
         if constexpr (RowWidth == 16) {
             if (uniform && rows == 16) {
                 // A sprite column at a time, as the default draws it.
                 return flipWideSpriteOnCells<Clip>(machine, x, y, spriteBytes, planeBit, planeBit);
             }
         }
-#endif
         return uniform ? drawPlaneRows<Clip, true, 2, 3, RowWidth>(machine, x, y, rows, spriteBytes,
                                                                    planeBit)
                        : drawPlaneRows<Clip, false, 2, 3, RowWidth>(machine, x, y, rows,
@@ -191,8 +159,13 @@ void drawByRules(Machine& machine) {
 
 template <bool Clip, bool Planes, Wait WaitForDisplay>
 OpHandler withMega(bool megaToo) {
-    return megaToo ? drawByRules<Clip, Planes, WaitForDisplay, true>
-                   : drawByRules<Clip, Planes, WaitForDisplay, false>;
+    if constexpr (!Clip && !Planes && WaitForDisplay == Wait::never) {
+        // The default's rules, which with mega mode have the default's handler.
+        return megaToo ? dispatchDraw : drawByRules<false, false, Wait::never, false>;
+    } else {
+        return megaToo ? drawByRules<Clip, Planes, WaitForDisplay, true>
+                       : drawByRules<Clip, Planes, WaitForDisplay, false>;
+    }
 }
 
 template <bool Clip, bool Planes>
@@ -221,9 +194,6 @@ bool displayInterruptReached(Machine& machine) {
 }
 
 OpHandler drawHandlerFor(const SpriteRules& rules) {
-    if (!rules.clip && !rules.planes && !rules.waitForDisplay && rules.megaToo) {
-        return dispatchDraw;
-    }
     if (rules.clip) {
         return rules.planes ? withWait<true, true>(rules) : withWait<true, false>(rules);
     }
