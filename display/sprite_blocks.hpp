@@ -1,9 +1,15 @@
 // What the default's sprite drawing (sprites.cpp) and the rule sets' (rule_sprites.cpp) share:
-// a sprite row from memory, and the flip of a block whose display bytes hold one value.
+// one plane of a sprite drawn block by block, which is the whole of the default's draw where
+// every block of the mode holds one value.
 #pragma once
 
 #include "core/machine.hpp"
+#include "display/display_modes.hpp"
+#include "display/image_upkeep.hpp"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -42,6 +48,65 @@ unsigned flipUniformBlock(std::uint8_t* topLeft, std::uint8_t planeBit) {
     }
     (std::make_index_sequence<ScaleX>());
     return old;
+}
+
+// Exclusive-or of planeBit into every display byte of a block; returns the old bytes ORed
+// together, for the collision test.
+template <unsigned ScaleX, unsigned ScaleY>
+unsigned flipBlockPlane(std::uint8_t* topLeft, std::uint8_t planeBit) {
+    unsigned old = 0;
+    for (unsigned column = 0; column < ScaleX; ++column) {
+        std::uint8_t* bytes = topLeft + column * displayHeight;
+        for (unsigned row = 0; row < ScaleY; ++row) {
+            old |= bytes[row];
+            bytes[row] = static_cast<std::uint8_t>(bytes[row] ^ planeBit);
+        }
+    }
+    return old;
+}
+
+// One plane of a sprite on the logical screen of the block mode in force. The origin wraps
+// (VX modulo the width, VY modulo the height); the pixels past an edge are dropped (Clip) or
+// continue on the other side. Each lit pixel flips planeBit in every byte of its block; unless
+// Uniform, the blocks need not hold one value. Returns whether a lit pixel met a block with a
+// bit of collisionMask set (of its old bytes as the flips return them): the rule sets pass
+// the plane bit, the default any bit at all, since there every value but 0 is lit.
+template <bool Clip, bool Uniform, unsigned ScaleX, unsigned ScaleY, unsigned RowWidth>
+bool drawPlaneRows(Machine& machine, unsigned x, unsigned y, unsigned rows,
+                   const std::uint8_t* spriteBytes, std::uint8_t planeBit, unsigned collisionMask) {
+    constexpr unsigned width = displayWidth / ScaleX;
+    constexpr unsigned height = displayHeight / ScaleY;
+    const unsigned x0 = x & (width - 1);
+    const unsigned y0 = y & (height - 1);
+    unsigned shownBits = (1u << RowWidth) - 1;
+    if constexpr (Clip) {
+        rows = std::min(rows, height - y0);
+        if (x0 + RowWidth > width) { // only the leftmost width - x0 pixels are on screen
+            shownBits &= ~((1u << (x0 + RowWidth - width)) - 1);
+        }
+    }
+    std::array<unsigned, RowWidth> columnOfBit{};
+    for (unsigned b = 0; b < RowWidth; ++b) {
+        columnOfBit[b] = ((x0 + RowWidth - 1 - b) & (width - 1)) * ScaleX * displayHeight;
+    }
+    // Display bytes may alias anything, so nothing is read from the machine inside the loop.
+    std::uint8_t* display = machine.display.data();
+    unsigned oldValues = 0;
+    for (unsigned i = 0; i < rows; ++i) {
+        unsigned bits = spriteRowBits<RowWidth>(spriteBytes, i) & shownBits;
+        std::uint8_t* row = display + ((y0 + i) & (height - 1)) * ScaleY;
+        for (; bits != 0; bits &= bits - 1) {
+            const auto b = static_cast<unsigned>(std::countr_zero(bits));
+            if constexpr (Uniform) {
+                oldValues |= flipUniformBlock<ScaleX, ScaleY>(row + columnOfBit[b], planeBit);
+            } else {
+                oldValues |= flipBlockPlane<ScaleX, ScaleY>(row + columnOfBit[b], planeBit);
+            }
+        }
+    }
+    markImageStale(machine, x0 * ScaleX, RowWidth * ScaleX, y0 * ScaleY, rows * ScaleY);
+    noteBlocksWritten(machine, blockGridOf(ScaleX, ScaleY));
+    return (oldValues & collisionMask) != 0;
 }
 
 } // namespace tinkerloom

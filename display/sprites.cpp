@@ -8,9 +8,6 @@
 #include "sprite_blocks.hpp"
 #include "wide_cell_sprites.hpp"
 
-#include <array>
-#include <bit>
-
 namespace tinkerloom {
 
 namespace {
@@ -75,43 +72,14 @@ void drawEveryPixel(Machine& machine, const BlockSprite& sprite) {
 }
 
 // Where every block of the mode holds one value, a clear bit leaves its block as it is, so
-// only the lit bits are drawn: each flips its block, a column of ScaleY display bytes at a
-// time. A lit bit collides where its block is not 0. The texels follow at the next
-// presentation.
-template <unsigned ScaleX, unsigned ScaleY, unsigned RowWidth>
+// only the lit bits are drawn, one plane as the rule sets draw it: each flips its block, a
+// column of ScaleY display bytes at a time. A lit bit collides where its block is not 0. The
+// texels follow at the next presentation.
+template <unsigned ScaleX, unsigned ScaleY>
 void drawLitPixels(Machine& machine, const BlockSprite& sprite) {
-    constexpr unsigned columnMask = displayWidth / ScaleX - 1;
-    constexpr unsigned rowMask = displayHeight / ScaleY - 1;
-    // Where each bit's block starts in display memory, less its row: bit b of a row is pixel
-    // RowWidth - 1 - b from the left.
-    std::array<unsigned, RowWidth> columnOfBit{};
-    for (unsigned b = 0; b < RowWidth; ++b) {
-        columnOfBit[b] = ((sprite.x0 + RowWidth - 1 - b) & columnMask) * ScaleX * displayHeight;
-    }
-    const std::uint32_t staleGroups =
-        staleColumnGroups((sprite.x0 & columnMask) * ScaleX, RowWidth * ScaleX);
-    unsigned oldValues = 0; // of the blocks flipped, ORed together
-    // Display bytes may alias anything, so nothing is read from the machine inside the loop.
-    const std::uint8_t* spriteBytes = machine.memory.data() + machine.I;
-    std::uint8_t* display = machine.display.data();
-    std::uint32_t* staleImageGroups = machine.staleImageGroups.data();
-
-    for (unsigned i = 0; i < sprite.rows; ++i) {
-        unsigned bits = spriteRowBits<RowWidth>(spriteBytes, i);
-        const unsigned logicalRow = (sprite.y0 + i) & rowMask;
-        std::uint8_t* row = display + logicalRow * ScaleY;
-        for (; bits != 0; bits &= bits - 1) {
-            const auto b = static_cast<unsigned>(std::countr_zero(bits));
-            oldValues |= flipUniformBlock<ScaleX, ScaleY>(row + columnOfBit[b], 1);
-        }
-        const unsigned firstBand = logicalRow * ScaleY / staleGroupHeight;
-        const unsigned lastBand = (logicalRow * ScaleY + ScaleY - 1) / staleGroupHeight;
-        for (unsigned band = firstBand; band <= lastBand; ++band) {
-            staleImageGroups[band] |= staleGroups;
-        }
-    }
-    machine.V[0xF] = oldValues != 0 ? 1 : 0;
-    noteBlocksWritten(machine, blockGridOf(ScaleX, ScaleY));
+    const bool collided = drawPlaneRows<false, true, ScaleX, ScaleY, 8>(
+        machine, sprite.x0, sprite.y0, sprite.rows, machine.memory.data() + machine.I, 1, ~0u);
+    machine.V[0xF] = collided ? 1 : 0;
 }
 
 // The 16 x 16 sprites of 128 x 64 where every 2 x 3 cell holds one value (0 or 1): a lit bit
@@ -133,16 +101,16 @@ void drawSprite(Machine& machine) {
     if (machine.uniformGrid >= grid) {
         switch (grid) {
         case BlockGrid::lores:
-            drawLitPixels<4, 6, 8>(machine, sprite);
+            drawLitPixels<4, 6>(machine, sprite);
             return;
         case BlockGrid::hires:
-            drawLitPixels<4, 3, 8>(machine, sprite);
+            drawLitPixels<4, 3>(machine, sprite);
             return;
         case BlockGrid::cell:
             if (sprite.wideRows) {
                 drawWideSpriteOnCells(machine, sprite);
             } else {
-                drawLitPixels<2, 3, 8>(machine, sprite);
+                drawLitPixels<2, 3>(machine, sprite);
             }
             return;
         case BlockGrid::pixel:
