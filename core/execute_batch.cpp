@@ -11,7 +11,10 @@ BatchResult run(Machine& machine, std::uint64_t count) {
     std::uint16_t pc = machine.PC;
     for (std::uint64_t done = 0; done < count; ++done) {
         const std::uint16_t word = fetchInstructionWord(machine, pc);
-        const std::uint16_t next = runInstructionWord(machine, pc, word);
+        std::uint16_t next = 0;
+        if (!runInstructionWord(machine, pc, word, next)) {
+            next = machine.PC;
+        }
         if constexpr (StopWhenIdle) {
             if (next == pc) {
                 if ((word & 0xF0FF) == 0xF00A) {

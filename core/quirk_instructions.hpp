@@ -65,8 +65,8 @@ FlaggedResult shiftedLeft(unsigned x, unsigned y) {
 } // namespace flagged
 
 // An 8XYN of the rule sets: both registers are read before anything is written, then the
-// value goes to VX and the flag to VF in Order. (The default's 8XYN, in core/instructions.hpp,
-// read VX again after writing the flag.)
+// value goes to VX and the flag to VF in Order. (The default's 8XY5, 8XY6, 8XY7 and 8XYE
+// read the registers again after writing the flag.)
 template <FlaggedResult (*Operation)(unsigned x, unsigned y), FlagOrder Order>
 void writeFlaggedResult(Machine& machine) {
     const FlaggedResult result = Operation(registerX(machine), registerY(machine));

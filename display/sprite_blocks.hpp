@@ -89,12 +89,15 @@ bool drawPlaneRows(Machine& machine, unsigned x, unsigned y, unsigned rows,
     for (unsigned b = 0; b < RowWidth; ++b) {
         columnOfBit[b] = ((x0 + RowWidth - 1 - b) & (width - 1)) * ScaleX * displayHeight;
     }
+    const std::uint32_t staleGroups = staleColumnGroups(x0 * ScaleX, RowWidth * ScaleX);
     // Display bytes may alias anything, so nothing is read from the machine inside the loop.
     std::uint8_t* display = machine.display.data();
+    std::uint32_t* staleImageGroups = machine.staleImageGroups.data();
     unsigned oldValues = 0;
     for (unsigned i = 0; i < rows; ++i) {
         unsigned bits = spriteRowBits<RowWidth>(spriteBytes, i) & shownBits;
-        std::uint8_t* row = display + ((y0 + i) & (height - 1)) * ScaleY;
+        const unsigned logicalRow = (y0 + i) & (height - 1);
+        std::uint8_t* row = display + logicalRow * ScaleY;
         for (; bits != 0; bits &= bits - 1) {
             const auto b = static_cast<unsigned>(std::countr_zero(bits));
             if constexpr (Uniform) {
@@ -103,8 +106,14 @@ bool drawPlaneRows(Machine& machine, unsigned x, unsigned y, unsigned rows,
                 oldValues |= flipBlockPlane<ScaleX, ScaleY>(row + columnOfBit[b], planeBit);
             }
         }
+        // The row's texels lag behind. (Marked row by row, as the default always did: one
+        // range after the loop ran its 8 x 1 sprites of 128 x 64 8 % slower.)
+        const unsigned firstBand = logicalRow * ScaleY / staleGroupHeight;
+        const unsigned lastBand = (logicalRow * ScaleY + ScaleY - 1) / staleGroupHeight;
+        for (unsigned band = firstBand; band <= lastBand; ++band) {
+            staleImageGroups[band] |= staleGroups;
+        }
     }
-    markImageStale(machine, x0 * ScaleX, RowWidth * ScaleX, y0 * ScaleY, rows * ScaleY);
     noteBlocksWritten(machine, blockGridOf(ScaleX, ScaleY));
     return (oldValues & collisionMask) != 0;
 }
