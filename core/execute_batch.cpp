@@ -11,29 +11,19 @@ BatchResult run(Machine& machine, std::uint64_t count) {
     std::uint16_t pc = machine.PC;
     for (std::uint64_t done = 0; done < count; ++done) {
         const std::uint16_t word = fetchInstructionWord(machine, pc);
-        machine.opcode = word;
-        // Plain jumps stay in registers; 1260 may be the hires entry and takes the table.
-        if ((word >> 12) == 0x1 && word != 0x1260) {
-            const auto target = static_cast<std::uint16_t>(word & 0xFFF);
-            if constexpr (StopWhenIdle) {
-                if (target == pc) {
-                    machine.PC = target;
-                    return {done + 1, IdleState::selfJump};
-                }
-            }
-            pc = target;
-            continue;
+        std::uint16_t next = 0;
+        if (!runInstructionWord(machine, pc, word, next)) {
+            next = machine.PC;
         }
-        machine.PC = static_cast<std::uint16_t>(pc + 2);
-        machine.mainTable[word >> 12](machine);
-        const std::uint16_t next = machine.PC;
         if constexpr (StopWhenIdle) {
             if (next == pc) {
                 if ((word & 0xF0FF) == 0xF00A) {
+                    machine.PC = next;
                     return {done + 1, IdleState::keyWait};
                 }
-                // 1260 at 0x260, or 00FD where it ends the program
-                if (word == 0x1260 || word == 0x00FD) {
+                // A jump to itself (1260 too, at 0x260), or 00FD where it ends the program.
+                if ((word >> 12) == 0x1 || word == 0x00FD) {
+                    machine.PC = next;
                     return {done + 1, IdleState::selfJump};
                 }
             }

@@ -3,102 +3,22 @@
 #include "display/display_modes.hpp"
 #include "display/image_upkeep.hpp"
 #include "mega_sprites.hpp"
+#include "sprite_blocks.hpp"
 #include "sprites.hpp"
 #include "wide_cell_sprites.hpp"
-
-#include <algorithm>
-#include <array>
-#include <bit>
-#include <cstring>
-#include <type_traits>
-#include <utility>
 
 namespace tinkerloom {
 
 namespace {
 
-// Exclusive-or of planeBit into every display byte of a block; returns the old bytes ORed
-// together, for the collision test.
-template <unsigned ScaleX, unsigned ScaleY>
-unsigned flipBlockPlane(std::uint8_t* topLeft, std::uint8_t planeBit) {
-    unsigned old = 0;
-    for (unsigned column = 0; column < ScaleX; ++column) {
-        std::uint8_t* bytes = topLeft + column * displayHeight;
-        for (unsigned row = 0; row < ScaleY; ++row) {
-            old |= bytes[row];
-            bytes[row] = static_cast<std::uint8_t>(bytes[row] ^ planeBit);
-        }
-    }
-    return old;
-}
-
-// The same where every byte of the block holds one value, as it does wherever the display is
-// uniform on the mode's grid (Machine::uniformGrid): the first bytes of a column are read
-// once, as one word, and that word flipped is stored over every column.
-template <unsigned ScaleX, unsigned ScaleY>
-unsigned flipUniformBlockPlane(std::uint8_t* topLeft, std::uint8_t planeBit) {
-    using Word = std::conditional_t<(ScaleY >= 4), std::uint32_t, std::uint16_t>;
-    Word old;
-    std::memcpy(&old, topLeft, sizeof old);
-    const auto flipped = static_cast<Word>(old ^ (planeBit * 0x01010101u));
-    [&]<std::size_t... column>(std::index_sequence<column...>) {
-        ((std::memcpy(topLeft + column * displayHeight, &flipped, sizeof flipped),
-          std::memcpy(topLeft + column * displayHeight + sizeof flipped, &flipped,
-                      ScaleY - sizeof flipped)),
-         ...);
-    }
-    (std::make_index_sequence<ScaleX>());
-    return old;
-}
-
-template <unsigned RowWidth>
-unsigned spriteRowBits(const std::uint8_t* bytes, unsigned i) {
-    if constexpr (RowWidth == 16) {
-        return (bytes[2 * i] << 8) | bytes[2 * i + 1];
-    } else {
-        return bytes[i];
-    }
-}
-
-// One plane of a sprite on the logical screen of the block mode in force. The origin wraps
-// (VX modulo the width, VY modulo the height); the pixels past an edge are dropped (Clip) or
-// continue on the other side. Each lit pixel flips planeBit in every byte of its block, so
-// the blocks need not hold one value. Returns whether a lit pixel met planeBit already set.
-template <bool Clip, bool Uniform, unsigned ScaleX, unsigned ScaleY, unsigned RowWidth>
-bool drawPlaneRows(Machine& machine, unsigned x, unsigned y, unsigned rows,
-                   const std::uint8_t* spriteBytes, std::uint8_t planeBit) {
-    constexpr unsigned width = displayWidth / ScaleX;
-    constexpr unsigned height = displayHeight / ScaleY;
-    const unsigned x0 = x & (width - 1);
-    const unsigned y0 = y & (height - 1);
-    unsigned shownBits = (1u << RowWidth) - 1;
-    if constexpr (Clip) {
-        rows = std::min(rows, height - y0);
-        if (x0 + RowWidth > width) { // only the leftmost width - x0 pixels are on screen
-            shownBits &= ~((1u << (x0 + RowWidth - width)) - 1);
-        }
-    }
-    std::array<unsigned, RowWidth> columnOfBit{};
-    for (unsigned b = 0; b < RowWidth; ++b) {
-        columnOfBit[b] = ((x0 + RowWidth - 1 - b) & (width - 1)) * ScaleX * displayHeight;
-    }
-    std::uint8_t* display = machine.display.data();
-    unsigned oldValues = 0;
-    for (unsigned i = 0; i < rows; ++i) {
-        unsigned bits = spriteRowBits<RowWidth>(spriteBytes, i) & shownBits;
-        std::uint8_t* row = display + ((y0 + i) & (height - 1)) * ScaleY;
-        for (; bits != 0; bits &= bits - 1) {
-            const auto b = static_cast<unsigned>(std::countr_zero(bits));
-            if constexpr (Uniform) {
-                oldValues |= flipUniformBlockPlane<ScaleX, ScaleY>(row + columnOfBit[b], planeBit);
-            } else {
-                oldValues |= flipBlockPlane<ScaleX, ScaleY>(row + columnOfBit[b], planeBit);
-            }
-        }
-    }
-    markImageStale(machine, x0 * ScaleX, RowWidth * ScaleX, y0 * ScaleY, rows * ScaleY);
-    noteBlocksWritten(machine, blockGridOf(ScaleX, ScaleY));
-    return (oldValues & planeBit) != 0;
+// The uniform or the general flip, by what the display holds on the grid of the mode.
+template <bool Clip, unsigned ScaleX, unsigned ScaleY, unsigned RowWidth>
+bool drawPlaneRowsOnGrid(bool uniform, Machine& machine, unsigned x, unsigned y, unsigned rows,
+                         const std::uint8_t* spriteBytes, std::uint8_t planeBit) {
+    return uniform ? drawPlaneRows<Clip, true, ScaleX, ScaleY, RowWidth>(
+                         machine, x, y, rows, spriteBytes, planeBit, planeBit)
+                   : drawPlaneRows<Clip, false, ScaleX, ScaleY, RowWidth>(
+                         machine, x, y, rows, spriteBytes, planeBit, planeBit);
 }
 
 template <bool Clip, unsigned RowWidth>
@@ -108,28 +28,20 @@ bool drawPlaneRowsInMode(Machine& machine, unsigned x, unsigned y, unsigned rows
     const bool uniform = machine.uniformGrid >= grid;
     switch (grid) {
     case BlockGrid::lores:
-        return uniform ? drawPlaneRows<Clip, true, 4, 6, RowWidth>(machine, x, y, rows, spriteBytes,
-                                                                   planeBit)
-                       : drawPlaneRows<Clip, false, 4, 6, RowWidth>(machine, x, y, rows,
-                                                                    spriteBytes, planeBit);
+        return drawPlaneRowsOnGrid<Clip, 4, 6, RowWidth>(uniform, machine, x, y, rows, spriteBytes,
+                                                         planeBit);
     case BlockGrid::hires:
-        return uniform ? drawPlaneRows<Clip, true, 4, 3, RowWidth>(machine, x, y, rows, spriteBytes,
-                                                                   planeBit)
-                       : drawPlaneRows<Clip, false, 4, 3, RowWidth>(machine, x, y, rows,
-                                                                    spriteBytes, planeBit);
+        return drawPlaneRowsOnGrid<Clip, 4, 3, RowWidth>(uniform, machine, x, y, rows, spriteBytes,
+                                                         planeBit);
     case BlockGrid::cell:
-#ifdef TINKERLOOM_WIDE_CELL_SPRITE_SSE2
         if constexpr (RowWidth == 16) {
             if (uniform && rows == 16) {
                 // A sprite column at a time, as the default draws it.
                 return flipWideSpriteOnCells<Clip>(machine, x, y, spriteBytes, planeBit, planeBit);
             }
         }
-#endif
-        return uniform ? drawPlaneRows<Clip, true, 2, 3, RowWidth>(machine, x, y, rows, spriteBytes,
-                                                                   planeBit)
-                       : drawPlaneRows<Clip, false, 2, 3, RowWidth>(machine, x, y, rows,
-                                                                    spriteBytes, planeBit);
+        return drawPlaneRowsOnGrid<Clip, 2, 3, RowWidth>(uniform, machine, x, y, rows, spriteBytes,
+                                                         planeBit);
     case BlockGrid::pixel:
         break;
     }
@@ -191,8 +103,13 @@ void drawByRules(Machine& machine) {
 
 template <bool Clip, bool Planes, Wait WaitForDisplay>
 OpHandler withMega(bool megaToo) {
-    return megaToo ? drawByRules<Clip, Planes, WaitForDisplay, true>
-                   : drawByRules<Clip, Planes, WaitForDisplay, false>;
+    if constexpr (!Clip && !Planes && WaitForDisplay == Wait::never) {
+        // The default's rules, which with mega mode have the default's handler.
+        return megaToo ? dispatchDraw : drawByRules<false, false, Wait::never, false>;
+    } else {
+        return megaToo ? drawByRules<Clip, Planes, WaitForDisplay, true>
+                       : drawByRules<Clip, Planes, WaitForDisplay, false>;
+    }
 }
 
 template <bool Clip, bool Planes>
@@ -221,9 +138,6 @@ bool displayInterruptReached(Machine& machine) {
 }
 
 OpHandler drawHandlerFor(const SpriteRules& rules) {
-    if (!rules.clip && !rules.planes && !rules.waitForDisplay && rules.megaToo) {
-        return dispatchDraw;
-    }
     if (rules.clip) {
         return rules.planes ? withWait<true, true>(rules) : withWait<true, false>(rules);
     }

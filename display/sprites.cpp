@@ -5,13 +5,8 @@
 #include "display/display_modes.hpp"
 #include "display/image_upkeep.hpp"
 #include "mega_sprites.hpp"
+#include "sprite_blocks.hpp"
 #include "wide_cell_sprites.hpp"
-
-#include <array>
-#include <bit>
-#include <cstring>
-#include <type_traits>
-#include <utility>
 
 namespace tinkerloom {
 
@@ -46,16 +41,6 @@ unsigned spriteRow(const Machine& machine, const BlockSprite& sprite, unsigned i
     return machine.memory[machine.I + i];
 }
 
-// The same for rows known to be RowWidth wide, from the sprite's bytes.
-template <unsigned RowWidth>
-unsigned spriteRow(const std::uint8_t* bytes, unsigned i) {
-    if constexpr (RowWidth == 16) {
-        return (bytes[2 * i] << 8) | bytes[2 * i + 1];
-    } else {
-        return bytes[i];
-    }
-}
-
 // Every pixel of the sprite, set or clear, rewrites its whole block through putBlock. This is
 // what the rules do; it is needed where a block of this mode may hold several values (after
 // drawing in a finer mode, in mega mode, or after an odd scroll in 64 x 32), since there a
@@ -86,66 +71,17 @@ void drawEveryPixel(Machine& machine, const BlockSprite& sprite) {
     }
 }
 
-// Turns a block whose bytes all hold one value v into v ^ 1, and returns some of its old bytes
-// (0 only where v is 0). The first bytes of a block column, read as one word, are v repeated;
-// that word with each byte flipped is what every run of the block's columns becomes.
-template <unsigned ScaleX, unsigned ScaleY>
-unsigned flipUniformBlock(std::uint8_t* topLeft) {
-    using Word = std::conditional_t<(ScaleY >= 4), std::uint32_t, std::uint16_t>;
-    Word old;
-    std::memcpy(&old, topLeft, sizeof old);
-    const auto flipped = static_cast<Word>(old ^ 0x01010101u);
-    [&]<std::size_t... column>(std::index_sequence<column...>) {
-        ((std::memcpy(topLeft + column * displayHeight, &flipped, sizeof flipped),
-          std::memcpy(topLeft + column * displayHeight + sizeof flipped, &flipped,
-                      ScaleY - sizeof flipped)),
-         ...);
-    }
-    (std::make_index_sequence<ScaleX>());
-    return old;
-}
-
 // Where every block of the mode holds one value, a clear bit leaves its block as it is, so
-// only the lit bits are drawn: each flips its block, a column of ScaleY display bytes at a
-// time. A lit bit collides where its block is not 0. The texels follow at the next
-// presentation.
-template <unsigned ScaleX, unsigned ScaleY, unsigned RowWidth>
+// only the lit bits are drawn, one plane as the rule sets draw it: each flips its block, a
+// column of ScaleY display bytes at a time. A lit bit collides where its block is not 0. The
+// texels follow at the next presentation.
+template <unsigned ScaleX, unsigned ScaleY>
 void drawLitPixels(Machine& machine, const BlockSprite& sprite) {
-    constexpr unsigned columnMask = displayWidth / ScaleX - 1;
-    constexpr unsigned rowMask = displayHeight / ScaleY - 1;
-    // Where each bit's block starts in display memory, less its row: bit b of a row is pixel
-    // RowWidth - 1 - b from the left.
-    std::array<unsigned, RowWidth> columnOfBit{};
-    for (unsigned b = 0; b < RowWidth; ++b) {
-        columnOfBit[b] = ((sprite.x0 + RowWidth - 1 - b) & columnMask) * ScaleX * displayHeight;
-    }
-    const std::uint32_t staleGroups =
-        staleColumnGroups((sprite.x0 & columnMask) * ScaleX, RowWidth * ScaleX);
-    unsigned oldValues = 0; // of the blocks flipped, ORed together
-    // Display bytes may alias anything, so nothing is read from the machine inside the loop.
-    const std::uint8_t* spriteBytes = machine.memory.data() + machine.I;
-    std::uint8_t* display = machine.display.data();
-    std::uint32_t* staleImageGroups = machine.staleImageGroups.data();
-
-    for (unsigned i = 0; i < sprite.rows; ++i) {
-        unsigned bits = spriteRow<RowWidth>(spriteBytes, i);
-        const unsigned logicalRow = (sprite.y0 + i) & rowMask;
-        std::uint8_t* row = display + logicalRow * ScaleY;
-        for (; bits != 0; bits &= bits - 1) {
-            const auto b = static_cast<unsigned>(std::countr_zero(bits));
-            oldValues |= flipUniformBlock<ScaleX, ScaleY>(row + columnOfBit[b]);
-        }
-        const unsigned firstBand = logicalRow * ScaleY / staleGroupHeight;
-        const unsigned lastBand = (logicalRow * ScaleY + ScaleY - 1) / staleGroupHeight;
-        for (unsigned band = firstBand; band <= lastBand; ++band) {
-            staleImageGroups[band] |= staleGroups;
-        }
-    }
-    machine.V[0xF] = oldValues != 0 ? 1 : 0;
-    noteBlocksWritten(machine, blockGridOf(ScaleX, ScaleY));
+    const bool collided = drawPlaneRows<false, true, ScaleX, ScaleY, 8>(
+        machine, sprite.x0, sprite.y0, sprite.rows, machine.memory.data() + machine.I, 1, ~0u);
+    machine.V[0xF] = collided ? 1 : 0;
 }
 
-#ifdef TINKERLOOM_WIDE_CELL_SPRITE_SSE2
 // The 16 x 16 sprites of 128 x 64 where every 2 x 3 cell holds one value (0 or 1): a lit bit
 // collides where its cell is not 0.
 void drawWideSpriteOnCells(Machine& machine, const BlockSprite& sprite) {
@@ -153,7 +89,6 @@ void drawWideSpriteOnCells(Machine& machine, const BlockSprite& sprite) {
                                                        machine.memory.data() + machine.I, 1, 0xFF);
     machine.V[0xF] = collided ? 1 : 0;
 }
-#endif
 
 } // namespace
 
@@ -166,20 +101,16 @@ void drawSprite(Machine& machine) {
     if (machine.uniformGrid >= grid) {
         switch (grid) {
         case BlockGrid::lores:
-            drawLitPixels<4, 6, 8>(machine, sprite);
+            drawLitPixels<4, 6>(machine, sprite);
             return;
         case BlockGrid::hires:
-            drawLitPixels<4, 3, 8>(machine, sprite);
+            drawLitPixels<4, 3>(machine, sprite);
             return;
         case BlockGrid::cell:
             if (sprite.wideRows) {
-#ifdef TINKERLOOM_WIDE_CELL_SPRITE_SSE2
                 drawWideSpriteOnCells(machine, sprite);
-#else
-                drawLitPixels<2, 3, 16>(machine, sprite);
-#endif
             } else {
-                drawLitPixels<2, 3, 8>(machine, sprite);
+                drawLitPixels<2, 3>(machine, sprite);
             }
             return;
         case BlockGrid::pixel:

@@ -1,7 +1,5 @@
 #include "wide_cell_sprites.hpp"
 
-#ifdef TINKERLOOM_WIDE_CELL_SPRITE_SSE2
-
 #include "core/machine.hpp"
 #include "display/display_modes.hpp"
 #include "display/image_upkeep.hpp"
@@ -154,5 +152,3 @@ template bool flipWideSpriteOnCells<true>(Machine&, unsigned, unsigned, const st
                                           std::uint8_t, std::uint8_t);
 
 } // namespace tinkerloom
-
-#endif

@@ -168,6 +168,55 @@ TEST(RuleSets, FlagWrittenLastLeavesTheFlagWhenXIsF) {
     }
 }
 
+// 8XY6 and 8XYE under each pair of answers, with X or Y = F. The rule sets' shifts read their
+// source once, before the first write, so with Y = F the flag written first is not what they
+// shift; the default's (VX, flag first) reads VX again after writing the flag.
+TEST(RuleSets, ShiftsUnderEachAnswerWriteVfAndVxInTheirOrder) {
+    struct Case {
+        bool readsVx, flagFirst;
+        std::uint16_t word;
+        std::uint8_t vf, v1; // before
+        std::uint8_t afterVf, afterV1;
+    };
+    const std::vector<Case> cases = {
+        // 8F16, VF = 0x03, V1 = 0x06: VF ends as the last write.
+        {true, true, 0x8F16, 0x03, 0x06, 0x00, 0x06},
+        {true, false, 0x8F16, 0x03, 0x06, 0x01, 0x06},
+        {false, true, 0x8F16, 0x03, 0x06, 0x03, 0x06},
+        {false, false, 0x8F16, 0x03, 0x06, 0x00, 0x06},
+        // 81F6: the VY shifts shift VF's old value.
+        {true, true, 0x81F6, 0x03, 0x06, 0x00, 0x03},
+        {true, false, 0x81F6, 0x03, 0x06, 0x00, 0x03},
+        {false, true, 0x81F6, 0x03, 0x06, 0x01, 0x01},
+        {false, false, 0x81F6, 0x03, 0x06, 0x01, 0x01},
+        // 8F1E, VF = 0x81, V1 = 0x40.
+        {true, true, 0x8F1E, 0x81, 0x40, 0x02, 0x40},
+        {true, false, 0x8F1E, 0x81, 0x40, 0x01, 0x40},
+        {false, true, 0x8F1E, 0x81, 0x40, 0x80, 0x40},
+        {false, false, 0x8F1E, 0x81, 0x40, 0x00, 0x40},
+        // 81FE, VF = 0x81, V1 = 0x40.
+        {true, true, 0x81FE, 0x81, 0x40, 0x00, 0x80},
+        {true, false, 0x81FE, 0x81, 0x40, 0x00, 0x80},
+        {false, true, 0x81FE, 0x81, 0x40, 0x01, 0x02},
+        {false, false, 0x81FE, 0x81, 0x40, 0x01, 0x02},
+    };
+    RuleMachine r(Platform::tinkerloom);
+    for (const Case& c : cases) {
+        RuleSet rules = defaultRuleSet(Platform::tinkerloom);
+        rules.quirks.shiftReadsVx = c.readsVx;
+        rules.quirks.flagBeforeResult = c.flagFirst;
+        applyRuleSet(r.m(), rules);
+        reset(r.m());
+        r.m().V[0xF] = c.vf;
+        r.m().V[1] = c.v1;
+        r.runProgram({c.word}, 1);
+        EXPECT_EQ(r.m().V[0xF], c.afterVf) << std::hex << c.word << (c.readsVx ? " VX" : " VY")
+                                           << (c.flagFirst ? " flag first" : " flag last");
+        EXPECT_EQ(r.m().V[1], c.afterV1) << std::hex << c.word << (c.readsVx ? " VX" : " VY")
+                                         << (c.flagFirst ? " flag first" : " flag last");
+    }
+}
+
 TEST(RuleSets, LoadsAndStoresKeepIWithinSixteenBits) {
     RuleMachine r(Platform::chip8);
     r.m().I = 0xFFF8;

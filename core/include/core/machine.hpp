@@ -159,19 +159,32 @@ inline std::uint16_t fetchInstructionWord(const Machine& machine, std::uint16_t 
     return static_cast<std::uint16_t>((machine.memory[0xFFFF] << 8) | machine.memory[0]);
 }
 
-// Executes exactly one instruction: fetches the word at PC, advances PC by 2 (wrapping at
-// 0x10000) and calls the handler of its first nibble. A plain jump is taken here; 1260 goes
-// through the table, where it may be the entry to the 64 x 64 mode.
-inline void executeInstruction(Machine& machine) {
-    const std::uint16_t address = machine.PC;
-    const std::uint16_t word = fetchInstructionWord(machine, address);
+// Runs the instruction `word`, fetched from `address`. A plain jump (any 1NNN but 1260, which
+// may be the entry to the 64 x 64 mode and goes through the table) is taken here, without the
+// table and without writing PC: the result is true, with the target in `jumpTarget`, so that
+// a loop can keep PC in a register across jumps. Any other handler finds PC at address + 2
+// (wrapping at 0x10000) and leaves it where the machine goes on; the result is false.
+inline bool runInstructionWord(Machine& machine, std::uint16_t address, std::uint16_t word,
+                               std::uint16_t& jumpTarget) {
     machine.opcode = word;
     if ((word >> 12) == 0x1 && word != 0x1260) {
-        machine.PC = static_cast<std::uint16_t>(word & 0xFFF);
-        return;
+        jumpTarget = static_cast<std::uint16_t>(word & 0xFFF);
+        return true;
     }
     machine.PC = static_cast<std::uint16_t>(address + 2);
     machine.mainTable[word >> 12](machine);
+    return false;
+}
+
+// Executes exactly one instruction: the word at PC. PC is written here only after a plain
+// jump: assigning the next address after every instruction let the compiler carry PC in a
+// register across jumps, and the 46-instruction loop of bench/core ran 2 to 3 % slower.
+inline void executeInstruction(Machine& machine) {
+    const std::uint16_t address = machine.PC;
+    std::uint16_t jumpTarget = 0;
+    if (runInstructionWord(machine, address, fetchInstructionWord(machine, address), jumpTarget)) {
+        machine.PC = jumpTarget;
+    }
 }
 
 // Puts the machine into its power-on state without touching memory, and presents one frame.
