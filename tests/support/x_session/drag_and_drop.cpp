@@ -80,12 +80,22 @@ void DragSource::start(const std::vector<std::string>& command) {
     const int toX = to.x + to.width / 2;
     const int toY = to.y + to.height / 2;
 
-    // The press must land on the source: above every other window, the pointer there.
-    xdotool({"windowraise", window_});
-    xdotool({"mousemove", "--sync", std::to_string(fromX), std::to_string(fromY)});
-    xdotool({"mousedown", "1"});
+    // The press must land on the source: above every other window, the pointer there. On a
+    // busy display a press can go astray (the source not yet raised above the window that
+    // covered it), so the button goes up and down again over the source until it tells of a
+    // press.
+    const auto pressed = [&] {
+        return occurrences(process_->standardError(), "pressed") > pressedBefore;
+    };
     if (!waitFor("the press on the drag source", [&] {
-            return occurrences(process_->standardError(), "pressed") > pressedBefore;
+            xdotool({"windowraise", window_});
+            xdotool({"mousemove", "--sync", std::to_string(fromX), std::to_string(fromY)});
+            xdotool({"mousedown", "1"});
+            if (eventually(pressed, 15s)) {
+                return true;
+            }
+            xdotool({"mouseup", "1"});
+            return false;
         })) {
         xdotool({"mouseup", "1"});
         return failure("the press of the button on it to begin a drag");
