@@ -20,7 +20,7 @@ void giveBackTableRate(ProgramSession& session, Machine& machine) {
 }
 
 // The rules, plane colours and rate that the choice gives for the program loaded. The colours
-// are set every time, XO-CHIP's own when the choice gives none, so that no program's colours
+// are set every time, the rule set's own when the choice gives none, so that no program's colours
 // outlive the choice that brought them.
 void applyRulesInForce(ProgramSession& session, Machine& machine) {
     session.inForce = resolveRules(session.choice, session.knownProgram);

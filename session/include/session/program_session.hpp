@@ -85,7 +85,8 @@ struct SessionReport {
     RuleSet rules;
     // The rate the table gives for the program, by program, where it gives one.
     std::optional<std::uint32_t> tableRate;
-    // XO-CHIP's plane colours in force: the table's, by program, or XO-CHIP's own.
+    // The plane colours in force: the table's, by program, or the rule set's own (the standard
+    // ones for a rule set without plane colours, which then leaves the palette alone).
     PlaneColours planeColours{};
     bool coloursFromTable = false;
     // The table's title of the program, by program, for a program it knows.
