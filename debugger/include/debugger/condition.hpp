@@ -17,9 +17,10 @@
 //     `V0 + V1` may pass 255.
 //   Comparisons of two values: == != < <= > >=. They do not chain (`1 < V0 < 3` is refused:
 //     write `1 < V0 && V0 < 3`).
-//   Conditions: a comparison; `!` before a condition; `A && B`, `A || B`, with && binding
-//     more tightly than ||. Parentheses group values and conditions alike, nested at most
-//     maxConditionNesting deep (with `[` and `!`).
+//   Conditions: a comparison; `!` before one, taking the whole comparison after it (`!V3 == 1`
+//     is `!(V3 == 1)`: on a number alone it would be refused); `A && B`, `A || B`, with &&
+//     binding more tightly than ||. Parentheses group values and conditions alike, nested at
+//     most maxConditionNesting deep (counting `[` and `!` too).
 //   A condition must be a condition: `V3` alone is refused (write `V3 != 0`), as are `&&` and
 //     `!` on numbers and arithmetic on conditions. Spaces and tabs may stand between any two
 //     tokens. A condition holds at most maxConditionValues values.
@@ -72,7 +73,7 @@ struct ConditionStep {
     ConditionOp op = ConditionOp::number;
     std::int64_t number = 0;
     MachineNumberReader read = nullptr;
-    std::size_t element = 0;
+    std::size_t element = 0; // of a list field, inside it (the parser sees to that)
 };
 
 // A parsed condition: its text as written, and its steps in postfix order, which leave one
