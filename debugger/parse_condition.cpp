@@ -213,6 +213,10 @@ std::optional<Parsed> parseName(ParserState& state) {
         return std::nullopt;
     }
     advance(state);
+    if ((operand->elementCount == 0 || element) && state.token.kind == TokenKind::openBracket) {
+        return fail(state, state.token.offset,
+                    quoted(written) + " is one number, not a list: \"[\" after it has no place");
+    }
     if (operand->elementCount > 0 && !element) {
         element = parseElement(state, *operand, name.offset);
         if (!element) {

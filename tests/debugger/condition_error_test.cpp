@@ -63,6 +63,8 @@ TEST(ConditionErrors, EachMalformedConditionGetsItsMessage) {
         {"keys == 1", "col 1: \"keys\" is a list of 16 numbers: name one, as in \"keys[0]\""},
         {"keys[16] == 1", "col 6: \"keys\" has elements 0 to 15, so not 16"},
         {"keys[V0] == 1", "col 6: expected an element number after \"keys[\", found \"V0\""},
+        {"PC[1] == 0", "col 3: \"PC\" is one number, not a list: \"[\" after it has no place"},
+        {"V3[0] == 0", "col 3: \"V3\" is one number, not a list: \"[\" after it has no place"},
         {"keys[1 == 1", "col 8: expected \"]\" after \"keys[1\", found \"==\""},
         // Operators that are not.
         {"V3 = 1", "col 4: \"=\" is not an operator: compare with \"==\""},
