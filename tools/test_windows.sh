@@ -42,7 +42,7 @@ build_windows_programs() {
     cmake --build "$windows_build" -j "$jobs" --target tinkerloom tinkerloom_core_tests \
         tinkerloom_display_tests tinkerloom_render_tests tinkerloom_app_tests \
         tinkerloom_d3d11_tests tinkerloom_gpu_tests tinkerloom_window_win32_tests \
-        tinkerloom_window_contract_win32_tests
+        tinkerloom_window_contract_win32_tests tinkerloom_debugger_tests
     cmake --build "$windows_build" --target package
     cmake --build "$linux_build" -j "$jobs" --target tinkerloom_wine_tests
     elapsed "built"

@@ -22,13 +22,15 @@ endfunction()
 
 forbid(core "^[ \t]*#[ \t]*include[ \t]*\"display/"
        "core/ declares what it needs of the display in core/display_engine.hpp")
-foreach(folder core display)
+foreach(folder core display debugger)
     forbid(${folder} "^[ \t]*#[ \t]*include[ \t]*[<\"](platform/|unistd\\.h|fcntl\\.h|io\\.h|windows\\.h|sys/)"
            "${folder}/ knows no operating system: the platform layer does")
     forbid(${folder} "^[ \t]*#[ \t]*(if|elif|ifdef|ifndef).*(_WIN32|__linux__|__unix__|__APPLE__)"
            "${folder}/ knows no operating system: the platform layer does")
 endforeach()
 
+forbid(debugger "^[ \t]*#[ \t]*include[ \t]*\"(display/|platform/|known_programs/|session/|render/|app/|runner/)"
+       "debugger/ builds on the core alone: the front ends bring it windows, files and programs")
 forbid(session "^[ \t]*#[ \t]*include[ \t]*\"(platform/window/|platform/gpu/|render/|app/|runner/)"
        "session/ knows no window, graphics backend or front end: the front ends drive it")
 forbid(platform/window "^[ \t]*#[ \t]*include[ \t]*\"platform/gpu/"
