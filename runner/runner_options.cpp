@@ -302,7 +302,8 @@ Input
                       until just before instruction TO, counted from 0 (repeatable)
 
 Output, any combination
-  --screenshot FILE   the last presented frame as a 256 x 192 RGBA PNG
+  --screenshot FILE   the last presented frame as a 256 x 192 RGBA PNG; after a stop
+                      at a self-jump or key wait, the frame presented while it waits
   --scale N           enlarge the screenshot N times, 1 to 16 (default 1)
   --ascii             the display as text, one line per row of the mode in force,
                       '#' for a lit pixel and '.' for a dark one

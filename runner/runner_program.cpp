@@ -129,13 +129,20 @@ void writeReport(std::ostream& out, const RunMachines& machines, const RunResult
     }
 }
 
-// The last presented frame as a PNG: from the run itself, or from its replay, which keeps
-// only that frame.
-bool writeScreenshot(RunMachines& machines, const RunnerOptions& options, std::ostream& err) {
+// What the screen shows as the run ends, as a PNG: the last presented frame, or after an idle
+// stop the frame the program presents while it waits. It comes from the run itself, or from
+// its replay, which keeps only that frame.
+bool writeScreenshot(RunMachines& machines, const RunResult& run, const RunnerOptions& options,
+                     std::ostream& err) {
     HeadlessMachine& shown = machines.replay.machine ? machines.replay : machines.run;
+    StopReason stop = run.stop;
     if (machines.replay.machine) {
         machines.replay.presenter->keptPresentation = machines.run.presenter->presentCount;
-        runInMachineTime(*machines.replay.machine, options);
+        stop = runInMachineTime(*machines.replay.machine, options).stop;
+    }
+    if (isIdleStop(stop)) {
+        shown.presenter->keptPresentation = ImageKeeping::every;
+        presentWhileIdle(*shown.machine);
     }
     std::string reason;
     if (!writeScreenshotPng(*shown.presenter, options.screenshotScale, options.screenshotPath,
@@ -198,7 +205,7 @@ int runTinkerloomRun(const std::vector<std::string>& arguments, std::ostream& ou
     writeReport(out, *machines, run, options);
     // Checked before the screenshot is written, so that the reason is the stream's.
     status = finishOutput(out, err, status);
-    if (!options.screenshotPath.empty() && !writeScreenshot(*machines, options, err)) {
+    if (!options.screenshotPath.empty() && !writeScreenshot(*machines, run, options, err)) {
         status = exitOutputFailure;
     }
     return status;

@@ -365,4 +365,12 @@ RunResult runInMachineTime(Machine& machine, const RunnerOptions& options,
     return MachineTimeRun(machine, options, trace).run();
 }
 
+bool isIdleStop(StopReason reason) {
+    return reason == StopReason::selfJump || reason == StopReason::keyWait;
+}
+
+void presentWhileIdle(Machine& machine) {
+    runFrameClock(machine, nextFrameTick(machine), isSmoothStep(machine));
+}
+
 } // namespace tinkerloom::runner

@@ -76,4 +76,13 @@ struct RunResult {
 RunResult runInMachineTime(Machine& machine, const RunnerOptions& options,
                            InstructionTrace* trace = nullptr);
 
+// Whether the run ended where the program would wait for ever: a jump to itself or a key wait.
+bool isIdleStop(StopReason reason);
+
+// After an idle stop the window's frame clock keeps falling due while the program waits, so
+// the screen soon shows the display as the program left it. Presents that frame, as the frame
+// clock does at its next due tick (nothing while mega mode and Mega Smooth present at each
+// clear instead).
+void presentWhileIdle(Machine& machine);
+
 } // namespace tinkerloom::runner
