@@ -190,6 +190,54 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{"RulesInAnotherCase", {"--rules", "XO-CHIP", "x"}, "--rules takes one of"}),
     [](const auto& paramInfo) { return paramInfo.param.name; });
 
+// "--NAME=" with nothing after the "=" is a mistake of its own, never a reason to take the
+// next argument (the ROM, say) as the value; a flag given "=" anything takes no value.
+TEST(RunnerOptions, AnEmptyValueAfterEqualsIsAnErrorNamingTheOption) {
+    for (const char* name : {"--rate", "--fps", "--instructions", "--poke", "--key", "--screenshot",
+                             "--scale", "--trace", "--rules", "--bench"}) {
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{std::string(name) + "=", "rom.ch8"},
+              std::vector<std::string>{"rom.ch8", std::string(name) + "="},
+              std::vector<std::string>{std::string(name) + "=", "--", "rom.ch8"}}) {
+            const ParsedCommandLine parsed = parseRunnerCommandLine(arguments);
+            EXPECT_EQ(parsed.request, CommandLineRequest::invalid) << arguments[0];
+            EXPECT_EQ(parsed.error, std::string(name) + "= needs a value") << arguments[0];
+        }
+    }
+    for (const char* name :
+         {"--ascii", "--state", "--no-idle-stop", "--no-mega-smooth", "--help", "--version"}) {
+        for (const char* value : {"", "yes"}) {
+            const ParsedCommandLine parsed =
+                parseRunnerCommandLine({std::string(name) + "=" + value, "rom.ch8"});
+            EXPECT_EQ(parsed.request, CommandLineRequest::invalid) << name << "=" << value;
+            EXPECT_EQ(parsed.error,
+                      std::string(name) + " takes no value, but was given \"" + value + "\"");
+        }
+    }
+    // After "--" it is a ROM's name; a value may itself hold "=" or be given as the next
+    // argument, empty.
+    const ParsedCommandLine romNamed = parseRunnerCommandLine({"--", "--rules="});
+    ASSERT_EQ(romNamed.request, CommandLineRequest::run) << romNamed.error;
+    EXPECT_EQ(romNamed.options.romPath, "--rules=");
+    const ParsedCommandLine poked = parseRunnerCommandLine({"--poke=0x200=1", "rom.ch8"});
+    ASSERT_EQ(poked.request, CommandLineRequest::run) << poked.error;
+    EXPECT_EQ(poked.options.pokes.size(), 1u);
+    EXPECT_EQ(parseRunnerCommandLine({"--trace", "", "rom.ch8"}).error,
+              "--trace takes a file name");
+}
+
+// The first mistake is the one reported, and --help before an empty value is still help.
+TEST(RunnerOptions, AnEmptyValueIsReportedInItsPlace) {
+    EXPECT_EQ(parseRunnerCommandLine({"--help", "--rules=", "x"}).request,
+              CommandLineRequest::help);
+    EXPECT_EQ(parseRunnerCommandLine({"--rate", "0", "--rules=", "x"}).error.rfind("--rate", 0),
+              0u);
+    EXPECT_EQ(parseRunnerCommandLine({"--colour", "--rules=", "x"}).error,
+              "unknown option --colour");
+    EXPECT_EQ(parseRunnerCommandLine({"--rules=", "--rate", "0", "x"}).error,
+              "--rules= needs a value");
+}
+
 TEST(RunnerOptions, HelpAndVersionAreTakenWhereTheyStand) {
     EXPECT_EQ(parseRunnerCommandLine({"--rate", "0", "--help"}).request,
               CommandLineRequest::invalid)
