@@ -372,7 +372,7 @@ Output, any combination
   --state             the machine's state as one JSON object on one line; with --rules
                       it ends with "rules", the short name of the rule set in force
   --trace FILE        one line per instruction: address, word, then V0 to VF, I and SP
-                      after it ran
+                      after it ran; a write that fails stops the run
   --bench SECONDS     run for that long in wall-clock time and end with the line
                       "instructions per second: N"
 

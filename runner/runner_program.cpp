@@ -1,6 +1,7 @@
 #include "runner/runner_program.hpp"
 
 #include "display/image_upkeep.hpp"
+#include "runner/file_replacement.hpp"
 #include "runner/instruction_clock.hpp"
 #include "runner/instruction_trace.hpp"
 #include "runner/machine_state_json.hpp"
@@ -90,20 +91,15 @@ std::optional<RunMachines> prepareMachines(RunnerOptions& options, std::ostream&
     return machines;
 }
 
-// Finds out before a long run that the screenshot cannot be written. Opening for appending
-// creates a missing file and leaves an existing one as it is until it is replaced.
+// Finds out before a long run that the screenshot cannot be written, leaving no file behind.
 bool screenshotCanBeWritten(const RunnerOptions& options, std::ostream& err) {
-    if (options.screenshotPath.empty()) {
+    std::string reason;
+    if (options.screenshotPath.empty() || canReplaceFile(options.screenshotPath, reason)) {
         return true;
     }
-    std::FILE* probe = std::fopen(options.screenshotPath.c_str(), "ab");
-    if (probe == nullptr) {
-        err << programName << ": cannot write the screenshot \"" << options.screenshotPath
-            << "\": " << std::strerror(errno) << '\n';
-        return false;
-    }
-    std::fclose(probe);
-    return true;
+    err << programName << ": cannot write the screenshot \"" << options.screenshotPath
+        << "\": " << reason << '\n';
+    return false;
 }
 
 void reportTraceFailure(const RunnerOptions& options, const std::string& reason,
@@ -135,12 +131,16 @@ void writeReport(std::ostream& out, const RunMachines& machines, const RunResult
 bool writeScreenshot(RunMachines& machines, const RunResult& run, const RunnerOptions& options,
                      std::ostream& err) {
     HeadlessMachine& shown = machines.replay.machine ? machines.replay : machines.run;
-    StopReason stop = run.stop;
     if (machines.replay.machine) {
         machines.replay.presenter->keptPresentation = machines.run.presenter->presentCount;
-        stop = runInMachineTime(*machines.replay.machine, options).stop;
+        // The replay has no trace: it stops where a failed write stopped the run.
+        RunnerOptions replay = options;
+        if (run.stop == StopReason::traceFailed) {
+            replay.instructionLimit = run.instructions;
+        }
+        runInMachineTime(*machines.replay.machine, replay);
     }
-    if (isIdleStop(stop)) {
+    if (isIdleStop(run.stop)) {
         shown.presenter->keptPresentation = ImageKeeping::every;
         presentWhileIdle(*shown.machine);
     }

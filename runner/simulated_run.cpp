@@ -22,7 +22,7 @@ std::int64_t readFixedCalendar() {
 }
 
 // Why a batch of instructions ended before its count.
-enum class BatchStop : std::uint8_t { none, selfJump, keyWait, megaModeLeft };
+enum class BatchStop : std::uint8_t { none, selfJump, keyWait, megaModeLeft, traceFailed };
 
 struct BatchEnd {
     std::uint64_t executed = 0;
@@ -70,6 +70,9 @@ BatchEnd runTracedBatch(Machine& machine, std::uint64_t count, bool checkIdle, b
         const std::uint16_t word = fetchInstructionWord(machine, address);
         executeInstruction(machine);
         traceInstruction(trace, address, word, machine);
+        if (trace.failed) [[unlikely]] {
+            return {done, BatchStop::traceFailed}; // what follows would be lost as well
+        }
         if (checkIdle && machine.PC == address) {
             if (const BatchStop stop = idleStopAfter(machine); stop != BatchStop::none) {
                 return {done, stop};
@@ -202,6 +205,8 @@ const char* stopReasonName(StopReason reason) {
         return "key-wait";
     case StopReason::benchTime:
         return "time";
+    case StopReason::traceFailed:
+        return "trace-failed";
     }
     return "limit";
 }
@@ -211,7 +216,17 @@ namespace {
 constexpr std::uint64_t never = std::numeric_limits<std::uint64_t>::max();
 
 StopReason stopReasonOf(BatchStop stop) {
-    return stop == BatchStop::selfJump ? StopReason::selfJump : StopReason::keyWait;
+    switch (stop) {
+    case BatchStop::selfJump:
+        return StopReason::selfJump;
+    case BatchStop::traceFailed:
+        return StopReason::traceFailed;
+    case BatchStop::keyWait:
+    case BatchStop::none:
+    case BatchStop::megaModeLeft:
+        break;
+    }
+    return StopReason::keyWait;
 }
 
 // One run in machine time: the schedules of the timer passes, the frame clock and the key
@@ -322,7 +337,8 @@ private:
             waitingForKeyPress_ = true;
             return false;
         }
-        return stop == BatchStop::selfJump || stop == BatchStop::keyWait;
+        return stop == BatchStop::selfJump || stop == BatchStop::keyWait ||
+               stop == BatchStop::traceFailed;
     }
 
     void scheduleNextFrame() {

@@ -60,9 +60,11 @@ LoadResult loadForRun(HeadlessMachine& headless, RunnerOptions& options);
 LoadResult loadImageForRun(HeadlessMachine& headless, std::span<const std::uint8_t> image,
                            std::string_view name, RunnerOptions& options);
 
-enum class StopReason : std::uint8_t { limit, selfJump, keyWait, benchTime };
+// traceFailed: a write to the trace failed, and the run stopped after the instruction whose
+// line made it.
+enum class StopReason : std::uint8_t { limit, selfJump, keyWait, benchTime, traceFailed };
 
-// "limit", "self-jump", "key-wait", "time".
+// "limit", "self-jump", "key-wait", "time", "trace-failed".
 const char* stopReasonName(StopReason reason);
 
 struct RunResult {
@@ -72,7 +74,7 @@ struct RunResult {
 };
 
 // Runs until the first stop condition of `options`. With a trace, every instruction is
-// written to it.
+// written to it, until a write fails.
 RunResult runInMachineTime(Machine& machine, const RunnerOptions& options,
                            InstructionTrace* trace = nullptr);
 
