@@ -157,6 +157,13 @@ void addValueOptions(CLI::App& app, RunnerOptions& options, OptionNames& names) 
         options.rulesByProgram = false;
         options.rules = defaultRuleSet(*platform);
     });
+    option("--seed", [&options](const std::string& value) {
+        const auto seed = parseNumber(value, std::numeric_limits<std::uint64_t>::max());
+        require(seed.has_value(), "--seed takes a whole number from 0 to 18446744073709551615, "
+                                  "not \"" +
+                                      value + "\"");
+        options.seed = *seed;
+    });
     option("--bench", [&options](const std::string& value) {
         const auto seconds = parseSeconds(value);
         require(seconds && *seconds > 0 && *seconds <= longestBenchSeconds,
@@ -357,6 +364,10 @@ Rules
                            "the default's for any other)",
                            22, 88) +
            R"(
+Randomness
+  --seed N            start CXNN's generator from seed N, as from calendar second N
+                      (default 0: the same numbers in every run)
+
 Input
   --poke ADDR=BYTE    write BYTE at ADDR after loading, before the first instruction
                       (numbers in decimal, or hexadecimal after 0x; repeatable)

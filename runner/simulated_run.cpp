@@ -1,6 +1,7 @@
 #include "runner/simulated_run.hpp"
 
 #include "core/execute_batch.hpp"
+#include "core/instructions.hpp"
 #include "core/pacing.hpp"
 #include "key_schedule.hpp"
 #include "runner/instruction_clock.hpp"
@@ -157,7 +158,8 @@ RulesChoice rulesChoiceOf(const RunnerOptions& options) {
 
 namespace {
 
-// After the session's load: the rate in force, then the frame rate, Mega Smooth and the pokes.
+// After the session's load: the rate in force, then the frame rate, Mega Smooth, the seed and
+// the pokes.
 void prepareForRun(HeadlessMachine& headless, RunnerOptions& options) {
     Machine& machine = *headless.machine;
     const SessionReport inForce = sessionReport(headless.session);
@@ -167,6 +169,10 @@ void prepareForRun(HeadlessMachine& headless, RunnerOptions& options) {
     setCpuRate(machine, options.rate);
     setFrameRate(machine, options.fps);
     machine.megaSmooth = options.megaSmooth ? 1 : 0;
+    if (options.seed) {
+        // In place of the seed that the load's reset took from the fixed calendar second.
+        seedRandom(machine, static_cast<std::int64_t>(*options.seed));
+    }
     for (const Poke& poke : options.pokes) {
         machine.memory[poke.address] = poke.value;
     }

@@ -41,6 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_FALSE(o.ascii || o.state || o.benchSeconds);
                          EXPECT_TRUE(o.screenshotPath.empty() && o.tracePath.empty());
                          EXPECT_EQ(o.screenshotScale, 1u);
+                         EXPECT_FALSE(o.seed.has_value());
                      }},
         AcceptedCase{"ValueAfterEquals",
                      {"--rate=1000", "--fps=30", "x.ch8", "--instructions=0x10"},
@@ -52,6 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"LargestRate",
                      {"--rate", "4294967295", "x"},
                      [](const RunnerOptions& o) { EXPECT_EQ(o.rate, 4294967295u); }},
+        AcceptedCase{"Seeds",
+                     {"--seed", "0x5EED", "x"},
+                     [](const RunnerOptions& o) { EXPECT_EQ(o.seed, 0x5EEDu); }},
+        AcceptedCase{"LargestSeedLastGiven",
+                     {"--seed", "7", "--seed=18446744073709551615", "x"},
+                     [](const RunnerOptions& o) { EXPECT_EQ(o.seed, 18446744073709551615u); }},
         AcceptedCase{"ZeroInstructions",
                      {"--instructions", "0", "x"},
                      [](const RunnerOptions& o) { EXPECT_EQ(effectiveInstructionLimit(o), 0u); }},
@@ -180,6 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{"BenchNotANumber", {"--bench", "soon", "x"}, "--bench"},
         RejectedCase{"BenchTooLong", {"--bench", "1e9", "x"}, "--bench"},
         RejectedCase{"FlagWithValue", {"--ascii=yes", "x"}, "ascii"},
+        RejectedCase{"SeedNegative", {"--seed", "-1", "x"}, "--seed takes a whole number"},
+        RejectedCase{"SeedAbove64Bits", {"--seed", "18446744073709551616", "x"}, "--seed"},
+        RejectedCase{"SeedText", {"--seed", "now", "x"}, "--seed"},
         RejectedCase{"EmptyScreenshotName", {"--screenshot", "", "x"}, "--screenshot"},
         RejectedCase{
             "UnknownRules",
@@ -194,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
 // next argument (the ROM, say) as the value; a flag given "=" anything takes no value.
 TEST(RunnerOptions, AnEmptyValueAfterEqualsIsAnErrorNamingTheOption) {
     for (const char* name : {"--rate", "--fps", "--instructions", "--poke", "--key", "--screenshot",
-                             "--scale", "--trace", "--rules", "--bench"}) {
+                             "--scale", "--trace", "--rules", "--bench", "--seed"}) {
         for (const std::vector<std::string>& arguments :
              {std::vector<std::string>{std::string(name) + "=", "rom.ch8"},
               std::vector<std::string>{"rom.ch8", std::string(name) + "="},
