@@ -1,6 +1,7 @@
 #include "runner/png_screenshot.hpp"
 
 #include "display/software_presenter.hpp"
+#include "runner/file_replacement.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -38,10 +39,10 @@ bool writeScreenshotPng(const SoftwarePresenter& presenter, std::uint32_t scale,
                         const std::string& path, std::string& reason) {
     const std::vector<std::uint8_t> pixels = shownPictureRgba(presenter, scale);
 
-    // Open the file ourselves, so that a failure to create it gives the system's reason.
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        reason = std::strerror(errno);
+    // Written beside the file and renamed once complete: a run killed meanwhile, or a write
+    // that fails, leaves the file as it was.
+    FileReplacement replacement;
+    if (!beginReplacement(replacement, path, reason)) {
         return false;
     }
     png_image image;
@@ -50,18 +51,21 @@ bool writeScreenshotPng(const SoftwarePresenter& presenter, std::uint32_t scale,
     image.width = static_cast<png_uint_32>(imageWidth) * scale;
     image.height = static_cast<png_uint_32>(imageHeight) * scale;
     image.format = PNG_FORMAT_RGBA;
+    errno = 0;
     const bool written =
-        png_image_write_to_stdio(&image, file, 0, pixels.data(),
-                                 static_cast<png_int_32>(image.width * 4), nullptr) != 0;
+        png_image_write_to_stdio(&image, replacement.file, 0, pixels.data(),
+                                 static_cast<png_int_32>(image.width * 4), nullptr) != 0 &&
+        std::fflush(replacement.file) == 0;
     if (!written) {
-        reason = image.message;
-    }
-    png_image_free(&image);
-    if (std::fclose(file) != 0 && written) {
-        reason = std::strerror(errno);
+        // libpng's message for a failed write is its own ("Write Error"); the system's is the
+        // one that says why.
+        reason = errno != 0 ? std::strerror(errno) : image.message;
+        png_image_free(&image);
+        abandonReplacement(replacement);
         return false;
     }
-    return written;
+    png_image_free(&image);
+    return commitReplacement(replacement, reason);
 }
 
 } // namespace tinkerloom::runner

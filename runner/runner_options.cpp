@@ -4,9 +4,11 @@
 #include "known_programs/rules_choice.hpp"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 
 namespace tinkerloom::runner {
@@ -78,11 +80,19 @@ void require(bool accepted, const std::string& message) {
     }
 }
 
+// The names of the options that take a value, and of the flags, which take none.
+struct OptionNames {
+    std::vector<std::string> withValue;
+    std::vector<std::string> flags;
+};
+
 // Each option with a value: how it is parsed and checked, and where it goes. The checks are
 // ours so that each message says what the option takes.
-void addValueOptions(CLI::App& app, RunnerOptions& options) {
-    const auto option = [&app](const char* name, std::function<void(const std::string&)> take) {
+void addValueOptions(CLI::App& app, RunnerOptions& options, OptionNames& names) {
+    const auto option = [&app, &names](const char* name,
+                                       std::function<void(const std::string&)> take) {
         app.add_option_function<std::string>(name, std::move(take))->trigger_on_parse();
+        names.withValue.emplace_back(name);
     };
     option("--rate", [&options](const std::string& value) {
         const auto rate = parseNumber(value, std::numeric_limits<std::uint32_t>::max());
@@ -147,6 +157,13 @@ void addValueOptions(CLI::App& app, RunnerOptions& options) {
         options.rulesByProgram = false;
         options.rules = defaultRuleSet(*platform);
     });
+    option("--seed", [&options](const std::string& value) {
+        const auto seed = parseNumber(value, std::numeric_limits<std::uint64_t>::max());
+        require(seed.has_value(), "--seed takes a whole number from 0 to 18446744073709551615, "
+                                  "not \"" +
+                                      value + "\"");
+        options.seed = *seed;
+    });
     option("--bench", [&options](const std::string& value) {
         const auto seconds = parseSeconds(value);
         require(seconds && *seconds > 0 && *seconds <= longestBenchSeconds,
@@ -156,9 +173,10 @@ void addValueOptions(CLI::App& app, RunnerOptions& options) {
     });
 }
 
-void addFlags(CLI::App& app, RunnerOptions& options) {
-    const auto flag = [&app](const char* name, std::function<void()> set) {
+void addFlags(CLI::App& app, RunnerOptions& options, OptionNames& names) {
+    const auto flag = [&app, &names](const char* name, std::function<void()> set) {
         app.add_flag_callback(name, std::move(set))->disable_flag_override();
+        names.flags.emplace_back(name);
     };
     flag("--no-mega-smooth", [&options] { options.megaSmooth = false; });
     flag("--no-idle-stop", [&options] { options.idleStop = false; });
@@ -167,12 +185,88 @@ void addFlags(CLI::App& app, RunnerOptions& options) {
     // Taken where they stand: an option that is wrong before them is reported instead.
     app.add_flag_callback("-h,--help", [] { throw CLI::CallForHelp(); })->trigger_on_parse();
     app.add_flag_callback("--version", [] { throw CLI::CallForVersion(); })->trigger_on_parse();
+    names.flags.insert(names.flags.end(), {"--help", "--version"});
 }
 
 ParsedCommandLine invalid(const std::string& message) {
     ParsedCommandLine parsed;
     parsed.request = CommandLineRequest::invalid;
     parsed.error = message;
+    return parsed;
+}
+
+bool isOneOf(const std::string& name, const std::vector<std::string>& names) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// An "=" that CLI11 would misread: given "--rules=" it takes the next argument, the ROM
+// perhaps, as the value, and it names a flag given a value by its inner name only. The first
+// such argument before "--", with what is wrong with it.
+struct MisreadEquals {
+    std::size_t position = 0;
+    std::string message;
+};
+
+std::optional<MisreadEquals> firstMisreadEquals(const std::vector<std::string>& arguments,
+                                                const OptionNames& names) {
+    for (std::size_t k = 0; k < arguments.size() && arguments[k] != "--"; ++k) {
+        const std::string& argument = arguments[k];
+        const std::size_t equals = argument.find('=');
+        if (argument.rfind("--", 0) != 0 || equals == std::string::npos) {
+            continue;
+        }
+        const std::string name = argument.substr(0, equals);
+        if (isOneOf(name, names.withValue) && equals + 1 == argument.size()) {
+            return MisreadEquals{k, name + "= needs a value"};
+        }
+        if (isOneOf(name, names.flags)) {
+            return MisreadEquals{k, name + " takes no value, but was given \"" +
+                                        argument.substr(equals + 1) + "\""};
+        }
+    }
+    return std::nullopt;
+}
+
+// The options in `arguments`, and in `programs` what is not an option. Help, version or the
+// first option found wrong end the parse.
+ParsedCommandLine parseOptions(const std::vector<std::string>& arguments,
+                               std::vector<std::string>& programs) {
+    ParsedCommandLine parsed;
+    parsed.request = CommandLineRequest::run;
+    CLI::App app;
+    app.set_help_flag(); // ours, in addFlags, with our own usage text
+    app.allow_extras();  // unknown options are reported below, by name
+    OptionNames names;
+    addValueOptions(app, parsed.options, names);
+    addFlags(app, parsed.options, names);
+    app.add_option("ROM", programs);
+    // What comes before a misread "=" is parsed first, so that an option wrong before it, or
+    // --help, is taken where it stands.
+    const std::optional<MisreadEquals> misread = firstMisreadEquals(arguments, names);
+    const auto end = misread ? arguments.begin() + static_cast<std::ptrdiff_t>(misread->position)
+                             : arguments.end();
+    try {
+        // CLI11 takes the arguments last first.
+        app.parse(std::vector<std::string>(std::make_reverse_iterator(end), arguments.rend()));
+    } catch (const CLI::CallForHelp&) {
+        parsed.request = CommandLineRequest::help;
+        return parsed;
+    } catch (const CLI::CallForVersion&) {
+        parsed.request = CommandLineRequest::version;
+        return parsed;
+    } catch (const BadValue& bad) {
+        return invalid(bad.message);
+    } catch (const CLI::ParseError& error) {
+        return invalid(error.what());
+    }
+    for (const std::string& extra : app.remaining()) {
+        if (extra != "--") { // "--" ends the options; CLI11 leaves it among the extras
+            return invalid("unknown option " + extra.substr(0, extra.find('=')));
+        }
+    }
+    if (misread) {
+        return invalid(misread->message);
+    }
     return parsed;
 }
 
@@ -220,36 +314,11 @@ std::uint64_t effectiveInstructionLimit(const RunnerOptions& options) {
 }
 
 ParsedCommandLine parseRunnerCommandLine(const std::vector<std::string>& arguments) {
-    ParsedCommandLine parsed;
-    parsed.request = CommandLineRequest::run;
     std::vector<std::string> programs;
-
-    CLI::App app;
-    app.set_help_flag(); // ours, in addFlags, with our own usage text
-    app.allow_extras();  // unknown options are reported below, by name
-    addValueOptions(app, parsed.options);
-    addFlags(app, parsed.options);
-    app.add_option("ROM", programs);
-    try {
-        // CLI11 takes the arguments last first.
-        app.parse(std::vector<std::string>(arguments.rbegin(), arguments.rend()));
-    } catch (const CLI::CallForHelp&) {
-        parsed.request = CommandLineRequest::help;
+    ParsedCommandLine parsed = parseOptions(arguments, programs);
+    if (parsed.request != CommandLineRequest::run) {
         return parsed;
-    } catch (const CLI::CallForVersion&) {
-        parsed.request = CommandLineRequest::version;
-        return parsed;
-    } catch (const BadValue& bad) {
-        return invalid(bad.message);
-    } catch (const CLI::ParseError& error) {
-        return invalid(error.what());
     }
-    for (const std::string& extra : app.remaining()) {
-        if (extra != "--") { // "--" ends the options; CLI11 leaves it among the extras
-            return invalid("unknown option " + extra.substr(0, extra.find('=')));
-        }
-    }
-
     if (programs.empty()) {
         return invalid("no ROM given");
     }
@@ -295,6 +364,10 @@ Rules
                            "the default's for any other)",
                            22, 88) +
            R"(
+Randomness
+  --seed N            start CXNN's generator from seed N, as from calendar second N
+                      (default 0: the same numbers in every run)
+
 Input
   --poke ADDR=BYTE    write BYTE at ADDR after loading, before the first instruction
                       (numbers in decimal, or hexadecimal after 0x; repeatable)
@@ -302,14 +375,15 @@ Input
                       until just before instruction TO, counted from 0 (repeatable)
 
 Output, any combination
-  --screenshot FILE   the last presented frame as a 256 x 192 RGBA PNG
+  --screenshot FILE   the last presented frame as a 256 x 192 RGBA PNG; after a stop
+                      at a self-jump or key wait, the frame presented while it waits
   --scale N           enlarge the screenshot N times, 1 to 16 (default 1)
   --ascii             the display as text, one line per row of the mode in force,
                       '#' for a lit pixel and '.' for a dark one
   --state             the machine's state as one JSON object on one line; with --rules
                       it ends with "rules", the short name of the rule set in force
   --trace FILE        one line per instruction: address, word, then V0 to VF, I and SP
-                      after it ran
+                      after it ran; a write that fails stops the run
   --bench SECONDS     run for that long in wall-clock time and end with the line
                       "instructions per second: N"
 

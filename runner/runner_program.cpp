@@ -1,6 +1,7 @@
 #include "runner/runner_program.hpp"
 
 #include "display/image_upkeep.hpp"
+#include "runner/file_replacement.hpp"
 #include "runner/instruction_clock.hpp"
 #include "runner/instruction_trace.hpp"
 #include "runner/machine_state_json.hpp"
@@ -90,20 +91,15 @@ std::optional<RunMachines> prepareMachines(RunnerOptions& options, std::ostream&
     return machines;
 }
 
-// Finds out before a long run that the screenshot cannot be written. Opening for appending
-// creates a missing file and leaves an existing one as it is until it is replaced.
+// Finds out before a long run that the screenshot cannot be written, leaving no file behind.
 bool screenshotCanBeWritten(const RunnerOptions& options, std::ostream& err) {
-    if (options.screenshotPath.empty()) {
+    std::string reason;
+    if (options.screenshotPath.empty() || canReplaceFile(options.screenshotPath, reason)) {
         return true;
     }
-    std::FILE* probe = std::fopen(options.screenshotPath.c_str(), "ab");
-    if (probe == nullptr) {
-        err << programName << ": cannot write the screenshot \"" << options.screenshotPath
-            << "\": " << std::strerror(errno) << '\n';
-        return false;
-    }
-    std::fclose(probe);
-    return true;
+    err << programName << ": cannot write the screenshot \"" << options.screenshotPath
+        << "\": " << reason << '\n';
+    return false;
 }
 
 void reportTraceFailure(const RunnerOptions& options, const std::string& reason,
@@ -129,13 +125,24 @@ void writeReport(std::ostream& out, const RunMachines& machines, const RunResult
     }
 }
 
-// The last presented frame as a PNG: from the run itself, or from its replay, which keeps
-// only that frame.
-bool writeScreenshot(RunMachines& machines, const RunnerOptions& options, std::ostream& err) {
+// What the screen shows as the run ends, as a PNG: the last presented frame, or after an idle
+// stop the frame the program presents while it waits. It comes from the run itself, or from
+// its replay, which keeps only that frame.
+bool writeScreenshot(RunMachines& machines, const RunResult& run, const RunnerOptions& options,
+                     std::ostream& err) {
     HeadlessMachine& shown = machines.replay.machine ? machines.replay : machines.run;
     if (machines.replay.machine) {
         machines.replay.presenter->keptPresentation = machines.run.presenter->presentCount;
-        runInMachineTime(*machines.replay.machine, options);
+        // The replay has no trace: it stops where a failed write stopped the run.
+        RunnerOptions replay = options;
+        if (run.stop == StopReason::traceFailed) {
+            replay.instructionLimit = run.instructions;
+        }
+        runInMachineTime(*machines.replay.machine, replay);
+    }
+    if (isIdleStop(run.stop)) {
+        shown.presenter->keptPresentation = ImageKeeping::every;
+        presentWhileIdle(*shown.machine);
     }
     std::string reason;
     if (!writeScreenshotPng(*shown.presenter, options.screenshotScale, options.screenshotPath,
@@ -198,7 +205,7 @@ int runTinkerloomRun(const std::vector<std::string>& arguments, std::ostream& ou
     writeReport(out, *machines, run, options);
     // Checked before the screenshot is written, so that the reason is the stream's.
     status = finishOutput(out, err, status);
-    if (!options.screenshotPath.empty() && !writeScreenshot(*machines, options, err)) {
+    if (!options.screenshotPath.empty() && !writeScreenshot(*machines, run, options, err)) {
         status = exitOutputFailure;
     }
     return status;

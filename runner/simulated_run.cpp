@@ -1,6 +1,7 @@
 #include "runner/simulated_run.hpp"
 
 #include "core/execute_batch.hpp"
+#include "core/instructions.hpp"
 #include "core/pacing.hpp"
 #include "key_schedule.hpp"
 #include "runner/instruction_clock.hpp"
@@ -22,7 +23,7 @@ std::int64_t readFixedCalendar() {
 }
 
 // Why a batch of instructions ended before its count.
-enum class BatchStop : std::uint8_t { none, selfJump, keyWait, megaModeLeft };
+enum class BatchStop : std::uint8_t { none, selfJump, keyWait, megaModeLeft, traceFailed };
 
 struct BatchEnd {
     std::uint64_t executed = 0;
@@ -70,6 +71,9 @@ BatchEnd runTracedBatch(Machine& machine, std::uint64_t count, bool checkIdle, b
         const std::uint16_t word = fetchInstructionWord(machine, address);
         executeInstruction(machine);
         traceInstruction(trace, address, word, machine);
+        if (trace.failed) [[unlikely]] {
+            return {done, BatchStop::traceFailed}; // what follows would be lost as well
+        }
         if (checkIdle && machine.PC == address) {
             if (const BatchStop stop = idleStopAfter(machine); stop != BatchStop::none) {
                 return {done, stop};
@@ -154,7 +158,8 @@ RulesChoice rulesChoiceOf(const RunnerOptions& options) {
 
 namespace {
 
-// After the session's load: the rate in force, then the frame rate, Mega Smooth and the pokes.
+// After the session's load: the rate in force, then the frame rate, Mega Smooth, the seed and
+// the pokes.
 void prepareForRun(HeadlessMachine& headless, RunnerOptions& options) {
     Machine& machine = *headless.machine;
     const SessionReport inForce = sessionReport(headless.session);
@@ -164,6 +169,10 @@ void prepareForRun(HeadlessMachine& headless, RunnerOptions& options) {
     setCpuRate(machine, options.rate);
     setFrameRate(machine, options.fps);
     machine.megaSmooth = options.megaSmooth ? 1 : 0;
+    if (options.seed) {
+        // In place of the seed that the load's reset took from the fixed calendar second.
+        seedRandom(machine, static_cast<std::int64_t>(*options.seed));
+    }
     for (const Poke& poke : options.pokes) {
         machine.memory[poke.address] = poke.value;
     }
@@ -202,6 +211,8 @@ const char* stopReasonName(StopReason reason) {
         return "key-wait";
     case StopReason::benchTime:
         return "time";
+    case StopReason::traceFailed:
+        return "trace-failed";
     }
     return "limit";
 }
@@ -211,7 +222,17 @@ namespace {
 constexpr std::uint64_t never = std::numeric_limits<std::uint64_t>::max();
 
 StopReason stopReasonOf(BatchStop stop) {
-    return stop == BatchStop::selfJump ? StopReason::selfJump : StopReason::keyWait;
+    switch (stop) {
+    case BatchStop::selfJump:
+        return StopReason::selfJump;
+    case BatchStop::traceFailed:
+        return StopReason::traceFailed;
+    case BatchStop::keyWait:
+    case BatchStop::none:
+    case BatchStop::megaModeLeft:
+        break;
+    }
+    return StopReason::keyWait;
 }
 
 // One run in machine time: the schedules of the timer passes, the frame clock and the key
@@ -322,7 +343,8 @@ private:
             waitingForKeyPress_ = true;
             return false;
         }
-        return stop == BatchStop::selfJump || stop == BatchStop::keyWait;
+        return stop == BatchStop::selfJump || stop == BatchStop::keyWait ||
+               stop == BatchStop::traceFailed;
     }
 
     void scheduleNextFrame() {
@@ -363,6 +385,14 @@ private:
 RunResult runInMachineTime(Machine& machine, const RunnerOptions& options,
                            InstructionTrace* trace) {
     return MachineTimeRun(machine, options, trace).run();
+}
+
+bool isIdleStop(StopReason reason) {
+    return reason == StopReason::selfJump || reason == StopReason::keyWait;
+}
+
+void presentWhileIdle(Machine& machine) {
+    runFrameClock(machine, nextFrameTick(machine), isSmoothStep(machine));
 }
 
 } // namespace tinkerloom::runner

@@ -162,6 +162,38 @@ TEST(RuleSetsThroughRunner, ByProgramTakesTheTablesRulesAndTitleForAKnownImageOn
     }
 }
 
+// By program, the table is asked about the file as it is on disk: pokes change the memory the
+// program runs in, never which entry it gets (the table is keyed by the file's SHA-1, which a
+// poke into the image would change).
+TEST(RuleSetsThroughRunner, ByProgramFindsAPokedProgramByItsFile) {
+    SKIP_WITHOUT_ROMS();
+    const std::string rom = (romsFolder / "xo-chip/sk8.ch8").string();
+    const auto stateWith = [&rom](const std::vector<std::string>& pokes) {
+        std::vector<std::string> arguments = {"--rules", "by-program", "--instructions", "0",
+                                              "--state"};
+        for (const std::string& poke : pokes) {
+            arguments.insert(arguments.end(), {"--poke", poke});
+        }
+        arguments.push_back(rom);
+        const ProcessResult result = runExecutable(arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return support::stateOf(result.out);
+    };
+    const nlohmann::json plain = stateWith({});
+    ASSERT_FALSE(plain.is_discarded());
+    ASSERT_EQ(plain.value("title", ""), "SK8 H8 1988");
+    // Bytes of the image (its first, and 0x60 at 0x300), and one past its end.
+    for (const std::vector<std::string>& pokes : std::vector<std::vector<std::string>>{
+             {"0x300=0x00"}, {"0x200=0x12", "0x201=0x00"}, {"0x1F000=0xFF"}}) {
+        const nlohmann::json poked = stateWith(pokes);
+        ASSERT_FALSE(poked.is_discarded()) << pokes[0];
+        EXPECT_NE(poked["memorySha1"], plain["memorySha1"]) << pokes[0] << " wrote nothing";
+        for (const char* field : {"title", "rules", "cpuHz", "planeColours"}) {
+            EXPECT_EQ(poked[field], plain[field]) << field << " after --poke " << pokes[0];
+        }
+    }
+}
+
 // The screenshot of a program run by program shows it in the table's colours: the replay that
 // keeps the last picture is prepared as the run was.
 TEST(RuleSetsThroughRunner, ByProgramScreenshotsShowTheTablesColours) {

@@ -49,10 +49,13 @@ TEST_P(BadOptions, PrintTheReasonAndUsageAndExitWithTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     RunnerExecutable, BadOptions,
-    ::testing::Values(BadOptionCase{"NoArguments", {}, "no ROM given"},
-                      BadOptionCase{"UnknownOption", {"--fast", "x.ch8"}, "unknown option --fast"},
-                      BadOptionCase{"RateZero", {"--rate", "0", "x.ch8"}, "--rate takes"},
-                      BadOptionCase{"BadKey", {"--key", "Z@1-2", "x.ch8"}, "--key takes"}),
+    ::testing::Values(
+        BadOptionCase{"NoArguments", {}, "no ROM given"},
+        BadOptionCase{"UnknownOption", {"--fast", "x.ch8"}, "unknown option --fast"},
+        BadOptionCase{"RateZero", {"--rate", "0", "x.ch8"}, "--rate takes"},
+        BadOptionCase{"BadKey", {"--key", "Z@1-2", "x.ch8"}, "--key takes"},
+        BadOptionCase{"EmptyRules", {"--rules=", "x.ch8"}, "--rules= needs a value\n"},
+        BadOptionCase{"EmptyTrace", {"--trace=", "x.ch8"}, "--trace= needs a value\n"}),
     [](const auto& paramInfo) { return paramInfo.param.name; });
 
 struct BadRomCase {

@@ -41,6 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_FALSE(o.ascii || o.state || o.benchSeconds);
                          EXPECT_TRUE(o.screenshotPath.empty() && o.tracePath.empty());
                          EXPECT_EQ(o.screenshotScale, 1u);
+                         EXPECT_FALSE(o.seed.has_value());
                      }},
         AcceptedCase{"ValueAfterEquals",
                      {"--rate=1000", "--fps=30", "x.ch8", "--instructions=0x10"},
@@ -52,6 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"LargestRate",
                      {"--rate", "4294967295", "x"},
                      [](const RunnerOptions& o) { EXPECT_EQ(o.rate, 4294967295u); }},
+        AcceptedCase{"Seeds",
+                     {"--seed", "0x5EED", "x"},
+                     [](const RunnerOptions& o) { EXPECT_EQ(o.seed, 0x5EEDu); }},
+        AcceptedCase{"LargestSeedLastGiven",
+                     {"--seed", "7", "--seed=18446744073709551615", "x"},
+                     [](const RunnerOptions& o) { EXPECT_EQ(o.seed, 18446744073709551615u); }},
         AcceptedCase{"ZeroInstructions",
                      {"--instructions", "0", "x"},
                      [](const RunnerOptions& o) { EXPECT_EQ(effectiveInstructionLimit(o), 0u); }},
@@ -180,6 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{"BenchNotANumber", {"--bench", "soon", "x"}, "--bench"},
         RejectedCase{"BenchTooLong", {"--bench", "1e9", "x"}, "--bench"},
         RejectedCase{"FlagWithValue", {"--ascii=yes", "x"}, "ascii"},
+        RejectedCase{"SeedNegative", {"--seed", "-1", "x"}, "--seed takes a whole number"},
+        RejectedCase{"SeedAbove64Bits", {"--seed", "18446744073709551616", "x"}, "--seed"},
+        RejectedCase{"SeedText", {"--seed", "now", "x"}, "--seed"},
         RejectedCase{"EmptyScreenshotName", {"--screenshot", "", "x"}, "--screenshot"},
         RejectedCase{
             "UnknownRules",
@@ -189,6 +199,54 @@ INSTANTIATE_TEST_SUITE_P(
             "not \"chip-9\""},
         RejectedCase{"RulesInAnotherCase", {"--rules", "XO-CHIP", "x"}, "--rules takes one of"}),
     [](const auto& paramInfo) { return paramInfo.param.name; });
+
+// "--NAME=" with nothing after the "=" is a mistake of its own, never a reason to take the
+// next argument (the ROM, say) as the value; a flag given "=" anything takes no value.
+TEST(RunnerOptions, AnEmptyValueAfterEqualsIsAnErrorNamingTheOption) {
+    for (const char* name : {"--rate", "--fps", "--instructions", "--poke", "--key", "--screenshot",
+                             "--scale", "--trace", "--rules", "--bench", "--seed"}) {
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{std::string(name) + "=", "rom.ch8"},
+              std::vector<std::string>{"rom.ch8", std::string(name) + "="},
+              std::vector<std::string>{std::string(name) + "=", "--", "rom.ch8"}}) {
+            const ParsedCommandLine parsed = parseRunnerCommandLine(arguments);
+            EXPECT_EQ(parsed.request, CommandLineRequest::invalid) << arguments[0];
+            EXPECT_EQ(parsed.error, std::string(name) + "= needs a value") << arguments[0];
+        }
+    }
+    for (const char* name :
+         {"--ascii", "--state", "--no-idle-stop", "--no-mega-smooth", "--help", "--version"}) {
+        for (const char* value : {"", "yes"}) {
+            const ParsedCommandLine parsed =
+                parseRunnerCommandLine({std::string(name) + "=" + value, "rom.ch8"});
+            EXPECT_EQ(parsed.request, CommandLineRequest::invalid) << name << "=" << value;
+            EXPECT_EQ(parsed.error,
+                      std::string(name) + " takes no value, but was given \"" + value + "\"");
+        }
+    }
+    // After "--" it is a ROM's name; a value may itself hold "=" or be given as the next
+    // argument, empty.
+    const ParsedCommandLine romNamed = parseRunnerCommandLine({"--", "--rules="});
+    ASSERT_EQ(romNamed.request, CommandLineRequest::run) << romNamed.error;
+    EXPECT_EQ(romNamed.options.romPath, "--rules=");
+    const ParsedCommandLine poked = parseRunnerCommandLine({"--poke=0x200=1", "rom.ch8"});
+    ASSERT_EQ(poked.request, CommandLineRequest::run) << poked.error;
+    EXPECT_EQ(poked.options.pokes.size(), 1u);
+    EXPECT_EQ(parseRunnerCommandLine({"--trace", "", "rom.ch8"}).error,
+              "--trace takes a file name");
+}
+
+// The first mistake is the one reported, and --help before an empty value is still help.
+TEST(RunnerOptions, AnEmptyValueIsReportedInItsPlace) {
+    EXPECT_EQ(parseRunnerCommandLine({"--help", "--rules=", "x"}).request,
+              CommandLineRequest::help);
+    EXPECT_EQ(parseRunnerCommandLine({"--rate", "0", "--rules=", "x"}).error.rfind("--rate", 0),
+              0u);
+    EXPECT_EQ(parseRunnerCommandLine({"--colour", "--rules=", "x"}).error,
+              "unknown option --colour");
+    EXPECT_EQ(parseRunnerCommandLine({"--rules=", "--rate", "0", "x"}).error,
+              "--rules= needs a value");
+}
 
 TEST(RunnerOptions, HelpAndVersionAreTakenWhereTheyStand) {
     EXPECT_EQ(parseRunnerCommandLine({"--rate", "0", "--help"}).request,

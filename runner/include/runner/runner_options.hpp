@@ -52,6 +52,9 @@ struct RunnerOptions {
     bool state = false;
     std::string tracePath; // empty: no trace
     std::optional<double> benchSeconds;
+    // --seed: CXNN's generator starts from this seed, as from the calendar second the program
+    // starts at; without it, from the fixed second of every run (fixedCalendarSeconds).
+    std::optional<std::uint64_t> seed;
     // --rules: the rule set to run by; without the option, the default's.
     RuleSet rules{};
     bool rulesGiven = false;

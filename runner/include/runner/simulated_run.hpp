@@ -60,9 +60,11 @@ LoadResult loadForRun(HeadlessMachine& headless, RunnerOptions& options);
 LoadResult loadImageForRun(HeadlessMachine& headless, std::span<const std::uint8_t> image,
                            std::string_view name, RunnerOptions& options);
 
-enum class StopReason : std::uint8_t { limit, selfJump, keyWait, benchTime };
+// traceFailed: a write to the trace failed, and the run stopped after the instruction whose
+// line made it.
+enum class StopReason : std::uint8_t { limit, selfJump, keyWait, benchTime, traceFailed };
 
-// "limit", "self-jump", "key-wait", "time".
+// "limit", "self-jump", "key-wait", "time", "trace-failed".
 const char* stopReasonName(StopReason reason);
 
 struct RunResult {
@@ -72,8 +74,17 @@ struct RunResult {
 };
 
 // Runs until the first stop condition of `options`. With a trace, every instruction is
-// written to it.
+// written to it, until a write fails.
 RunResult runInMachineTime(Machine& machine, const RunnerOptions& options,
                            InstructionTrace* trace = nullptr);
+
+// Whether the run ended where the program would wait for ever: a jump to itself or a key wait.
+bool isIdleStop(StopReason reason);
+
+// After an idle stop the window's frame clock keeps falling due while the program waits, so
+// the screen soon shows the display as the program left it. Presents that frame, as the frame
+// clock does at its next due tick (nothing while mega mode and Mega Smooth present at each
+// clear instead).
+void presentWhileIdle(Machine& machine);
 
 } // namespace tinkerloom::runner
