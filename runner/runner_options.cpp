@@ -380,8 +380,9 @@ Output, any combination
   --scale N           enlarge the screenshot N times, 1 to 16 (default 1)
   --ascii             the display as text, one line per row of the mode in force,
                       '#' for a lit pixel and '.' for a dark one
-  --state             the machine's state as one JSON object on one line; with --rules
-                      it ends with "rules", the short name of the rule set in force
+  --state             the machine's state as one JSON object on one line: registers,
+                      the run's counts, hashes of display, image and memory, every other
+                      field, and "rules", the short name of the rule set in force
   --trace FILE        one line per instruction: address, word, then V0 to VF, I and SP
                       after it ran; a write that fails stops the run
   --bench SECONDS     run for that long in wall-clock time and end with the line
