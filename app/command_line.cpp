@@ -46,8 +46,8 @@ std::vector<Word> wordsOf(std::string_view text) {
     return words;
 }
 
-// Where "--rules NAME" or "--rules=NAME" begins at the end of `text`, if it ends so; a
-// "--rules" that ends it stands there too, lacking its NAME.
+// Where "--rules NAME" or "--rules=NAME" begins, if the words end with it; a "--rules" that
+// ends them stands there too, lacking its NAME.
 std::optional<std::size_t> trailingRulesOption(const std::vector<Word>& words) {
     if (words.empty()) {
         return std::nullopt;
@@ -81,7 +81,6 @@ std::string misplacedOption(const Word& word, bool first, std::string_view path)
     }
     std::string error = "unknown option " + std::string(name);
     if (!first) { // perhaps meant as part of a file name
-
         error += " in \"" + std::string(path) + "\", which names no file";
     }
     return error;
