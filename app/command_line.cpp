@@ -69,9 +69,9 @@ DesktopCommandLine usageError(std::string error) {
     return parsed;
 }
 
-// Why a word that looks like an option cannot stand in the path; `first` when the path begins
-// with it.
-std::string misplacedOption(const Word& word, bool first, std::string_view path) {
+// Why a word that looks like an option cannot stand in the path; `inName` when it may have
+// been meant as part of the file's name.
+std::string misplacedOption(const Word& word, bool inName, std::string_view path) {
     const std::string_view name = word.text.substr(0, word.text.find('='));
     if (name == "--help" || name == "-h" || name == "--version") {
         return std::string(name) + " comes alone, without a PATH or --rules";
@@ -80,7 +80,7 @@ std::string misplacedOption(const Word& word, bool first, std::string_view path)
         return "--rules NAME comes before or after the PATH, not inside it";
     }
     std::string error = "unknown option " + std::string(name);
-    if (!first) { // perhaps meant as part of a file name
+    if (inName) {
         error += " in \"" + std::string(path) + "\", which names no file";
     }
     return error;
@@ -143,8 +143,10 @@ bool somethingIsAt(std::string_view commandLinePath) {
 DesktopCommandLine parseDesktopCommandLine(std::string_view commandLine, const PathLookup& exists) {
     DesktopCommandLine parsed;
     parsed.request = classifyCommandLine(commandLine);
+    // A quoted path's name ends at its closing quote: the words after it are options.
+    const bool quoted = commandLine.starts_with('"');
     if (parsed.request != CommandLineRequest::runProgram || commandLine.empty() ||
-        exists(commandLine)) {
+        (!quoted && exists(commandLine))) {
         parsed.path = parsed.request == CommandLineRequest::runProgram ? commandLine : "";
         return parsed;
     }
@@ -172,7 +174,11 @@ DesktopCommandLine parseDesktopCommandLine(std::string_view commandLine, const P
     for (std::size_t index = 0; index < words.size(); ++index) {
         const Word& word = words[index];
         if (!word.quoted() && word.looksLikeAnOption()) {
-            return exists(path) ? parsed : usageError(misplacedOption(word, index == 0, path));
+            const bool unquotedName = !path.starts_with('"');
+            if (unquotedName && exists(path)) {
+                return parsed;
+            }
+            return usageError(misplacedOption(word, unquotedName && index > 0, path));
         }
     }
     return parsed;

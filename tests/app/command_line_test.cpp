@@ -44,8 +44,11 @@ TEST(WindowsCommandLine, BlanksAtTheEndBelongToNeitherAPathNorAnOption) {
 // The names that exist in the cases below; every other path names nothing.
 bool existsInTheCases(std::string_view path) {
     static const std::vector<std::string_view> existing = {
-        "my -odd game.ch8", "-odd.ch8", "--rules-of-thumb.ch8",
+        "my -odd game.ch8",
+        "-odd.ch8",
+        "--rules-of-thumb.ch8",
         "sk8.ch8 --rules chip8", // a file of that name, absurd but loadable
+        "pong.ch8",
     };
     return std::ranges::find(existing, path) != existing.end();
 }
@@ -77,6 +80,9 @@ TEST(DesktopCommandLine, OptionsStandAroundOnePathAndAWordLikeAnOptionIsAFileOrA
         {"my -odd name.ch8", bad, "", none,
          "unknown option -odd in \"my -odd name.ch8\", which names no file"},
         {"--rules-of-the-game.ch8", bad, "", none, "unknown option --rules-of-the-game.ch8"},
+        // A quoted name ends at its quote: what follows is no part of it, file or not.
+        {"\"pong.ch8\" --bogus", bad, "", none, "unknown option --bogus"},
+        {"\"pong.ch8\" -odd.ch8", bad, "", none, "unknown option -odd.ch8"},
         // Options of ours where none can stand.
         {"--help pong.ch8", bad, "", none, "--help comes alone, without a PATH or --rules"},
         {"pong.ch8 --version", bad, "", none, "--version comes alone, without a PATH or --rules"},
@@ -99,6 +105,8 @@ TEST(DesktopCommandLine, OptionsStandAroundOnePathAndAWordLikeAnOptionIsAFileOrA
         {"my  game.ch8", run, "my  game.ch8", none, ""},
         {"- game.ch8", run, "- game.ch8", none, ""},           // "-" alone is no option
         {"\"-quoted.ch8\"", run, "\"-quoted.ch8\"", none, ""}, // nor is a quoted word
+        {"\"pong.ch8\"ignored", run, "\"pong.ch8\"ignored", none, ""},
+        {"\"pong.ch8\" --rules chip8", run, "\"pong.ch8\"", chip8, ""},
         {"C:\\Games\\pong.ch8", run, "C:\\Games\\pong.ch8", none, ""},
         // Something that exists by the name given loads, whatever it looks like.
         {"-odd.ch8", run, "-odd.ch8", none, ""},

@@ -37,11 +37,12 @@ struct DesktopCommandLine {
 using PathLookup = std::function<bool(std::string_view path)>;
 bool somethingIsAt(std::string_view commandLinePath);
 
-// What the command line asks for. A command line that names something that exists, whole, is
-// that path, whatever it looks like (a file "sk8.ch8 --rules chip8" still loads). Otherwise
-// --rules NAME is taken from its front and its end, and what lies between is the path; a word
-// of it outside double quotes that begins with '-' (and is not "-" alone) is a usage error,
-// unless the path names something that exists.
+// What the command line asks for. An unquoted command line that names something that exists,
+// whole, is that path, whatever it looks like (a file "sk8.ch8 --rules chip8" still loads).
+// Otherwise --rules NAME is taken from its front and its end, and what lies between is the
+// path; a word of it outside double quotes that begins with '-' (and is not "-" alone) is a
+// usage error, unless the path is unquoted and names something that exists (a quoted path's
+// name ends at its closing quote, and the loader ignores what follows it).
 DesktopCommandLine parseDesktopCommandLine(std::string_view commandLine,
                                            const PathLookup& exists = somethingIsAt);
 
