@@ -4,7 +4,10 @@ programs do and of their options, and the manual follows it.
 
 The page's sections are sections of the README under the headings a manual page has; tables
 of two columns become tagged paragraphs, which fit a terminal, and lowdown turns the Markdown
-into roff. The page is written compressed, without a time stamp.
+into roff. A terminal shows no pictures and follows no links: the README's tables of pictures
+are left out with the sentence that introduces them, any other picture too, and a link to a
+section of the README becomes the name of the manual section that holds it. The page is
+written compressed, without a time stamp.
 
 usage: manual_page.py PAGE README LOWDOWN VERSION DATE OUTPUT.1.gz
 """
@@ -16,9 +19,10 @@ import sys
 
 PAGES = {
     "tinkerloom": {
-        "summary": "run CHIP-8, SUPER-CHIP and MEGA-CHIP programs in a window",
+        "summary": "run CHIP-8, SUPER-CHIP, MEGA-CHIP and XO-CHIP programs in a window",
         "synopsis": ["**tinkerloom** \\[**\\-\\-rules** *NAME*\\] \\[*PATH*\\]",
-                     "**tinkerloom** **\\-\\-help** | **\\-\\-version**"],
+                     "**tinkerloom** *PATH* **\\-\\-rules** *NAME*",
+                     "**tinkerloom** **\\-\\-help** | **\\-h** | **\\-\\-version**"],
         "description": "introduction",
         # manual heading, README section
         "sections": [
@@ -26,7 +30,7 @@ PAGES = {
             ("MENUS AND KEYS", "Menus and keys"),
             ("SETTINGS", "The settings window (Config)"),
             ("SHADERS", "Changing the look: shaders.fx"),
-            ("MACHINES", "The three machines"),
+            ("MACHINES", "The four machines"),
             ("RULE SETS", "Rule sets"),
             ("DIAGNOSTICS", "When something goes wrong"),
             ("FILES", "Where it installs"),
@@ -34,7 +38,7 @@ PAGES = {
         "see_also": "**tinkerloom-run**(1)",
     },
     "tinkerloom-run": {
-        "summary": "run CHIP-8, SUPER-CHIP and MEGA-CHIP programs without a window",
+        "summary": "run CHIP-8, SUPER-CHIP, MEGA-CHIP and XO-CHIP programs without a window",
         "synopsis": ["**tinkerloom-run** \\[*options*\\] *ROM*"],
         # The section's text before its first subsection is the description; each subsection
         # (Options, Examples, Exit status) becomes a section of the page.
@@ -72,6 +76,109 @@ def readme_sections(text):
     if len(paragraphs) < 2:
         fail("README.md has no introduction")
     return paragraphs[1].strip("\n") + "\n", sections
+
+
+def anchor_of(title):
+    """The anchor of a README heading, as the README's links write it (GitHub's rule)."""
+    slug = re.sub(r"[^\w\- ]", "", title.lower())
+    return slug.replace(" ", "-")
+
+
+def readme_anchors(text):
+    """The anchor of each "## " and "### " heading outside code blocks, with its title and the
+    title of the "## " section it lies in."""
+    anchors = {}
+    section = None
+    fenced = False
+    for line in text.split("\n"):
+        if line.startswith("```"):
+            fenced = not fenced
+        match = None if fenced else re.match(r"(##|###) (.*)$", line)
+        if match:
+            title = match.group(2).strip()
+            if match.group(1) == "##":
+                section = title
+            anchors[anchor_of(title)] = (title, section)
+    return anchors
+
+
+def manual_headings():
+    """Where each README section stands in the pages: {title: (page, heading)}, the sections
+    of a description under the headings their "### " subsections become."""
+    headings = {}
+    for name, page in PAGES.items():
+        for heading, title in page["sections"]:
+            headings[title] = (name, heading)
+        if page["description"] != "introduction":
+            headings[page["description"]] = (name, "DESCRIPTION")
+    return headings
+
+
+def outside_code(text, change):
+    """`change` applied to each run of lines outside fenced code blocks."""
+    out, run, fenced = [], [], False
+    for line in text.split("\n"):
+        if line.startswith("```"):
+            if not fenced:
+                out.append(change("\n".join(run)))
+                run = []
+            fenced = not fenced
+            out.append(line)
+        elif fenced:
+            out.append(line)
+        else:
+            run.append(line)
+    out.append(change("\n".join(run)))
+    return "\n".join(out)
+
+
+IMAGE = r"!\[[^\]]*\]\([^)]*\)"
+
+
+def without_pictures(text):
+    """The text without its tables of pictures (with the paragraph before one that ends in a
+    colon, which introduces it) and without any other picture."""
+    paragraphs = text.split("\n\n")
+    kept = []
+    for paragraph in paragraphs:
+        lines = paragraph.strip("\n").split("\n")
+        if lines and all(line.startswith("|") for line in lines) and any(
+                re.search(IMAGE, line) for line in lines):
+            if kept and kept[-1].rstrip().endswith(":"):
+                kept.pop()
+            continue
+        kept.append(paragraph)
+    return re.sub(r" ?" + IMAGE, "", "\n\n".join(kept))
+
+
+def links_as_words(text, page, anchors, headings):
+    """Each link to a section of the README as the manual section that holds it: "RULE SETS"
+    in the same page, "RULE SETS in tinkerloom(1)" in the other (or "tinkerloom-run(1)" for
+    the other's description); a link to a section that no
+    page holds is its text, and "(see LINK)" around it is left out. Other links stay, for
+    lowdown to show with their address."""
+
+    def place(anchor):
+        title, section = anchors.get(anchor, (None, None))
+        for candidate in (title, section):
+            if candidate in headings:
+                name, heading = headings[candidate]
+                if candidate == section and title != section and heading == "DESCRIPTION":
+                    heading = title.upper()  # a subsection that became a section
+                if name == page:
+                    return heading
+                return f"{name}(1)" if heading == "DESCRIPTION" else f"{heading} in {name}(1)"
+        return None
+
+    def see(match):
+        return "" if place(match.group(2)) is None else match.group(0)
+
+    text = re.sub(r" ?\(see \[([^\]]*)\]\(#([^)]*)\)\)", see, text)
+
+    def link(match):
+        return place(match.group(2)) or match.group(1)
+
+    return re.sub(r"(?<!!)\[([^\]]*)\]\(#([^)]*)\)", link, text)
 
 
 def table_cells(line):
@@ -117,18 +224,23 @@ def subsections(text, level):
     return "\n".join(out)
 
 
-def page_markdown(name, introduction, sections):
+def page_markdown(name, introduction, sections, anchors):
     page = PAGES[name]
+    headings = manual_headings()
+
+    def for_a_terminal(text):
+        return outside_code(text, lambda run: links_as_words(without_pictures(run), name,
+                                                              anchors, headings))
 
     def section(title):
         if title not in sections:
             fail(f'README.md has no section "## {title}" for {name}(1)')
-        return tables_of_two_columns_as_tagged_paragraphs(sections[title])
+        return tables_of_two_columns_as_tagged_paragraphs(for_a_terminal(sections[title]))
 
     parts = [f"# NAME\n\n{name} - {page['summary']}\n", "# SYNOPSIS\n"]
     parts += [line + "\n" for line in page["synopsis"]]
     if page["description"] == "introduction":
-        parts.append("# DESCRIPTION\n\n" + introduction)
+        parts.append("# DESCRIPTION\n\n" + for_a_terminal(introduction))
     else:
         parts.append("# DESCRIPTION\n\n" + subsections(section(page["description"]), "#"))
     for heading, title in page["sections"]:
@@ -193,8 +305,9 @@ def main():
     if name not in PAGES:
         fail(f"no page {name}")
     with open(readme, encoding="utf-8") as file:
-        introduction, sections = readme_sections(file.read())
-    markdown = page_markdown(name, introduction, sections)
+        text = file.read()
+    introduction, sections = readme_sections(text)
+    markdown = page_markdown(name, introduction, sections, readme_anchors(text))
     made = subprocess.run(
         [lowdown, "-s", "-Tman", "--out-no-smarty", "-M", f"title:{name}", "-M", "section:1",
          "-M", f"date:{date}", "-M", f"source:Tinkerloom {version}", "-M",

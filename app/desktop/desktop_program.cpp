@@ -3,7 +3,6 @@
 #include "app/command_line.hpp"
 #include "app/platform_tick_counter.hpp"
 #include "app/rules_menu.hpp"
-#include "app/rules_option.hpp"
 #include "app/run_loop.hpp"
 #include "app/startup.hpp"
 #include "app/timer_thread.hpp"
@@ -42,15 +41,19 @@ std::string executableFolder() {
     return std::string(folder.begin(), folder.end());
 }
 
-// --help and --version are answered without a window; nothing for a program to run.
-std::optional<int> answerWithoutAWindow(const std::string& commandLine) {
-    switch (classifyCommandLine(commandLine)) {
+// --help, --version and a usage error are answered without a window.
+std::optional<int> answerWithoutAWindow(const DesktopCommandLine& commandLine) {
+    switch (commandLine.request) {
     case CommandLineRequest::showUsage:
         std::fputs(usageText().c_str(), stdout);
         return 0;
     case CommandLineRequest::showVersion:
         std::printf("%s\n", programVersion());
         return 0;
+    case CommandLineRequest::usageError:
+        std::fputs(usageErrorText(commandLine.error).c_str(), stderr);
+        std::fflush(stderr);
+        return 2;
     case CommandLineRequest::runProgram:
         break;
     }
@@ -90,13 +93,9 @@ int runDesktopProgram(int argc, char** argv, const DesktopProgramHooks& hooks) {
 
 int runDesktopProgram(const char* programName, const std::string& commandLine,
                       const DesktopProgramHooks& hooks) {
-    if (const std::optional<int> exitCode = answerWithoutAWindow(commandLine)) {
+    const DesktopCommandLine parsed = parseDesktopCommandLine(commandLine);
+    if (const std::optional<int> exitCode = answerWithoutAWindow(parsed)) {
         return *exitCode;
-    }
-    const RulesOption rules = takeRulesOption(commandLine);
-    if (!rules.error.empty()) {
-        printStartupFailure(rules.error + " (see tinkerloom --help)");
-        return 2;
     }
 
     platform::bindProcessToFirstAllowedProcessor();
@@ -139,10 +138,10 @@ int runDesktopProgram(const char* programName, const std::string& commandLine,
     app.counter = &counter;
     initialisePacing(*machine, counter);
 
-    if (rules.choice) {
-        chooseRules(app, *rules.choice);
+    if (parsed.rules) {
+        chooseRules(app, *parsed.rules);
     }
-    loadCommandLineProgram(app, rules.rest);
+    loadCommandLineProgram(app, parsed.path);
     runUntilQuit(app, hooks);
     return 0;
 }

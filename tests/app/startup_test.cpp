@@ -21,7 +21,8 @@ TEST(CommandLine, ArgumentsJoinIntoOnePathUnlessAskingForHelpOrVersion) {
         {{"tinkerloom", "--help"}, "--help", CommandLineRequest::showUsage},
         {{"tinkerloom", "--version"}, "--version", CommandLineRequest::showVersion},
         {{"tinkerloom", "--help", "x"}, "--help x", CommandLineRequest::runProgram},
-        {{"tinkerloom", "-h"}, "-h", CommandLineRequest::runProgram},
+        {{"tinkerloom", "-h"}, "-h", CommandLineRequest::showUsage},
+        {{"tinkerloom", "-v"}, "-v", CommandLineRequest::runProgram}, // no option of ours
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.joined);

@@ -2,8 +2,8 @@
 # The manual pages made from the README tell the programs' options as the programs do: the
 # page's synopsis or list of options gives every option that `--help` lists, and only those, and
 # its synopsis has the usage line of `--help`, word for word. The pages render on an 80-column
-# terminal without a complaint from groff, and name themselves so that whatis and apropos find
-# them.
+# terminal without a complaint from groff, name themselves so that whatis and apropos find
+# them, and hold none of the README's pictures or links as markup.
 # usage: manual_pages_test.sh BIN_DIR MAN1_DIR
 set -uo pipefail
 bin_dir=$1
@@ -33,6 +33,9 @@ for entry in "${pages[@]}"; do
     grep -qF "\"$program - " <<<"$whatis" || fail "$program(1) does not name itself: $whatis"
 
     text=$(MANWIDTH=200 man -E UTF-8 -l "$page" 2>/dev/null | col -b)
+    # A terminal shows no pictures and follows no links: none may be left as markup.
+    leftovers=$(grep -nE '\(Image: |<#[a-z-]*>|!\[|\]\(#' <<<"$text")
+    [[ -z "$leftovers" ]] || fail "$program(1) shows pictures or links as markup: $leftovers"
     listed=$(sed -n "/^$from\$/,/^$to\$/p" <<<"$text")
     [[ -n "$listed" ]] || fail "$program(1) has no $from section"
     help=$(DISPLAY= "$bin_dir/$program" --help 2>&1) || fail "$program --help exited with $?"

@@ -81,6 +81,9 @@ for library in libqt6widgets6 libqt6opengl6 qt6-qpa-plugins libgl1 libspirv-cros
     libpng16-16; do
     grep -qE "(^|[ ,])$library([ ,(]|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
+# Each package once: one named by hand and found again by dpkg-shlibdeps would stand twice.
+twice=$(tr ',' '\n' <<<"$depends" | sed -E 's/^ +//; s/[ (].*//' | sort | uniq -d | tr '\n' ' ')
+[[ -z "$twice" ]] || fail "Depends lists ${twice}more than once: $depends"
 [[ $(dpkg-deb -f "$deb" Version) == "$version_expected" ]] || fail "package version is not $version_expected"
 
 # ---- What Debian's checker says ---------------------------------------------------------------

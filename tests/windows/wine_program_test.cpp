@@ -594,6 +594,34 @@ TEST_F(WineProgram, VersionAndHelpAnswerFromCmdWithTheirOutputRedirected) {
     }
 }
 
+// The command line arrives as one text; a word like an option that names no file is a usage
+// error there too, answered on the console before any window opens.
+TEST_F(WineProgram, AnUnknownOptionIsAUsageErrorFromCmdWithItsErrorRedirected) {
+    ScratchFolder folder;
+    const struct {
+        const char* arguments;
+        const char* error;
+    } cases[] = {
+        {"-v", "tinkerloom: unknown option -v\n"},
+        // cmd.exe keeps the blank before "2>", which belongs to neither the path nor the option.
+        {"pong.ch8 --bogus",
+         "tinkerloom: unknown option --bogus in \"pong.ch8 --bogus\", which names no file\n"},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.arguments);
+        StartedProcess command({wineCommand(), "cmd", "/c",
+                                windowsPath(program()) + " " + entry.arguments + " 2> e.txt"},
+                               folder.path().string(), prefix->environment());
+        EXPECT_EQ(command.waitForExit(60s), 2) << command.standardError();
+        std::ifstream file(folder.path() / "e.txt", std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+        EXPECT_EQ(programText(text),
+                  std::string(entry.error) + "Usage: tinkerloom [--rules NAME] [PATH]\n")
+            << "standard error: " << command.standardError();
+    }
+}
+
 // The server's top-level windows, the topmost first, as xdotool names them (decimal ids).
 std::vector<std::string> stackingOrder() {
     std::vector<std::string> order;

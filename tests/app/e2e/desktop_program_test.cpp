@@ -493,6 +493,32 @@ TEST_F(DesktopProgram, ByProgramNamesTheProgramInTheTitleAndTheRulesSubmenuChang
     EXPECT_EQ(program.standardError(), "");
 }
 
+// "tinkerloom my -odd copy.ch8 --rules=by-program": the arguments before the option are one
+// path, a word like an option among them included, since a file has that name.
+TEST_F(DesktopProgram, RulesAfterAPathOfSeveralWordsRunItByThoseRules) {
+    if (!std::filesystem::exists(ibmLogo())) {
+        GTEST_SKIP() << "conformance programs not found in " << romsFolder;
+    }
+    support::TemporaryFolder folder;
+    std::filesystem::copy_file(ibmLogo(), folder / "ibm -logo copy.ch8");
+    ShownProgram shown =
+        startShown({(folder / "ibm").string(), "-logo", "copy.ch8", "--rules=by-program"});
+    StartedProcess& program = *shown.process;
+    const std::string window = shown.window;
+    ASSERT_FALSE(window.empty());
+    const std::string expected = "Tinkerloom - CHIP-8 test suite: IBM logo (CHIP-8 (COSMAC VIP))";
+    std::string title;
+    EXPECT_TRUE(waitFor("the title \"" + expected + "\"",
+                        [&] {
+                            title = windowName(window);
+                            return title == expected;
+                        }))
+        << "the title is \"" << title << "\"; standard error: " << program.standardError();
+    keyIn(window, "Escape");
+    EXPECT_EQ(program.waitForExit(patience), 0);
+    EXPECT_EQ(program.standardError(), "");
+}
+
 TEST_F(DesktopProgram, AFileDraggedFromAnotherClientOntoThePictureIsLoaded) {
     if (!std::filesystem::exists(ibmLogo())) {
         GTEST_SKIP() << "conformance programs not found in " << romsFolder;
@@ -687,17 +713,44 @@ TEST(DesktopProgramWithoutDisplay, StartUpWithoutADisplayEndsWithOneLine) {
 TEST(DesktopProgramWithoutDisplay, AWrongRulesNameIsAUsageErrorThatListsTheNames) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--rules", "chip-9", "game.ch8"},
-          std::vector<std::string>{"--rules"}}) {
+          std::vector<std::string>{"--rules"}, std::vector<std::string>{"game.ch8", "--rules"}}) {
         SCOPED_TRACE(arguments.size());
         std::vector<std::string> command{programPath};
         command.insert(command.end(), arguments.begin(), arguments.end());
         StartedProcess program(command, ProcessOptions{"", {"DISPLAY"}});
         EXPECT_EQ(program.waitForExit(patience), 2);
         const std::vector<std::string> lines = linesOf(program.standardError());
-        ASSERT_EQ(lines.size(), 1u) << program.standardError();
+        ASSERT_EQ(lines.size(), 2u) << program.standardError();
         EXPECT_NE(lines.front().find("tinkerloom, chip8, modern-chip8"), std::string::npos)
             << lines.front();
         EXPECT_NE(lines.front().find("by-program"), std::string::npos) << lines.front();
+        EXPECT_EQ(lines.back(), "Usage: tinkerloom [--rules NAME] [PATH]");
+    }
+}
+
+// Without a display a window could not open: the program must answer before it tries.
+TEST(DesktopProgramWithoutDisplay, AWordLikeAnOptionThatNamesNoFileIsAUsageError) {
+    support::TemporaryFolder folder;
+    const struct {
+        std::vector<std::string> arguments;
+        const char* error;
+    } cases[] = {
+        {{"--bogus"}, "tinkerloom: unknown option --bogus"},
+        {{"-v"}, "tinkerloom: unknown option -v"},
+        {{"--bogus", "game.ch8"}, "tinkerloom: unknown option --bogus"},
+        {{"game.ch8", "--scale=2", "--rules", "chip8"},
+         "tinkerloom: unknown option --scale in \"game.ch8 --scale=2\", which names no file"},
+        {{"--version", "game.ch8"}, "tinkerloom: --version comes alone, without a PATH or --rules"},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.error);
+        std::vector<std::string> command{programPath};
+        command.insert(command.end(), entry.arguments.begin(), entry.arguments.end());
+        StartedProcess program(command, ProcessOptions{folder.path().string(), {"DISPLAY"}});
+        EXPECT_EQ(program.waitForExit(patience), 2);
+        EXPECT_EQ(program.standardError(),
+                  std::string(entry.error) + "\nUsage: tinkerloom [--rules NAME] [PATH]\n");
+        EXPECT_EQ(program.standardOutput(), "");
     }
 }
 
@@ -705,7 +758,9 @@ TEST(DesktopProgramWithoutDisplay, HelpAndVersionPrintAndExitWithZero) {
     const struct {
         const char* argument;
         const char* expectedStart;
-    } cases[] = {{"--version", "1.0.0.101\n"}, {"--help", "Usage: tinkerloom"}};
+    } cases[] = {{"--version", "1.0.0.101\n"},
+                 {"--help", "Usage: tinkerloom [--rules NAME] [PATH]\n"},
+                 {"-h", "Usage: tinkerloom [--rules NAME] [PATH]\n"}};
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.argument);
         StartedProcess program({programPath, entry.argument}, ProcessOptions{"", {"DISPLAY"}});

@@ -15,10 +15,11 @@ struct DesktopProgramHooks {
 };
 
 // Runs the program with the process's arguments. Returns 0 after the quit message; when
-// start-up cannot complete, prints one line on standard error and returns 1.
+// start-up cannot complete, prints one line on standard error and returns 1; for a usage
+// error (app/command_line.hpp), prints it and the usage line and returns 2 without a window.
 int runDesktopProgram(int argc, char** argv, const DesktopProgramHooks& hooks = {});
 
-// The same with the command line after the program's name as one path (quotes allowed).
+// The same with the command line after the program's name as one text.
 int runDesktopProgram(const char* programName, const std::string& commandLine,
                       const DesktopProgramHooks& hooks = {});
 
