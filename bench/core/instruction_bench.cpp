@@ -1,42 +1,17 @@
 // executeInstruction on typical instruction streams, reported as instructions per second,
 // next to a bare table-dispatch loop of the same shape measured in the same run. Every case
 // also counts heap allocations made while it runs (there should be none).
+#include "bench/heap_allocations.hpp"
 #include "core/execute_batch.hpp"
 #include "core/machine.hpp"
 #include "core/rule_set.hpp"
 #include "display/display_modes.hpp"
 #include "testing/recording_presenter.hpp"
 
-#include <atomic>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
-
-// The replaced global operators below pair malloc with free themselves; GCC cannot see that.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-
-std::atomic<std::uint64_t> allocationCount{0};
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size == 0 ? 1 : size)) {
-        return block;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
 
 namespace tinkerloom {
 namespace {
@@ -59,7 +34,7 @@ struct Rig {
 void runCase(benchmark::State& state, Rig& rig, bool batched = false) {
     Machine& machine = *rig.machine;
     constexpr int batch = 1024;
-    const std::uint64_t allocationsBefore = allocationCount.load();
+    const std::uint64_t allocationsBefore = bench::heapAllocations();
     for (auto _ : state) {
         if (batched) {
             executeInstructions(machine, batch, false);
@@ -70,7 +45,7 @@ void runCase(benchmark::State& state, Rig& rig, bool batched = false) {
         }
         benchmark::ClobberMemory();
     }
-    const auto allocations = static_cast<double>(allocationCount.load() - allocationsBefore);
+    const auto allocations = static_cast<double>(bench::heapAllocations() - allocationsBefore);
     state.counters["instructions/s"] = benchmark::Counter(
         static_cast<double>(state.iterations() * batch), benchmark::Counter::kIsRate);
     state.counters["allocations"] = allocations;

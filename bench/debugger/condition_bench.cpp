@@ -1,38 +1,13 @@
 // A breakpoint's condition is evaluated each time its address is reached: holds() on typical
 // conditions, next to the same test written in C++ and measured in the same run. Every case
 // also counts the heap allocations made while it runs (there should be none).
+#include "bench/heap_allocations.hpp"
 #include "debugger/condition.hpp"
 #include "testing/recording_presenter.hpp"
 
-#include <atomic>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <variant>
-
-// The replaced global operators below pair malloc with free themselves; GCC cannot see that.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-
-std::atomic<std::uint64_t> allocationCount{0};
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size == 0 ? 1 : size)) {
-        return block;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
 
 namespace tinkerloom {
 namespace {
@@ -55,14 +30,15 @@ template <typename Test>
 void runCase(benchmark::State& state, Test&& test) {
     Rig rig;
     Machine& machine = *rig.machine;
-    const std::uint64_t allocationsBefore = allocationCount.load();
+    const std::uint64_t allocationsBefore = bench::heapAllocations();
     std::uint64_t held = 0;
     for (auto _ : state) {
         machine.V[0xF] ^= 1;
         held += test(machine) ? 1 : 0;
         benchmark::DoNotOptimize(held);
     }
-    state.counters["allocations"] = static_cast<double>(allocationCount.load() - allocationsBefore);
+    state.counters["allocations"] =
+        static_cast<double>(bench::heapAllocations() - allocationsBefore);
     state.SetItemsProcessed(state.iterations());
 }
 
