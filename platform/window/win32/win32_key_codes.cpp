@@ -20,6 +20,9 @@ constexpr KeyRow keyRows[] = {
     {0x2C, "ZXCVBNM"},
 };
 
+// Scan codes of the keys of a PC keyboard end at F12.
+constexpr std::uint32_t lastMainScanCode = 0x58;
+
 KeyCode keyCodeFromPlace(std::uint32_t scanCode) {
     for (const KeyRow& row : keyRows) {
         if (scanCode >= row.firstScanCode && scanCode < row.firstScanCode + row.usLabels.size()) {
@@ -56,7 +59,10 @@ KeyCode keyCodeFromKeyMessage(std::uintptr_t virtualKey, std::intptr_t lParam) {
     const auto flags = static_cast<std::uint32_t>(static_cast<std::uintptr_t>(lParam) >> 16);
     const std::uint32_t scanCode = flags & 0xFFu;
     const bool extended = (flags & 0x100u) != 0;
-    if (scanCode == 0) {
+    // No keyboard sends a scan code above 0x58 for a key of the main block. Wine's X11 driver
+    // gives one to a key it cannot place in the X layout (the E acute key of a French layout
+    // comes as 0x60), with the right virtual key.
+    if (scanCode == 0 || (!extended && scanCode > lastMainScanCode)) {
         return keyCodeFromLabel(virtualKey);
     }
     return extended ? keyUnknown : keyCodeFromPlace(scanCode);

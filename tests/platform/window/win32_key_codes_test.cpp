@@ -80,13 +80,17 @@ TEST(Win32KeyCodes, EscapeAndTheFunctionKeysFollowWhatTheyMean) {
     });
 }
 
-// A message that a program posted may carry no scan code: its virtual key stands in.
-TEST(Win32KeyCodes, AMessageWithoutAScanCodeIsReadByItsVirtualKey) {
+// A message that a program posted may carry no scan code, and Wine gives a key it cannot
+// place in the X layout one that no keyboard sends: the virtual key stands in.
+TEST(Win32KeyCodes, AMessageWithoutAScanCodeOfAKeyboardIsReadByItsVirtualKey) {
     expectKeyCodes({
         {"Q", 'Q', 0, false, 'Q'},
         {"7", '7', 0, false, '7'},
         {"keypad 7", VK_NUMPAD7, 0, false, keyUnknown},
         {"Escape", VK_ESCAPE, 0, false, keyEscape},
+        {"French E acute under Wine", '2', 0x60, false, '2'},
+        {"a Japanese Yen key", VK_OEM_5, 0x7D, false, keyUnknown},
+        {"F12, the last key of a PC keyboard", VK_F12, 0x58, false, keyUnknown},
     });
 }
 
