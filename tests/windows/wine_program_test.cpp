@@ -7,6 +7,7 @@
 // to copy (TINKERLOOM_WINE_TEMPLATE) and one it started for the program's tests
 // (TINKERLOOM_WINE_PREFIX, else each test program copies and starts its own); without the
 // first two every test skips, saying so.
+#include "tests/app/e2e/held_keys_probe.hpp"
 #include "tests/app/e2e/longest_pause_probe.hpp"
 #include "tests/support/drag_and_drop.hpp"
 #include "tests/support/fill_program.hpp"
@@ -882,6 +883,56 @@ TEST_F(WineProgram, AnOpenMenuStopsInstructionsAndFramesUntilItCloses) {
         return read() && reading->longestPause >= pauseOfTheMenu;
     })) << (reading ? "longest pause " + std::to_string(reading->longestPause) : "not readable");
     quitWithEscape(*shown.process, shown.window);
+}
+
+// The X server's keyboard layout for a while: the one before is set again at the end, so that
+// the tests after this one on the same display (they run one at a time) type as before.
+class LayoutOfTheDisplay {
+public:
+    LayoutOfTheDisplay() : previous_(currentLayout()) {}
+    ~LayoutOfTheDisplay() {
+        EXPECT_TRUE(setLayout(previous_.empty() ? "us" : previous_))
+            << "the display's layout could not be set back";
+    }
+    LayoutOfTheDisplay(const LayoutOfTheDisplay&) = delete;
+    LayoutOfTheDisplay& operator=(const LayoutOfTheDisplay&) = delete;
+
+private:
+    std::string previous_;
+};
+
+// Wine's X11 driver reads the X server's layout when the program starts and gives each key the
+// scan code of its place: the keypad follows the place under every layout, as on Linux.
+TEST_F(WineProgram, TheBlockUnderTheLeftHandIsTheKeypadOnEveryLayout) {
+    const LayoutOfTheDisplay restore;
+    for (const LayoutCase& layout : layoutCases) {
+        SCOPED_TRACE(std::string("layout ") + layout.layout);
+        ASSERT_TRUE(setLayout(layout.layout));
+        ShownProgram shown = startShown({windowsPath(TINKERLOOM_HELD_KEYS_PROGRAM)});
+        ASSERT_FALSE(shown.window.empty());
+        ASSERT_TRUE(waitForHeldKeys(shown.window, {}, "the program's picture with no key held"));
+        for (const LayoutKey& key : layout.keys) {
+            SCOPED_TRACE(std::string("keysym ") + key.keysym);
+            ASSERT_TRUE(xdotool({"keydown", key.keysym}));
+            if (key.keypadKey >= 0) {
+                EXPECT_TRUE(waitForHeldKeys(shown.window, {key.keypadKey},
+                                            std::string("the program to see the keypad key of ") +
+                                                key.keysym));
+            } else {
+                // The program looks at every key several times a second: long enough for a
+                // key that it took for one of the block to show.
+                const std::optional<std::vector<int>> seen =
+                    readHeldKeys(captureAfter(shown.window, 1500ms));
+                EXPECT_TRUE(seen && seen->empty())
+                    << key.keysym << " lies outside the block, and the program showed "
+                    << describeHeldKeys(seen);
+            }
+            ASSERT_TRUE(xdotool({"keyup", key.keysym}));
+            EXPECT_TRUE(
+                waitForHeldKeys(shown.window, {}, std::string("the release of ") + key.keysym));
+        }
+        quitWithEscape(*shown.process, shown.window);
+    }
 }
 
 } // namespace

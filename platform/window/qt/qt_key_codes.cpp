@@ -6,29 +6,34 @@ namespace tinkerloom::platform {
 
 namespace {
 
-// X keycodes (evdev codes plus 8) of the digit row and the three letter rows.
-constexpr std::uint32_t firstDigitRowKeycode = 10; // the key "1"; "0" is the tenth
-constexpr std::string_view digitRow = "1234567890";
-struct LetterRow {
+// The rows of the main block as X keycodes (evdev codes plus 8), each with what a US layout
+// prints on its keys from the left.
+struct KeyRow {
     std::uint32_t firstKeycode;
-    std::string_view letters;
+    std::string_view usLabels;
 };
-constexpr LetterRow letterRows[] = {
+constexpr KeyRow keyRows[] = {
+    {10, "1234567890"},
     {24, "QWERTYUIOP"},
     {38, "ASDFGHJKL"},
     {52, "ZXCVBNM"},
 };
 
-KeyCode keyCodeFromPhysicalKey(std::uint32_t nativeScanCode) {
-    if (nativeScanCode >= firstDigitRowKeycode &&
-        nativeScanCode < firstDigitRowKeycode + digitRow.size()) {
-        return static_cast<KeyCode>(digitRow[nativeScanCode - firstDigitRowKeycode]);
-    }
-    for (const LetterRow& row : letterRows) {
-        if (nativeScanCode >= row.firstKeycode &&
-            nativeScanCode < row.firstKeycode + row.letters.size()) {
-            return static_cast<KeyCode>(row.letters[nativeScanCode - row.firstKeycode]);
+KeyCode keyCodeFromPlace(std::uint32_t xKeycode) {
+    for (const KeyRow& row : keyRows) {
+        if (xKeycode >= row.firstKeycode && xKeycode < row.firstKeycode + row.usLabels.size()) {
+            return static_cast<KeyCode>(row.usLabels[xKeycode - row.firstKeycode]);
         }
+    }
+    return keyUnknown;
+}
+
+KeyCode keyCodeFromLabel(int qtKey) {
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) {
+        return keyForLetter(static_cast<char>('A' + (qtKey - Qt::Key_A)));
+    }
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) {
+        return keyForDigit(qtKey - Qt::Key_0);
     }
     return keyUnknown;
 }
@@ -38,12 +43,6 @@ KeyCode keyCodeFromPhysicalKey(std::uint32_t nativeScanCode) {
 KeyCode keyCodeFromQtKey(int qtKey, Qt::KeyboardModifiers modifiers, std::uint32_t nativeScanCode) {
     if (modifiers.testFlag(Qt::KeypadModifier)) {
         return keyUnknown;
-    }
-    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) {
-        return static_cast<KeyCode>('A' + (qtKey - Qt::Key_A));
-    }
-    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) {
-        return static_cast<KeyCode>('0' + (qtKey - Qt::Key_0));
     }
     switch (qtKey) {
     case Qt::Key_Escape:
@@ -59,7 +58,7 @@ KeyCode keyCodeFromQtKey(int qtKey, Qt::KeyboardModifiers modifiers, std::uint32
     default:
         break;
     }
-    return keyCodeFromPhysicalKey(nativeScanCode);
+    return nativeScanCode != 0 ? keyCodeFromPlace(nativeScanCode) : keyCodeFromLabel(qtKey);
 }
 
 } // namespace tinkerloom::platform

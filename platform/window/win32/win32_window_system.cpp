@@ -1,10 +1,10 @@
 #include "platform/window/win32/win32_window_system.hpp"
 
 #include "platform/system/win32/utf16.hpp"
+#include "platform/window/win32/win32_key_codes.hpp"
 #include "platform/window/win32/win32_resource_ids.h"
 #include "platform/window/window_procedures.hpp"
 #include "win32_dialog_template.hpp"
-#include "win32_key_codes.hpp"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -488,7 +488,7 @@ LRESULT CALLBACK mainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
     case WM_KEYUP: {
         Message key =
             messageFor(*entry, message == WM_KEYDOWN ? MessageKind::keyDown : MessageKind::keyUp);
-        key.key = keyCodeFromVirtualKey(wParam);
+        key.key = keyCodeFromKeyMessage(wParam, lParam);
         system.post(std::move(key));
         return 0;
     }

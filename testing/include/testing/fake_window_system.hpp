@@ -86,6 +86,8 @@ public:
     // The user's actions. Posting puts a message in the queue as the real backend does for
     // input; the dialog actions notify the dialog procedure at once, as controls do.
     void post(Message message);
+    // A key by the layer's code: digits and letters are places, as on a US keyboard, whatever
+    // layout the user has (key_codes.hpp); the backends turn what the keyboard sends into them.
     void postKey(WindowId window, MessageKind kind, KeyCode key);
     void userMovesSlider(WindowId dialog, std::uint32_t controlId, int position);
     void userClicksCheckBox(WindowId dialog, std::uint32_t controlId);

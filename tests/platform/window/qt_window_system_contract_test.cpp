@@ -42,38 +42,49 @@ public:
 [[maybe_unused]] ::testing::Environment* const qtEnvironment =
     ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
-int qtKeyOf(UserKey key) {
+// A user's key as X delivers it: the Qt key the layout makes of it, and its X keycode (the
+// event's native scan code).
+struct QtUserKey {
+    int qtKey = Qt::Key_unknown;
+    quint32 xKeycode = 0;
+};
+
+QtUserKey qtKeyOf(UserKey key) {
     switch (key) {
     case UserKey::letterQ:
-        return Qt::Key_Q;
+        return {Qt::Key_Q, 24};
     case UserKey::digit7:
-        return Qt::Key_7;
+        return {Qt::Key_7, 16};
+    case UserKey::frenchAWhereQIs:
+        return {Qt::Key_A, 24};
+    case UserKey::germanZWhereYIs:
+        return {Qt::Key_Z, 29};
     case UserKey::f1:
-        return Qt::Key_F1;
+        return {Qt::Key_F1, 67};
     case UserKey::f2:
-        return Qt::Key_F2;
+        return {Qt::Key_F2, 68};
     case UserKey::f4:
-        return Qt::Key_F4;
+        return {Qt::Key_F4, 70};
     case UserKey::escape:
-        return Qt::Key_Escape;
+        return {Qt::Key_Escape, 9};
     case UserKey::space:
-        return Qt::Key_Space;
+        return {Qt::Key_Space, 65};
     case UserKey::tab:
-        return Qt::Key_Tab;
+        return {Qt::Key_Tab, 23};
     case UserKey::right:
-        return Qt::Key_Right;
+        return {Qt::Key_Right, 114};
     }
-    return Qt::Key_unknown;
+    return {};
 }
 
-void sendKey(QObject* target, QEvent::Type type, int key, bool autoRepeat,
+void sendKey(QObject* target, QEvent::Type type, QtUserKey key, bool autoRepeat,
              Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QKeyEvent event(type, key, modifiers, 0, 0, 0, QString(), autoRepeat);
+    QKeyEvent event(type, key.qtKey, modifiers, key.xKeycode, 0, 0, QString(), autoRepeat);
     QCoreApplication::sendEvent(target, &event);
 }
 
 void sendUserKey(QObject* target, UserKey key, KeyAction action) {
-    const int qtKey = qtKeyOf(key);
+    const QtUserKey qtKey = qtKeyOf(key);
     switch (action) {
     case KeyAction::press:
         sendKey(target, QEvent::KeyPress, qtKey, false);
@@ -149,10 +160,11 @@ public:
 
     void pressKeyWithAlt(WindowId window, UserKey key) {
         QObject* surface = mainWidget(window).surface;
-        sendKey(surface, QEvent::KeyPress, Qt::Key_Alt, false, Qt::AltModifier);
+        const QtUserKey alt{Qt::Key_Alt, 64};
+        sendKey(surface, QEvent::KeyPress, alt, false, Qt::AltModifier);
         sendKey(surface, QEvent::KeyPress, qtKeyOf(key), false, Qt::AltModifier);
         sendKey(surface, QEvent::KeyRelease, qtKeyOf(key), false, Qt::AltModifier);
-        sendKey(surface, QEvent::KeyRelease, Qt::Key_Alt, false);
+        sendKey(surface, QEvent::KeyRelease, alt, false);
     }
 
     MenuLayout menuLayout(WindowId window) {

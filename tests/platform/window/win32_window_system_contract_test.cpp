@@ -5,6 +5,7 @@
 #include "window_system_contract.hpp"
 
 #include <windows.h>
+#include <cstdint>
 #include <cstring>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -14,28 +15,45 @@
 namespace tinkerloom::platform::contract {
 namespace {
 
-WPARAM virtualKeyOf(UserKey key) {
+// A user's key as Windows posts it: the virtual key the layout makes of it, and its scan code.
+struct Win32UserKey {
+    WPARAM virtualKey = 0;
+    std::uint32_t scanCode = 0;
+    bool extended = false;
+};
+
+Win32UserKey win32KeyOf(UserKey key) {
     switch (key) {
     case UserKey::letterQ:
-        return 'Q';
+        return {'Q', 0x10};
     case UserKey::digit7:
-        return '7';
+        return {'7', 0x08};
+    case UserKey::frenchAWhereQIs:
+        return {'A', 0x10};
+    case UserKey::germanZWhereYIs:
+        return {'Z', 0x15};
     case UserKey::f1:
-        return VK_F1;
+        return {VK_F1, 0x3B};
     case UserKey::f2:
-        return VK_F2;
+        return {VK_F2, 0x3C};
     case UserKey::f4:
-        return VK_F4;
+        return {VK_F4, 0x3E};
     case UserKey::escape:
-        return VK_ESCAPE;
+        return {VK_ESCAPE, 0x01};
     case UserKey::space:
-        return VK_SPACE;
+        return {VK_SPACE, 0x39};
     case UserKey::tab:
-        return VK_TAB;
+        return {VK_TAB, 0x0F};
     case UserKey::right:
-        return VK_RIGHT;
+        return {VK_RIGHT, 0x4D, true};
     }
-    return 0;
+    return {};
+}
+
+// A key message's lParam: one repeat, the scan code and the extended bit, and the given flags
+// of bits 29 to 31 (context, previous state, transition).
+LPARAM keyParameter(const Win32UserKey& key, std::uint32_t flags) {
+    return static_cast<LPARAM>(1u | (key.scanCode << 16) | (key.extended ? 1u << 24 : 0u) | flags);
 }
 
 std::string utf8Of(const std::wstring& text) {
@@ -121,9 +139,11 @@ public:
 
     // With Alt held Windows posts system key messages, with the context bit (29) set.
     void pressKeyWithAlt(WindowId window, UserKey key) {
-        PostMessageW(handle(window), WM_SYSKEYDOWN, virtualKeyOf(key), 0x20000001);
-        PostMessageW(handle(window), WM_SYSKEYUP, virtualKeyOf(key),
-                     static_cast<LPARAM>(0xE0000001u));
+        const Win32UserKey pressed = win32KeyOf(key);
+        PostMessageW(handle(window), WM_SYSKEYDOWN, pressed.virtualKey,
+                     keyParameter(pressed, 0x20000000u));
+        PostMessageW(handle(window), WM_SYSKEYUP, pressed.virtualKey,
+                     keyParameter(pressed, 0xE0000000u));
     }
 
     MenuLayout menuLayout(WindowId window) {
@@ -232,16 +252,17 @@ private:
     // The key messages as Windows posts them: the previous state in bit 30 (set when a held
     // key repeats) and the transition in bit 31.
     static void postKey(HWND target, UserKey key, KeyAction action) {
-        const WPARAM virtualKey = virtualKeyOf(key);
+        const Win32UserKey pressed = win32KeyOf(key);
         switch (action) {
         case KeyAction::press:
-            PostMessageW(target, WM_KEYDOWN, virtualKey, 0x00000001);
+            PostMessageW(target, WM_KEYDOWN, pressed.virtualKey, keyParameter(pressed, 0));
             break;
         case KeyAction::repeat:
-            PostMessageW(target, WM_KEYDOWN, virtualKey, 0x40000001);
+            PostMessageW(target, WM_KEYDOWN, pressed.virtualKey,
+                         keyParameter(pressed, 0x40000000u));
             break;
         case KeyAction::release:
-            PostMessageW(target, WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u));
+            PostMessageW(target, WM_KEYUP, pressed.virtualKey, keyParameter(pressed, 0xC0000000u));
             break;
         }
     }

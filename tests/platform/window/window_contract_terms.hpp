@@ -106,8 +106,21 @@ struct ShownDialog {
     bool modeless = false; // the owner takes input while the dialog is open
 };
 
-// Keys a user presses, and the code each has in the layer.
-enum class UserKey : std::uint8_t { letterQ, digit7, f1, f2, f4, escape, space, tab, right };
+// Keys a user presses, and the code each has in the layer. The digits and letters are keys by
+// place: the key where a US keyboard has Q is Q whatever the layout prints on it.
+enum class UserKey : std::uint8_t {
+    letterQ,
+    digit7,
+    frenchAWhereQIs, // the key where Q is, on a French layout: it types A
+    germanZWhereYIs, // the key where Y is, on a German layout: it types Z
+    f1,
+    f2,
+    f4,
+    escape,
+    space,
+    tab,
+    right
+};
 enum class KeyAction : std::uint8_t { press, repeat, release };
 
 struct KeyCase {
@@ -115,9 +128,11 @@ struct KeyCase {
     const char* name;
     KeyCode code;
 };
-inline constexpr std::array<KeyCase, 6> keyCases{{
+inline constexpr std::array<KeyCase, 8> keyCases{{
     {UserKey::letterQ, "Q", keyForLetter('Q')},
     {UserKey::digit7, "7", keyForDigit(7)},
+    {UserKey::frenchAWhereQIs, "A on a French layout, where Q is", keyForLetter('Q')},
+    {UserKey::germanZWhereYIs, "Z on a German layout, where Y is", keyForLetter('Y')},
     {UserKey::f1, "F1", keyF1},
     {UserKey::f4, "F4", keyF4},
     {UserKey::escape, "Esc", keyEscape},
