@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # tools/fuzz.sh SECONDS: builds the libFuzzer harnesses in the AddressSanitizer tree
 # (build-asan/, which clang compiles with the fuzzer's coverage; see tools/builds.sh) and runs
-# them for SECONDS in all, shared out among the three: half to the core, a quarter each to the
-# load path and the shader compile step. The core's half runs beside the other two, so on two
-# cores the whole takes SECONDS / 2. Exits non-zero when any of them finds a crash, a
+# them for SECONDS in all: half to the core, and the other half shared out among the load path,
+# the shader compile step and the parser of breakpoint conditions. The core's half runs beside
+# the other three, so on two cores the whole takes SECONDS / 2. Exits non-zero when any of them finds a crash, a
 # hang, a leak or a broken check; the input that caused it is kept in
 # build-asan/fuzz/findings/<harness>/ and the command that replays it is printed.
 #
@@ -21,8 +21,8 @@ build="$root/build-asan"
 work="$build/fuzz"
 source "$root/tools/builds.sh"
 
-if ! [[ "$total" =~ ^[0-9]+$ ]] || [ "$total" -lt 3 ]; then
-    echo "usage: tools/fuzz.sh SECONDS (at least 3)" >&2
+if ! [[ "$total" =~ ^[0-9]+$ ]] || [ "$total" -lt 6 ]; then
+    echo "usage: tools/fuzz.sh SECONDS (at least 6)" >&2
     exit 2
 fi
 
@@ -103,6 +103,16 @@ make_shader_compile_seeds() {
     } >"$seeds/macro-doubling"
 }
 
+make_condition_seeds() {
+    local seeds="$1" index=0 condition
+    mkdir -p "$seeds"
+    for condition in 'V3 == 0x10' 'I >= 0x300 && VF != 0' '[I+1] & 0x80 != 0 || !(PC < #2A4)' \
+        'DT == 0 && ST > 0' 'keys[5] != 0' '(((V0 + 1) - V1) & 0xFF) == 2' 'stack[SP] == 0x200'; do
+        index=$((index + 1))
+        printf '%s' "$condition" >"$seeds/condition-$index"
+    done
+}
+
 # Runs --------------------------------------------------------------------------------------
 # run_fuzzer NAME SECONDS [FUZZER OPTIONS...]: one harness's run and its summary; fails when it
 # found something.
@@ -144,8 +154,9 @@ run_fuzzer() {
 }
 
 core_seconds=$((total / 2))
-path_seconds=$(((total - core_seconds) / 2))
-shader_seconds=$((total - core_seconds - path_seconds))
+path_seconds=$(((total - core_seconds) / 3))
+condition_seconds=$(((total - core_seconds) / 3))
+shader_seconds=$((total - core_seconds - path_seconds - condition_seconds))
 
 failed=0
 core_summary="$work/logs/core.summary"
@@ -155,6 +166,8 @@ run_fuzzer core "$core_seconds" -max_len=8192 -timeout=30 -rss_limit_mb=4096 \
 core_fuzzer=$!
 run_fuzzer load_path "$path_seconds" -max_len=4096 -timeout=30 -rss_limit_mb=4096 \
     -dict="$root/tests/fuzz/load_path.dict" || failed=1
+run_fuzzer condition "$condition_seconds" -max_len=256 -timeout=30 -rss_limit_mb=4096 \
+    -dict="$root/tests/fuzz/condition.dict" || failed=1
 if [ -x "$build/bin/tinkerloom_fuzz_shader_compile" ]; then
     run_fuzzer shader_compile "$shader_seconds" -max_len=65536 -timeout=30 -rss_limit_mb=4096 \
         -dict="$root/tests/fuzz/hlsl.dict" || failed=1
