@@ -329,6 +329,10 @@ TEST_F(DesktopProgram, StartStopFreezesAndResumesAndResetStartsOver) {
     const int resumed = litPixelsOnceThey(window, "the fill to go on after F2",
                                           [&](int lit) { return lit > stopped; });
     EXPECT_GT(resumed, stopped);
+    // The fill runs on for a while before it is stopped: the check below, that it starts over
+    // after the reset, sees its first lit pixels only after a key and a capture, which on a
+    // busy machine take longer than the short run before the stop took.
+    std::this_thread::sleep_for(4s);
 
     keyIn(window, "F2"); // stop, so that reset's blank screen can be seen
     const int beforeReset = settledLitPixels(window);
