@@ -709,10 +709,11 @@ void expectTheWindowsNotice(const std::string& text, const std::string& where) {
           "libstdc++", "libgcc", "GCC Runtime Library Exception version 3.1", "winpthreads",
           "BSD-3-clause", "MinGW-w64 C runtime", "Zope Public License 2.1", "gdtoa",
           "Lucent licence"}) {
-        EXPECT_NE(text.find(named), std::string::npos) << where << " names " << named;
+        EXPECT_NE(text.find(named), std::string::npos) << where << " does not name " << named;
     }
     for (const char* absent : {"glslang", "manual page", "man page", "copyright-format"}) {
-        EXPECT_EQ(text.find(absent), std::string::npos) << where << " names " << absent;
+        EXPECT_EQ(text.find(absent), std::string::npos)
+            << where << " names " << absent << ", which the Windows build has not";
     }
 }
 
