@@ -1,6 +1,6 @@
 # The Windows packages, made by the build's "package" target (CPack): a portable zip of the
-# program's folder (tinkerloom.exe, shaders.fx, demo.ch8, README.txt, and the licence of the
-# program database the table of known programs is made from) and an installer made by
+# program's folder (tinkerloom.exe, shaders.fx, demo.ch8, README.txt, NOTICE.txt, and the
+# licence of the program database the table of known programs is made from) and an installer made by
 # NSIS (Debian's makensis) that adds a Start menu entry and an uninstaller and opens .ch8, .sc8
 # and .mc8 files with Tinkerloom.
 
@@ -35,14 +35,10 @@ set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 # A 64-bit installer for the 64-bit program (Wine without its 32-bit part runs it too).
 set(CPACK_NSIS_EXECUTABLE "${CMAKE_CURRENT_SOURCE_DIR}/windows/makensis_amd64.sh")
 
-# The licence page shows our copyright file, with Windows line ends.
-set(tinkerloom_licence_page "${CMAKE_CURRENT_BINARY_DIR}/copyright.txt")
-file(READ "${CMAKE_CURRENT_SOURCE_DIR}/copyright" tinkerloom_copyright)
-string(REPLACE "\n" "\r\n" tinkerloom_copyright "${tinkerloom_copyright}")
-file(WRITE "${tinkerloom_licence_page}" "${tinkerloom_copyright}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             "${CMAKE_CURRENT_SOURCE_DIR}/copyright")
-set(CPACK_RESOURCE_FILE_LICENSE "${tinkerloom_licence_page}")
+# The licence page shows the Windows notice (resources/windows/NOTICE.txt), the file the
+# packages carry beside the program: the Debian copyright file describes the Linux build.
+get_property(tinkerloom_windows_notice GLOBAL PROPERTY TINKERLOOM_WINDOWS_NOTICE)
+set(CPACK_RESOURCE_FILE_LICENSE "${tinkerloom_windows_notice}")
 
 # The file types, the version resource and the installed size, written in files of their own
 # so that no backslash or quote needs escaping here.

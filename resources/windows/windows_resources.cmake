@@ -47,6 +47,11 @@ configure_file("${CMAKE_CURRENT_SOURCE_DIR}/windows/tinkerloom.rc.in" "${tinkerl
 set(TINKERLOOM_WINDOWS_README "${CMAKE_CURRENT_BINARY_DIR}/README.txt")
 configure_file("${CMAKE_CURRENT_SOURCE_DIR}/windows/README.txt" "${TINKERLOOM_WINDOWS_README}"
                @ONLY NEWLINE_STYLE CRLF)
+# What tinkerloom.exe contains and under which terms: the Windows build links other libraries
+# than the Linux one, so the packages carry this notice instead of the Debian copyright file.
+set(TINKERLOOM_WINDOWS_NOTICE "${CMAKE_CURRENT_BINARY_DIR}/NOTICE.txt")
+configure_file("${CMAKE_CURRENT_SOURCE_DIR}/windows/NOTICE.txt" "${TINKERLOOM_WINDOWS_NOTICE}"
+               @ONLY NEWLINE_STYLE CRLF)
 
 if(TARGET tinkerloom)
     target_sources(tinkerloom PRIVATE "${tinkerloom_rc}")
@@ -55,8 +60,9 @@ if(TARGET tinkerloom)
     add_dependencies(tinkerloom tinkerloom_windows_icon tinkerloom_demo)
 endif()
 
-# The portable folder: the program, its shader file, the demo and a short README.
+# The portable folder: the program, its shader file, the demo, a short README and the notice.
 install(FILES "${TINKERLOOM_DEMO_IMAGE}" "${CMAKE_CURRENT_SOURCE_DIR}/shaders.fx"
-              "${TINKERLOOM_WINDOWS_README}"
+              "${TINKERLOOM_WINDOWS_README}" "${TINKERLOOM_WINDOWS_NOTICE}"
         DESTINATION .)
 set_property(GLOBAL PROPERTY TINKERLOOM_WINDOWS_ICON "${TINKERLOOM_WINDOWS_ICON}")
+set_property(GLOBAL PROPERTY TINKERLOOM_WINDOWS_NOTICE "${TINKERLOOM_WINDOWS_NOTICE}")

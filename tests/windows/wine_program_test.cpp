@@ -11,6 +11,7 @@
 #include "tests/app/e2e/longest_pause_probe.hpp"
 #include "tests/support/drag_and_drop.hpp"
 #include "tests/support/fill_program.hpp"
+#include "tests/support/temporary_folder.hpp"
 #include "tests/support/x_session.hpp"
 
 #include <algorithm>
@@ -38,6 +39,7 @@ const std::string winePrefixScript = TINKERLOOM_SOURCE_DIR "/tests/support/wine_
 const std::string mainWindowTitle = "^Tinkerloom$";
 
 using support::fillProgram;
+using support::readFileText;
 
 std::string environmentValue(const char* name) {
     const char* value = std::getenv(name);
@@ -694,7 +696,28 @@ fs::path onlyFileMatching(const fs::path& folder, const std::string& suffix) {
     return found;
 }
 
-TEST_F(WineProgram, ThePortableZipHoldsTheProgramItsShadersTheDemoAndAReadme) {
+// The notice the packages carry, as the zip and the installer's licence page show it: what the
+// statically linked tinkerloom.exe contains and under which terms, and nothing of the Linux
+// build's (glslang, manual pages), whose terms the Debian copyright file gives.
+void expectTheWindowsNotice(const std::string& text, const std::string& where) {
+    ASSERT_FALSE(text.empty()) << where;
+    EXPECT_TRUE(text.starts_with("Tinkerloom 1.0.0.101 for Windows")) << where << ":\n" << text;
+    for (const char* named :
+         {"tinkerloom.exe", "shaders.fx", "demo.ch8", "README.txt", "NOTICE.txt",
+          "program-database-LICENSE.txt", "Copyright 2026 The Tinkerloom maintainers",
+          "No licence to copy, modify or distribute Tinkerloom", "CHIP-8 database", "MIT licence",
+          "libstdc++", "libgcc", "GCC Runtime Library Exception version 3.1", "winpthreads",
+          "BSD-3-clause", "MinGW-w64 C runtime", "Zope Public License 2.1", "gdtoa",
+          "Lucent licence"}) {
+        EXPECT_NE(text.find(named), std::string::npos) << where << " does not name " << named;
+    }
+    for (const char* absent : {"glslang", "manual page", "man page", "copyright-format"}) {
+        EXPECT_EQ(text.find(absent), std::string::npos)
+            << where << " names " << absent << ", which the Windows build has not";
+    }
+}
+
+TEST_F(WineProgram, ThePortableZipHoldsTheProgramItsShadersTheDemoAReadmeAndTheNotice) {
     const fs::path zip = onlyFileMatching(windowsBuild(), ".zip");
     ASSERT_FALSE(zip.empty()) << "no zip in " << windowsBuild() << " (build the package target)";
     const CommandResult listing = runCommand("unzip -Z1 " + shellQuoted(zip.string()));
@@ -707,14 +730,19 @@ TEST_F(WineProgram, ThePortableZipHoldsTheProgramItsShadersTheDemoAndAReadme) {
         }
     }
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files,
-              (std::vector<std::string>{"README.txt", "demo.ch8", "program-database-LICENSE.txt",
-                                        "shaders.fx", "tinkerloom.exe"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"NOTICE.txt", "README.txt", "demo.ch8",
+                                               "program-database-LICENSE.txt", "shaders.fx",
+                                               "tinkerloom.exe"}));
+    const CommandResult notice =
+        runCommand("unzip -p " + shellQuoted(zip.string()) + " '*/NOTICE.txt'");
+    ASSERT_EQ(notice.exitCode, 0);
+    EXPECT_NE(notice.output.find("\r\n"), std::string::npos) << "Windows line ends";
+    expectTheWindowsNotice(programText(notice.output), "the zip's NOTICE.txt");
 }
 
 // The installer's own resources: the program's icon and a version resource. Its licence page
-// shows the copyright file, as CPack's script for makensis names it.
-TEST_F(WineProgram, TheInstallerCarriesOurIconVersionAndCopyright) {
+// shows the Windows notice, as CPack's script for makensis names it.
+TEST_F(WineProgram, TheInstallerCarriesOurIconVersionAndTheWindowsNotice) {
     const fs::path installer = onlyFileMatching(windowsBuild(), ".exe");
     ASSERT_FALSE(installer.empty()) << "no installer in " << windowsBuild();
     ScratchFolder folder;
@@ -753,14 +781,8 @@ TEST_F(WineProgram, TheInstallerCarriesOurIconVersionAndCopyright) {
         }
     }
     ASSERT_FALSE(licencePage.empty()) << "a licence page";
-    std::ifstream shown(licencePage, std::ios::binary);
-    std::ifstream copyright(TINKERLOOM_SOURCE_DIR "/packaging/copyright", std::ios::binary);
-    const std::string shownText((std::istreambuf_iterator<char>(shown)),
-                                std::istreambuf_iterator<char>());
-    const std::string copyrightText((std::istreambuf_iterator<char>(copyright)),
-                                    std::istreambuf_iterator<char>());
-    ASSERT_FALSE(copyrightText.empty());
-    EXPECT_EQ(programText(shownText), copyrightText) << "the licence page shows " << licencePage;
+    EXPECT_EQ(fs::path(licencePage).filename(), "NOTICE.txt") << licencePage;
+    expectTheWindowsNotice(programText(readFileText(licencePage)), "the licence page");
 }
 
 TEST_F(WineProgram, TheInstallerRunsSilentlyAndTheInstalledProgramShowsTheDemo) {
@@ -778,7 +800,7 @@ TEST_F(WineProgram, TheInstallerRunsSilentlyAndTheInstalledProgramShowsTheDemo) 
     // The installer returns before its uninstaller copy is written out at times; wait for it.
     EXPECT_TRUE(waitFor("the uninstaller to be written out",
                         [&] { return fs::exists(installed / "Uninstall.exe"); }));
-    for (const char* file : {"tinkerloom.exe", "shaders.fx", "demo.ch8", "README.txt",
+    for (const char* file : {"tinkerloom.exe", "shaders.fx", "demo.ch8", "README.txt", "NOTICE.txt",
                              "program-database-LICENSE.txt"}) {
         EXPECT_TRUE(fs::exists(installed / file)) << file;
     }
