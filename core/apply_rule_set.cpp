@@ -12,11 +12,13 @@ namespace tinkerloom {
 namespace {
 
 // Whether this file has the handlers for what a row asks: instructions that share a handler
-// come together, and a MEGA-CHIP row takes the default tables as they are.
+// come together, and a MEGA-CHIP row takes the default tables as they are (but for FX29).
 constexpr bool canBuild(const PlatformRow& row) {
     const InstructionSet& set = row.instructions;
     if (set.megaChip) {
-        return set == platform_rows::megaChipInstructions && row.drawingPlanes == 1;
+        InstructionSet withDefaultGlyphs = set;
+        withDefaultGlyphs.glyphFromLowNibble = false;
+        return withDefaultGlyphs == platform_rows::megaChipInstructions && row.drawingPlanes == 1;
     }
     const bool flagsKnown =
         set.flagRegisters == 0 || set.flagRegisters == 8 || set.flagRegisters == 16;
@@ -60,6 +62,9 @@ OpHandler flagRegisterHandler(std::uint8_t flagRegisters, OpHandler eight, OpHan
 // tables that fillDispatchTables has just set.
 void fillInstructionSet(Machine& machine, const PlatformRow& row) {
     const InstructionSet& set = row.instructions;
+    if (set.glyphFromLowNibble) {
+        machine.fGroupTable[0x29] = pointToSmallGlyphOfLowNibble;
+    }
     if (set.megaChip) {
         return; // the default instruction set
     }

@@ -115,6 +115,12 @@ TEST(PlatformTable, EachRowsInstructionsAreWhatItsMachineRuns) {
         r.runAll({0xF130});
         EXPECT_EQ(r.m().I == 0x300, !set.bigFont) << "FX30";
 
+        r.start();
+        r.m().V[1] = 0x1A;
+        r.runAll({0xF129});
+        EXPECT_EQ(r.m().I, standardFontAddress + (set.glyphFromLowNibble ? 0xAu : 0x1Au) * 5u)
+            << "F129 with V1 = 0x1A";
+
         r.start(); // save sixteen registers, clear them and restore them
         for (unsigned k = 0; k < 16; ++k) {
             r.m().V[k] = static_cast<std::uint8_t>(k + 1);

@@ -83,6 +83,15 @@ const std::vector<std::pair<const char*, Probe>> probes = {
          r.runProgram({0xD011}, 3);
          return std::string(r.m().PC == 0x200 ? "waits" : "draws");
      }},
+    {"glyph", // F129 with V1 = 0x1A: the glyph A (low nibble) or 0x1A * 5 (all 8 bits)
+     [](RuleMachine& r) {
+         r.m().V[1] = 0x1A;
+         r.runProgram({0xF129}, 1);
+         const std::uint32_t glyphA = standardFontAddress + 0xA * 5;
+         return std::string(r.m().I == glyphA                           ? "nibble"
+                            : r.m().I == standardFontAddress + 0x1A * 5 ? "byte"
+                                                                        : "?");
+     }},
     {"instructions", // which of 00FF, 00FB, 0011 and F000 NNNN the platform knows
      [](RuleMachine& r) {
          std::string known;
@@ -102,23 +111,25 @@ const std::vector<std::pair<const char*, Probe>> probes = {
 
 struct Answers {
     Platform platform;
-    std::array<const char*, 8> answers; // in the order of `probes`
+    std::array<const char*, 9> answers; // in the order of `probes`
 };
 
 const std::vector<Answers> expectedAnswers = {
     {Platform::tinkerloom,
-     {"VX", "kept", "wrap", "V0", "kept", "result", "draws", "hires scroll mega "}},
-    {Platform::chip8, {"VY", "X+1", "clip", "V0", "reset", "flag", "waits", ""}},
-    {Platform::modernChip8, {"VY", "X+1", "clip", "V0", "kept", "flag", "draws", ""}},
-    {Platform::chip48, {"VX", "X", "clip", "VX", "kept", "flag", "draws", ""}},
-    {Platform::superChip10, {"VX", "X", "clip", "VX", "kept", "flag", "draws", "hires "}},
-    {Platform::superChip11, {"VX", "kept", "clip", "VX", "kept", "flag", "draws", "hires scroll "}},
+     {"VX", "kept", "wrap", "V0", "kept", "result", "draws", "byte", "hires scroll mega "}},
+    {Platform::chip8, {"VY", "X+1", "clip", "V0", "reset", "flag", "waits", "nibble", ""}},
+    {Platform::modernChip8, {"VY", "X+1", "clip", "V0", "kept", "flag", "draws", "nibble", ""}},
+    {Platform::chip48, {"VX", "X", "clip", "VX", "kept", "flag", "draws", "nibble", ""}},
+    {Platform::superChip10, {"VX", "X", "clip", "VX", "kept", "flag", "draws", "nibble", "hires "}},
+    {Platform::superChip11,
+     {"VX", "kept", "clip", "VX", "kept", "flag", "draws", "nibble", "hires scroll "}},
     // Waits in lores only: the instructions probe draws in 128 x 64 and goes on to scroll.
     {Platform::superChipLegacy,
-     {"VX", "kept", "clip", "VX", "kept", "flag", "waits", "hires scroll "}},
+     {"VX", "kept", "clip", "VX", "kept", "flag", "waits", "nibble", "hires scroll "}},
     {Platform::megaChip,
-     {"VX", "kept", "wrap", "V0", "kept", "result", "draws", "hires scroll mega "}},
-    {Platform::xoChip, {"VY", "X+1", "wrap", "V0", "kept", "flag", "draws", "hires scroll long"}},
+     {"VX", "kept", "wrap", "V0", "kept", "result", "draws", "nibble", "hires scroll mega "}},
+    {Platform::xoChip,
+     {"VY", "X+1", "wrap", "V0", "kept", "flag", "draws", "nibble", "hires scroll long"}},
 };
 
 TEST(RuleSets, EachPlatformAnswersEveryDifferenceItsOwnWay) {

@@ -70,6 +70,9 @@ struct InstructionSet {
     bool longIndexLoad = false;     // F000 NNNN, which the skips step over whole
     bool registerRanges = false;    // 5XY2 and 5XY3 store and load VX to VY
     bool audioPattern = false;      // F002 and FX3A
+    // FX29 points at the glyph of VX's low four bits (0x1A: the glyph A), as every original
+    // interpreter does; the default takes all eight (VX * 5, past the font for VX > 15).
+    bool glyphFromLowNibble = false;
     friend bool operator==(const InstructionSet&, const InstructionSet&) = default;
 };
 
@@ -124,12 +127,24 @@ inline constexpr InstructionSet megaChipInstructions{
     .flagRegisters = 8,
 };
 
-inline constexpr InstructionSet chip8Instructions{.hiresJump = true};
+// MEGA-CHIP's instructions as the platform has them: the default's but for FX29.
+inline constexpr InstructionSet megaChipPlatformInstructions{
+    .megaChip = true,
+    .hiresJump = true,
+    .extendedMode = true,
+    .scrolls = true,
+    .bigFont = true,
+    .flagRegisters = 8,
+    .glyphFromLowNibble = true,
+};
+
+inline constexpr InstructionSet chip8Instructions{.hiresJump = true, .glyphFromLowNibble = true};
 
 inline constexpr InstructionSet superChip10Instructions{
     .extendedMode = true,
     .bigFont = true,
     .flagRegisters = 8,
+    .glyphFromLowNibble = true,
 };
 
 inline constexpr InstructionSet superChip11Instructions{
@@ -137,6 +152,7 @@ inline constexpr InstructionSet superChip11Instructions{
     .scrolls = true,
     .bigFont = true,
     .flagRegisters = 8,
+    .glyphFromLowNibble = true,
 };
 
 inline constexpr InstructionSet xoChipInstructions{
@@ -147,6 +163,7 @@ inline constexpr InstructionSet xoChipInstructions{
     .longIndexLoad = true,
     .registerRanges = true,
     .audioPattern = true,
+    .glyphFromLowNibble = true,
 };
 
 } // namespace platform_rows
@@ -271,14 +288,14 @@ inline constexpr std::array<PlatformRow, 9> platformTable{{
             },
         .instructions = platform_rows::superChip11Instructions,
     },
-    // MEGA-CHIP, for now exactly as the default runs it.
+    // MEGA-CHIP, for now as the default runs it but for FX29.
     {
         .platform = Platform::megaChip,
         .shortName = "megachip",
         .label = "MEGA-CHIP",
         .databaseIds = {"megachip8"},
         .quirks = platform_rows::tinkerloomQuirks,
-        .instructions = platform_rows::megaChipInstructions,
+        .instructions = platform_rows::megaChipPlatformInstructions,
     },
     {
         .platform = Platform::xoChip,
