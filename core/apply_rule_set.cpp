@@ -148,9 +148,10 @@ void applyRuleSet(Machine& machine, const RuleSet& rules) {
     fillInstructionSet(machine, row);
     fillArithmetic(machine, rules.quirks);
     fillMemoryAndJumps(machine, rules.quirks);
-    machine.mainTable[0xD] = drawHandlerFor(
-        {!rules.quirks.wrapSprites, row.drawingPlanes > 1, rules.quirks.waitForDisplay,
-         rules.quirks.waitOnlyInLores, row.instructions.megaChip});
+    machine.mainTable[0xD] =
+        drawHandlerFor({!rules.quirks.wrapSprites, row.drawingPlanes > 1,
+                        rules.quirks.waitForDisplay, rules.quirks.waitOnlyInLores,
+                        row.instructions.megaChip, row.instructions.zeroRowSpriteDrawsNothing});
     machine.drawWaiting = 0;
     machine.planeMask = 1;
 

@@ -73,6 +73,9 @@ struct InstructionSet {
     // FX29 points at the glyph of VX's low four bits (0x1A: the glyph A), as every original
     // interpreter does; the default takes all eight (VX * 5, past the font for VX > 15).
     bool glyphFromLowNibble = false;
+    // DXY0 draws nothing and sets VF to 0, as the COSMAC VIP's interpreter (which draws N rows)
+    // does; elsewhere it draws 16 rows. A draw that waits for the display still waits.
+    bool zeroRowSpriteDrawsNothing = false;
     friend bool operator==(const InstructionSet&, const InstructionSet&) = default;
 };
 
@@ -140,6 +143,12 @@ inline constexpr InstructionSet megaChipPlatformInstructions{
 
 inline constexpr InstructionSet chip8Instructions{.hiresJump = true, .glyphFromLowNibble = true};
 
+inline constexpr InstructionSet cosmacVipInstructions{
+    .hiresJump = true,
+    .glyphFromLowNibble = true,
+    .zeroRowSpriteDrawsNothing = true,
+};
+
 inline constexpr InstructionSet superChip10Instructions{
     .extendedMode = true,
     .bigFont = true,
@@ -194,7 +203,7 @@ inline constexpr std::array<PlatformRow, 9> platformTable{{
                 .flagBeforeResult = false,
                 .waitOnlyInLores = false,
             },
-        .instructions = platform_rows::chip8Instructions,
+        .instructions = platform_rows::cosmacVipInstructions,
     },
     {
         .platform = Platform::modernChip8,
