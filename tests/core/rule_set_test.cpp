@@ -142,7 +142,7 @@ const std::vector<Answers> expectedAnswers = {
     {Platform::superChipLegacy,
      {"VX", "kept", "clip", "VX", "kept", "flag", "waits", "nibble", "16", "hires scroll "}},
     {Platform::megaChip,
-     {"VX", "kept", "wrap", "V0", "kept", "result", "draws", "nibble", "16", "hires scroll mega "}},
+     {"VX", "kept", "clip", "VX", "kept", "flag", "draws", "nibble", "16", "hires scroll mega "}},
     {Platform::xoChip,
      {"VY", "X+1", "wrap", "V0", "kept", "flag", "draws", "nibble", "16", "hires scroll long"}},
 };

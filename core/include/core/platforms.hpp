@@ -130,10 +130,11 @@ inline constexpr InstructionSet megaChipInstructions{
     .flagRegisters = 8,
 };
 
-// MEGA-CHIP's instructions as the platform has them: the default's but for FX29.
+// MEGA-CHIP's instructions as the platform has them: the default's but for FX29, and without
+// the 64 x 64 entry, as SUPER-CHIP 1.1 (on which it builds) has none.
 inline constexpr InstructionSet megaChipPlatformInstructions{
     .megaChip = true,
-    .hiresJump = true,
+    .hiresJump = false,
     .extendedMode = true,
     .scrolls = true,
     .bigFont = true,
@@ -297,13 +298,23 @@ inline constexpr std::array<PlatformRow, 9> platformTable{{
             },
         .instructions = platform_rows::superChip11Instructions,
     },
-    // MEGA-CHIP, for now as the default runs it but for FX29.
+    // MEGA-CHIP with SUPER-CHIP 1.1's answers, on which it builds.
     {
         .platform = Platform::megaChip,
         .shortName = "megachip",
         .label = "MEGA-CHIP",
         .databaseIds = {"megachip8"},
-        .quirks = platform_rows::tinkerloomQuirks,
+        .quirks =
+            {
+                .shiftReadsVx = true,
+                .loadStore = IndexAfterLoadStore::unchanged,
+                .wrapSprites = false,
+                .jumpWithVx = true,
+                .waitForDisplay = false,
+                .logicResetsVf = false,
+                .flagBeforeResult = false,
+                .waitOnlyInLores = false,
+            },
         .instructions = platform_rows::megaChipPlatformInstructions,
     },
     {
