@@ -59,8 +59,9 @@ struct Quirks {
 // handlers for.
 struct InstructionSet {
     // MEGA-CHIP's 0NNN group (0010, 0011, 01NN to 04NN), its sprites and its 24-bit FX1E, with
-    // all that SUPER-CHIP 1.1 has besides: the dispatch tables exactly as fillDispatchTables
-    // leaves them. The fields below then say what those tables hold.
+    // all that SUPER-CHIP 1.1 has besides: the dispatch tables as fillDispatchTables leaves
+    // them, but for FX29 and 1NNN, which glyphFromLowNibble and hiresJump may change. The
+    // other fields below then say what those tables hold.
     bool megaChip = false;
     bool hiresJump = false;         // 1260 executed from 0x200 enters the 64 x 64 mode
     bool extendedMode = false;      // 00FD halts, 00FE and 00FF leave and enter 128 x 64
