@@ -12,11 +12,15 @@ namespace tinkerloom {
 namespace {
 
 // Whether this file has the handlers for what a row asks: instructions that share a handler
-// come together, and a MEGA-CHIP row takes the default tables as they are.
+// come together, and a MEGA-CHIP row takes the default tables as they are (but for FX29 and
+// the 64 x 64 entry, which it may leave out).
 constexpr bool canBuild(const PlatformRow& row) {
     const InstructionSet& set = row.instructions;
     if (set.megaChip) {
-        return set == platform_rows::megaChipInstructions && row.drawingPlanes == 1;
+        InstructionSet asTheDefault = set;
+        asTheDefault.glyphFromLowNibble = false;
+        asTheDefault.hiresJump = true;
+        return asTheDefault == platform_rows::megaChipInstructions && row.drawingPlanes == 1;
     }
     const bool flagsKnown =
         set.flagRegisters == 0 || set.flagRegisters == 8 || set.flagRegisters == 16;
@@ -60,18 +64,21 @@ OpHandler flagRegisterHandler(std::uint8_t flagRegisters, OpHandler eight, OpHan
 // tables that fillDispatchTables has just set.
 void fillInstructionSet(Machine& machine, const PlatformRow& row) {
     const InstructionSet& set = row.instructions;
+    auto& main = machine.mainTable;
+    auto& f = machine.fGroupTable;
+    if (set.glyphFromLowNibble) {
+        f[0x29] = pointToSmallGlyphOfLowNibble;
+    }
+    if (!set.hiresJump) {
+        main[0x1] = jumpPlain;
+    }
     if (set.megaChip) {
         return; // the default instruction set
     }
-    auto& main = machine.mainTable;
-    auto& f = machine.fGroupTable;
     main[0x0] = dispatchZeroGroupWithoutMega;
     machine.zeroGroupTable.fill(ignoreInstruction);
     machine.zeroGroupTable[0x0] = zeroZeroDecoder(row);
     f[0x1E] = addToIndexQuietly;
-    if (!set.hiresJump) {
-        main[0x1] = jumpPlain;
-    }
     f[0x30] = set.bigFont ? pointToBigGlyph : ignoreInstruction;
     f[0x75] = flagRegisterHandler(set.flagRegisters, saveFlags, saveAllFlags);
     f[0x85] = flagRegisterHandler(set.flagRegisters, restoreFlags, restoreAllFlags);
@@ -143,9 +150,10 @@ void applyRuleSet(Machine& machine, const RuleSet& rules) {
     fillInstructionSet(machine, row);
     fillArithmetic(machine, rules.quirks);
     fillMemoryAndJumps(machine, rules.quirks);
-    machine.mainTable[0xD] = drawHandlerFor(
-        {!rules.quirks.wrapSprites, row.drawingPlanes > 1, rules.quirks.waitForDisplay,
-         rules.quirks.waitOnlyInLores, row.instructions.megaChip});
+    machine.mainTable[0xD] =
+        drawHandlerFor({!rules.quirks.wrapSprites, row.drawingPlanes > 1,
+                        rules.quirks.waitForDisplay, rules.quirks.waitOnlyInLores,
+                        row.instructions.megaChip, row.instructions.zeroRowSpriteDrawsNothing});
     machine.drawWaiting = 0;
     machine.planeMask = 1;
 

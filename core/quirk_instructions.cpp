@@ -20,6 +20,10 @@ void addToIndexQuietly(Machine& machine) {
     machine.I = ((machine.I & 0xFFFF) + registerX(machine)) & 0xFFFF;
 }
 
+void pointToSmallGlyphOfLowNibble(Machine& machine) {
+    machine.I = standardFontAddress + (registerX(machine) & 0xFu) * 5u;
+}
+
 void dispatchZeroGroupWithoutMega(Machine& machine) {
     if (opcodeX(machine) == 0) {
         machine.zeroGroupTable[0](machine);

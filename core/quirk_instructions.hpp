@@ -141,6 +141,9 @@ void jumpPlain(Machine& machine);
 // 00FD: the program has ended; the machine stays on this instruction.
 void haltProgram(Machine& machine);
 
+// FX29 as the platforms have it: the glyph of VX's low four bits.
+void pointToSmallGlyphOfLowNibble(Machine& machine);
+
 // FX1E as the platforms have it: I = I + VX within 16 bits, VF untouched.
 void addToIndexQuietly(Machine& machine);
 

@@ -80,7 +80,7 @@ void drawRuleSprite(Machine& machine) {
 
 enum class Wait { never, always, inLores };
 
-template <bool Clip, bool Planes, Wait WaitForDisplay, bool MegaToo>
+template <bool Clip, bool Planes, Wait WaitForDisplay, bool MegaToo, bool ZeroRowsDrawNothing>
 void drawByRules(Machine& machine) {
     if constexpr (WaitForDisplay != Wait::never) {
         const bool waits = WaitForDisplay == Wait::always || machine.extendedMode == 0;
@@ -94,6 +94,12 @@ void drawByRules(Machine& machine) {
             return;
         }
     }
+    if constexpr (ZeroRowsDrawNothing) {
+        if (opcodeN(machine) == 0) {
+            machine.V[0xF] = 0; // no pixel drawn, so none collided
+            return;
+        }
+    }
     if constexpr (!Clip && !Planes) {
         drawSprite(machine);
     } else {
@@ -102,23 +108,27 @@ void drawByRules(Machine& machine) {
 }
 
 template <bool Clip, bool Planes, Wait WaitForDisplay>
-OpHandler withMega(bool megaToo) {
+OpHandler withMega(const SpriteRules& rules) {
+    if (rules.zeroRowsDrawNothing) {
+        return rules.megaToo ? drawByRules<Clip, Planes, WaitForDisplay, true, true>
+                             : drawByRules<Clip, Planes, WaitForDisplay, false, true>;
+    }
     if constexpr (!Clip && !Planes && WaitForDisplay == Wait::never) {
         // The default's rules, which with mega mode have the default's handler.
-        return megaToo ? dispatchDraw : drawByRules<false, false, Wait::never, false>;
+        return rules.megaToo ? dispatchDraw : drawByRules<false, false, Wait::never, false, false>;
     } else {
-        return megaToo ? drawByRules<Clip, Planes, WaitForDisplay, true>
-                       : drawByRules<Clip, Planes, WaitForDisplay, false>;
+        return rules.megaToo ? drawByRules<Clip, Planes, WaitForDisplay, true, false>
+                             : drawByRules<Clip, Planes, WaitForDisplay, false, false>;
     }
 }
 
 template <bool Clip, bool Planes>
 OpHandler withWait(const SpriteRules& rules) {
     if (!rules.waitForDisplay) {
-        return withMega<Clip, Planes, Wait::never>(rules.megaToo);
+        return withMega<Clip, Planes, Wait::never>(rules);
     }
-    return rules.waitOnlyInLores ? withMega<Clip, Planes, Wait::inLores>(rules.megaToo)
-                                 : withMega<Clip, Planes, Wait::always>(rules.megaToo);
+    return rules.waitOnlyInLores ? withMega<Clip, Planes, Wait::inLores>(rules)
+                                 : withMega<Clip, Planes, Wait::always>(rules);
 }
 
 } // namespace

@@ -115,6 +115,18 @@ TEST(PlatformTable, EachRowsInstructionsAreWhatItsMachineRuns) {
         r.runAll({0xF130});
         EXPECT_EQ(r.m().I == 0x300, !set.bigFont) << "FX30";
 
+        r.start(); // 16 lit rows at I
+        std::fill_n(r.m().memory.begin() + 0x300, 32, 0xFF);
+        r.m().I = 0x300;
+        r.runAll({0xD110});
+        EXPECT_EQ(r.m().display[0] == 0, set.zeroRowSpriteDrawsNothing) << "D110";
+
+        r.start();
+        r.m().V[1] = 0x1A;
+        r.runAll({0xF129});
+        EXPECT_EQ(r.m().I, standardFontAddress + (set.glyphFromLowNibble ? 0xAu : 0x1Au) * 5u)
+            << "F129 with V1 = 0x1A";
+
         r.start(); // save sixteen registers, clear them and restore them
         for (unsigned k = 0; k < 16; ++k) {
             r.m().V[k] = static_cast<std::uint8_t>(k + 1);

@@ -83,6 +83,28 @@ const std::vector<std::pair<const char*, Probe>> probes = {
          r.runProgram({0xD011}, 3);
          return std::string(r.m().PC == 0x200 ? "waits" : "draws");
      }},
+    {"glyph", // F129 with V1 = 0x1A: the glyph A (low nibble) or 0x1A * 5 (all 8 bits)
+     [](RuleMachine& r) {
+         r.m().V[1] = 0x1A;
+         r.runProgram({0xF129}, 1);
+         const std::uint32_t glyphA = standardFontAddress + 0xA * 5;
+         return std::string(r.m().I == glyphA                           ? "nibble"
+                            : r.m().I == standardFontAddress + 0x1A * 5 ? "byte"
+                                                                        : "?");
+     }},
+    {"zero rows", // D000 with 16 lit rows at I and VF = 5: 16 rows drawn, or none and VF = 0
+     [](RuleMachine& r) {
+         std::fill_n(r.m().memory.begin() + 0x300, 32, 0xFF);
+         r.m().I = 0x300;
+         r.m().V[0xF] = 5;
+         r.runProgram({0xD000}, 1);
+         if (r.m().PC == 0x200) { // waiting for the display: let it draw
+             countTimersDown(r.m());
+             r.run(1);
+         }
+         const bool none = r.m().display[0] == 0 && r.m().V[0xF] == 0 && r.m().PC == 0x202;
+         return std::string(none ? "none" : r.m().display[0] != 0 ? "16" : "?");
+     }},
     {"instructions", // which of 00FF, 00FB, 0011 and F000 NNNN the platform knows
      [](RuleMachine& r) {
          std::string known;
@@ -102,23 +124,27 @@ const std::vector<std::pair<const char*, Probe>> probes = {
 
 struct Answers {
     Platform platform;
-    std::array<const char*, 8> answers; // in the order of `probes`
+    std::array<const char*, 10> answers; // in the order of `probes`
 };
 
 const std::vector<Answers> expectedAnswers = {
     {Platform::tinkerloom,
-     {"VX", "kept", "wrap", "V0", "kept", "result", "draws", "hires scroll mega "}},
-    {Platform::chip8, {"VY", "X+1", "clip", "V0", "reset", "flag", "waits", ""}},
-    {Platform::modernChip8, {"VY", "X+1", "clip", "V0", "kept", "flag", "draws", ""}},
-    {Platform::chip48, {"VX", "X", "clip", "VX", "kept", "flag", "draws", ""}},
-    {Platform::superChip10, {"VX", "X", "clip", "VX", "kept", "flag", "draws", "hires "}},
-    {Platform::superChip11, {"VX", "kept", "clip", "VX", "kept", "flag", "draws", "hires scroll "}},
+     {"VX", "kept", "wrap", "V0", "kept", "result", "draws", "byte", "16", "hires scroll mega "}},
+    {Platform::chip8, {"VY", "X+1", "clip", "V0", "reset", "flag", "waits", "nibble", "none", ""}},
+    {Platform::modernChip8,
+     {"VY", "X+1", "clip", "V0", "kept", "flag", "draws", "nibble", "16", ""}},
+    {Platform::chip48, {"VX", "X", "clip", "VX", "kept", "flag", "draws", "nibble", "16", ""}},
+    {Platform::superChip10,
+     {"VX", "X", "clip", "VX", "kept", "flag", "draws", "nibble", "16", "hires "}},
+    {Platform::superChip11,
+     {"VX", "kept", "clip", "VX", "kept", "flag", "draws", "nibble", "16", "hires scroll "}},
     // Waits in lores only: the instructions probe draws in 128 x 64 and goes on to scroll.
     {Platform::superChipLegacy,
-     {"VX", "kept", "clip", "VX", "kept", "flag", "waits", "hires scroll "}},
+     {"VX", "kept", "clip", "VX", "kept", "flag", "waits", "nibble", "16", "hires scroll "}},
     {Platform::megaChip,
-     {"VX", "kept", "wrap", "V0", "kept", "result", "draws", "hires scroll mega "}},
-    {Platform::xoChip, {"VY", "X+1", "wrap", "V0", "kept", "flag", "draws", "hires scroll long"}},
+     {"VX", "kept", "clip", "VX", "kept", "flag", "draws", "nibble", "16", "hires scroll mega "}},
+    {Platform::xoChip,
+     {"VY", "X+1", "wrap", "V0", "kept", "flag", "draws", "nibble", "16", "hires scroll long"}},
 };
 
 TEST(RuleSets, EachPlatformAnswersEveryDifferenceItsOwnWay) {
@@ -257,6 +283,27 @@ TEST(RuleSets, ADrawWaitsForTheNextDisplayInterrupt) {
     EXPECT_EQ(r.m().PC, 0x204);
     EXPECT_EQ(r.m().display[0], 0);
     EXPECT_EQ(r.m().V[0xF], 1);
+}
+
+// The COSMAC VIP's DXY0 draws no row: it still waits for the display as any draw does, then
+// leaves a lit screen as it was and VF at 0, though a 16-row sprite would have collided.
+TEST(RuleSets, ZeroRowDrawOfTheVipWaitsThenDrawsNothing) {
+    RuleMachine r(Platform::chip8);
+    std::fill_n(r.m().memory.begin() + 0x300, 32, 0xFF);
+    r.m().I = 0x300;
+    r.runProgram({0xD001, 0xD000}, 1);
+    countTimersDown(r.m());
+    r.run(1); // the one-row sprite: a lit row at the top left
+    ASSERT_EQ(r.m().PC, 0x202);
+    const std::string lit = displayAsText(r.m());
+    r.m().V[0xF] = 1;
+    r.run(2);
+    EXPECT_EQ(r.m().PC, 0x202) << "D000 went on without waiting for the display";
+    countTimersDown(r.m());
+    r.run(1);
+    EXPECT_EQ(r.m().PC, 0x204);
+    EXPECT_EQ(r.m().V[0xF], 0);
+    EXPECT_EQ(displayAsText(r.m()), lit);
 }
 
 // SUPER-CHIP's 16 x 16 sprite in 128 x 64 is clipped at the right and bottom edges, and its

@@ -21,6 +21,7 @@ struct SpriteRules {
     bool waitForDisplay = false;  // the draw waits for the next display interrupt
     bool waitOnlyInLores = false; // ... unless the machine is in its 128 x 64 mode
     bool megaToo = false;         // the platform has mega mode, where drawMegaSprite draws
+    bool zeroRowsDrawNothing = false; // DXY0 draws no row (VF = 0) instead of 16
 };
 
 // The DXYN handler for these rules; the default's (dispatchDraw) when they are the default's.

@@ -59,8 +59,9 @@ struct Quirks {
 // handlers for.
 struct InstructionSet {
     // MEGA-CHIP's 0NNN group (0010, 0011, 01NN to 04NN), its sprites and its 24-bit FX1E, with
-    // all that SUPER-CHIP 1.1 has besides: the dispatch tables exactly as fillDispatchTables
-    // leaves them. The fields below then say what those tables hold.
+    // all that SUPER-CHIP 1.1 has besides: the dispatch tables as fillDispatchTables leaves
+    // them, but for FX29 and 1NNN, which glyphFromLowNibble and hiresJump may change. The
+    // other fields below then say what those tables hold.
     bool megaChip = false;
     bool hiresJump = false;         // 1260 executed from 0x200 enters the 64 x 64 mode
     bool extendedMode = false;      // 00FD halts, 00FE and 00FF leave and enter 128 x 64
@@ -70,6 +71,12 @@ struct InstructionSet {
     bool longIndexLoad = false;     // F000 NNNN, which the skips step over whole
     bool registerRanges = false;    // 5XY2 and 5XY3 store and load VX to VY
     bool audioPattern = false;      // F002 and FX3A
+    // FX29 points at the glyph of VX's low four bits (0x1A: the glyph A), as every original
+    // interpreter does; the default takes all eight (VX * 5, past the font for VX > 15).
+    bool glyphFromLowNibble = false;
+    // DXY0 draws nothing and sets VF to 0, as the COSMAC VIP's interpreter (which draws N rows)
+    // does; elsewhere it draws 16 rows. A draw that waits for the display still waits.
+    bool zeroRowSpriteDrawsNothing = false;
     friend bool operator==(const InstructionSet&, const InstructionSet&) = default;
 };
 
@@ -124,12 +131,31 @@ inline constexpr InstructionSet megaChipInstructions{
     .flagRegisters = 8,
 };
 
-inline constexpr InstructionSet chip8Instructions{.hiresJump = true};
+// MEGA-CHIP's instructions as the platform has them: the default's but for FX29, and without
+// the 64 x 64 entry, as SUPER-CHIP 1.1 (on which it builds) has none.
+inline constexpr InstructionSet megaChipPlatformInstructions{
+    .megaChip = true,
+    .hiresJump = false,
+    .extendedMode = true,
+    .scrolls = true,
+    .bigFont = true,
+    .flagRegisters = 8,
+    .glyphFromLowNibble = true,
+};
+
+inline constexpr InstructionSet chip8Instructions{.hiresJump = true, .glyphFromLowNibble = true};
+
+inline constexpr InstructionSet cosmacVipInstructions{
+    .hiresJump = true,
+    .glyphFromLowNibble = true,
+    .zeroRowSpriteDrawsNothing = true,
+};
 
 inline constexpr InstructionSet superChip10Instructions{
     .extendedMode = true,
     .bigFont = true,
     .flagRegisters = 8,
+    .glyphFromLowNibble = true,
 };
 
 inline constexpr InstructionSet superChip11Instructions{
@@ -137,6 +163,7 @@ inline constexpr InstructionSet superChip11Instructions{
     .scrolls = true,
     .bigFont = true,
     .flagRegisters = 8,
+    .glyphFromLowNibble = true,
 };
 
 inline constexpr InstructionSet xoChipInstructions{
@@ -147,6 +174,7 @@ inline constexpr InstructionSet xoChipInstructions{
     .longIndexLoad = true,
     .registerRanges = true,
     .audioPattern = true,
+    .glyphFromLowNibble = true,
 };
 
 } // namespace platform_rows
@@ -177,7 +205,7 @@ inline constexpr std::array<PlatformRow, 9> platformTable{{
                 .flagBeforeResult = false,
                 .waitOnlyInLores = false,
             },
-        .instructions = platform_rows::chip8Instructions,
+        .instructions = platform_rows::cosmacVipInstructions,
     },
     {
         .platform = Platform::modernChip8,
@@ -271,14 +299,24 @@ inline constexpr std::array<PlatformRow, 9> platformTable{{
             },
         .instructions = platform_rows::superChip11Instructions,
     },
-    // MEGA-CHIP, for now exactly as the default runs it.
+    // MEGA-CHIP with SUPER-CHIP 1.1's answers, on which it builds.
     {
         .platform = Platform::megaChip,
         .shortName = "megachip",
         .label = "MEGA-CHIP",
         .databaseIds = {"megachip8"},
-        .quirks = platform_rows::tinkerloomQuirks,
-        .instructions = platform_rows::megaChipInstructions,
+        .quirks =
+            {
+                .shiftReadsVx = true,
+                .loadStore = IndexAfterLoadStore::unchanged,
+                .wrapSprites = false,
+                .jumpWithVx = true,
+                .waitForDisplay = false,
+                .logicResetsVf = false,
+                .flagBeforeResult = false,
+                .waitOnlyInLores = false,
+            },
+        .instructions = platform_rows::megaChipPlatformInstructions,
     },
     {
         .platform = Platform::xoChip,

@@ -115,6 +115,9 @@ std::vector<std::string> ruleSetOptionsOf(const std::string& program) {
     if (program == "own/hires_1260") {
         return {"--rules chip8"};
     }
+    if (program == "own/mode_switches") {
+        return {"--rules megachip"};
+    }
     if (program == "own/extended_scrolls") {
         return {"--rules superchip-1.0", "--rules superchip-1.1", "--rules xo-chip"};
     }

@@ -267,6 +267,9 @@ std::uint8_t applyInstruction(ReferenceScreen& screen, const InstructionView& vi
     if ((word >> 12) == 0xD && view.rules.quirks.waitForDisplay && !view.drawWaited) {
         return view.V[0xF]; // still waiting: nothing drawn
     }
+    if ((word & 0xF00F) == 0xD000 && platform == Platform::chip8 && !view.megaMode) {
+        return 0; // the COSMAC VIP draws N rows: none
+    }
     if (platform == Platform::xoChip && applyPlaneInstruction(screen, view)) {
         return 0;
     }
