@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <poll.h>
+#include <regex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -78,6 +79,16 @@ void readAvailable(int descriptor, std::string& text, bool& open) {
 std::string readWholeFile(const std::string& path) {
     std::ifstream stream(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(stream), {}};
+}
+
+// LeakSanitizer's leak check at exit stops every thread; one that is ending just then cannot be
+// stopped, and the check says so in a line of its own, "==PID==Unable to get registers from
+// thread TID.", and goes on (it takes that thread's whole stack as reachable). The line says
+// nothing about the program under test, so its standard error is read without it; a leak
+// report still ends the process with a failing exit code.
+std::string withoutUnstoppedThreadNotes(const std::string& text) {
+    static const std::regex note(R"(==[0-9]+==Unable to get registers from thread [0-9]+\.\n)");
+    return std::regex_replace(text, note, "");
 }
 
 } // namespace
@@ -207,7 +218,7 @@ std::string StartedProcess::standardOutput() const {
 }
 
 std::string StartedProcess::standardError() const {
-    return readWholeFile(errorFile_);
+    return withoutUnstoppedThreadNotes(readWholeFile(errorFile_));
 }
 
 long StartedProcess::residentKibibytes() const {
