@@ -2,9 +2,9 @@
 // shows lit. Shared by the tests of the Linux program and of tinkerloom.exe under Wine.
 #pragma once
 
+#include "tests/app/e2e/lores_picture.hpp"
 #include "tests/support/x_session.hpp"
 
-#include <algorithm>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -16,45 +16,14 @@ namespace tinkerloom::xsession {
 // neither colour of the picture (a menu covers it, or it is being drawn). The cell of key K is
 // columns 4K+1 and 4K+2 of rows 8 to 22.
 inline std::optional<std::vector<int>> readHeldKeys(const Screenshot& shot) {
-    // The picture's edges are dark: the rows and columns where the unlit colour is common are
-    // the picture (a few pixels of it elsewhere, in a window's icon say, do not count).
-    std::vector<int> inRow(static_cast<std::size_t>(std::max(shot.height, 0)));
-    std::vector<int> inColumn(static_cast<std::size_t>(std::max(shot.width, 0)));
-    for (int y = 0; y < shot.height; ++y) {
-        for (int x = 0; x < shot.width; ++x) {
-            if (closeTo(shot.at(x, y), pixelOffScreenColour)) {
-                ++inRow[static_cast<std::size_t>(y)];
-                ++inColumn[static_cast<std::size_t>(x)];
-            }
-        }
-    }
-    const auto extent = [](const std::vector<int>& counts, int& first, int& last) {
-        const int most = counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end());
-        first = 0;
-        last = -1;
-        for (int index = 0; index < static_cast<int>(counts.size()); ++index) {
-            if (most > 0 && counts[static_cast<std::size_t>(index)] * 4 >= most) {
-                first = last < first ? index : first;
-                last = index;
-            }
-        }
-    };
-    int left = 0;
-    int right = -1;
-    int top = 0;
-    int bottom = -1;
-    extent(inColumn, left, right);
-    extent(inRow, top, bottom);
-    const int width = right - left + 1;
-    const int height = bottom - top + 1;
-    if (width < 64 || height < 32) {
+    const std::optional<LoresPicture> picture = findLoresPicture(shot);
+    if (!picture) {
         return std::nullopt;
     }
     std::vector<int> held;
     for (int key = 0; key < 16; ++key) {
         const int column = 4 * key + 1;
-        const Colour colour =
-            shot.at(left + (2 * column + 1) * width / 128, top + (2 * 15 + 1) * height / 64);
+        const Colour colour = loresPixel(shot, *picture, column, 15);
         if (closeTo(colour, pixelOnScreenColour)) {
             held.push_back(key);
         } else if (!closeTo(colour, pixelOffScreenColour)) {
