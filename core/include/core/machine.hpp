@@ -111,9 +111,9 @@ struct Machine {
     std::uint8_t pitch = 64;
     std::array<std::uint8_t, 16> xoFlags{};
     std::array<std::uint8_t, 16> audioPattern{};
-    // The palette entries 0 to 3 while the XO-CHIP rules are in force: the dark pixel, the
+    // The palette entries 0 to 3 while rules with plane colours are in force: the dark pixel, the
     // first plane, the second plane and both. Kept by reset; see setPlaneColours.
-    std::array<std::uint32_t, 4> planeColours{0xFF6D8F78u, 0xFF2B446Du, 0xFFC8553Du, 0xFFF2D0A4u};
+    PlaneColours planeColours = standardPlaneColours;
 
     // ---- Clocks, in counter ticks (see pacing) --------------------------------------------------
     std::int64_t lastCpuTick = 0;
