@@ -146,16 +146,11 @@ void addValueOptions(CLI::App& app, RunnerOptions& options, OptionNames& names) 
     });
     option("--rules", [&options](const std::string& value) {
         options.rulesGiven = true;
-        if (value == "by-program") {
-            options.rulesByProgram = true;
-            options.rules = RuleSet{};
-            return;
-        }
-        const std::optional<Platform> platform = platformFromShortName(value);
-        require(platform.has_value(),
-                "--rules takes one of " + ruleSetNames() + ", not \"" + value + "\"");
-        options.rulesByProgram = false;
-        options.rules = defaultRuleSet(*platform);
+        const std::optional<RulesChoice> choice = rulesChoiceFromName(value);
+        require(choice.has_value(),
+                "--rules takes one of " + rulesChoiceNames() + ", not \"" + value + "\"");
+        options.rulesByProgram = choice->byProgram;
+        options.rules = defaultRuleSet(choice->platform);
     });
     option("--seed", [&options](const std::string& value) {
         const auto seed = parseNumber(value, std::numeric_limits<std::uint64_t>::max());
@@ -271,14 +266,6 @@ ParsedCommandLine parseOptions(const std::vector<std::string>& arguments,
 }
 
 } // namespace
-
-std::string ruleSetNames() {
-    std::string names;
-    for (const PlatformRow& row : platformTable) {
-        names += std::string(row.shortName) + ", ";
-    }
-    return names + "by-program";
-}
 
 std::optional<std::uint64_t> parseNumber(const std::string& text, std::uint64_t largest) {
     std::string_view digits = text;

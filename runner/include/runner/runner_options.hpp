@@ -63,9 +63,6 @@ struct RunnerOptions {
     bool rulesByProgram = false;
 };
 
-// The names --rules accepts: every platform's short name, then "by-program".
-std::string ruleSetNames();
-
 // The instruction count after which a run with these options ends at the latest.
 std::uint64_t effectiveInstructionLimit(const RunnerOptions& options);
 
