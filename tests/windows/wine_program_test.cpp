@@ -941,13 +941,12 @@ TEST_F(WineProgram, TheBlockUnderTheLeftHandIsTheKeypadOnEveryLayout) {
                                             std::string("the program to see the keypad key of ") +
                                                 key.keysym));
             } else {
-                // The program looks at every key several times a second: long enough for a
-                // key that it took for one of the block to show.
-                const std::optional<std::vector<int>> seen =
-                    readHeldKeys(captureAfter(shown.window, 1500ms));
-                EXPECT_TRUE(seen && seen->empty())
-                    << key.keysym << " lies outside the block, and the program showed "
-                    << describeHeldKeys(seen);
+                // The program looks at every key several times a second: after this while, a
+                // key that it took for one of the block would show, and stay while it is held.
+                // A picture caught mid-draw is read again.
+                std::this_thread::sleep_for(1500ms);
+                EXPECT_TRUE(waitForHeldKeys(shown.window, {},
+                                            std::string(key.keysym) + " lies outside the block"));
             }
             ASSERT_TRUE(xdotool({"keyup", key.keysym}));
             EXPECT_TRUE(
