@@ -110,15 +110,31 @@ struct PlatformRow {
 
 namespace platform_rows {
 
-// Tinkerloom's own answers: SUPER-CHIP's shifts and loads, wrapping sprites, BNNN + V0.
-inline constexpr Quirks tinkerloomQuirks{
+// Tinkerloom's own answers, the defaults of Quirks: SUPER-CHIP's shifts and loads, wrapping
+// sprites, BNNN + V0.
+inline constexpr Quirks tinkerloomQuirks{};
+
+// CHIP-48's answers, which SUPER-CHIP 1.0 kept.
+inline constexpr Quirks chip48Quirks{
     .shiftReadsVx = true,
-    .loadStore = IndexAfterLoadStore::unchanged,
-    .wrapSprites = true,
-    .jumpWithVx = false,
+    .loadStore = IndexAfterLoadStore::plusX,
+    .wrapSprites = false,
+    .jumpWithVx = true,
     .waitForDisplay = false,
     .logicResetsVf = false,
-    .flagBeforeResult = true,
+    .flagBeforeResult = false,
+    .waitOnlyInLores = false,
+};
+
+// SUPER-CHIP 1.1's answers, which MEGA-CHIP kept.
+inline constexpr Quirks superChip11Quirks{
+    .shiftReadsVx = true,
+    .loadStore = IndexAfterLoadStore::unchanged,
+    .wrapSprites = false,
+    .jumpWithVx = true,
+    .waitForDisplay = false,
+    .logicResetsVf = false,
+    .flagBeforeResult = false,
     .waitOnlyInLores = false,
 };
 
@@ -230,17 +246,7 @@ inline constexpr std::array<PlatformRow, 9> platformTable{{
         .shortName = "chip48",
         .label = "CHIP-48",
         .databaseIds = {"chip48"},
-        .quirks =
-            {
-                .shiftReadsVx = true,
-                .loadStore = IndexAfterLoadStore::plusX,
-                .wrapSprites = false,
-                .jumpWithVx = true,
-                .waitForDisplay = false,
-                .logicResetsVf = false,
-                .flagBeforeResult = false,
-                .waitOnlyInLores = false,
-            },
+        .quirks = platform_rows::chip48Quirks,
         .instructions = platform_rows::chip8Instructions,
     },
     {
@@ -248,17 +254,7 @@ inline constexpr std::array<PlatformRow, 9> platformTable{{
         .shortName = "superchip-1.0",
         .label = "SUPER-CHIP 1.0",
         .databaseIds = {"superchip1"},
-        .quirks =
-            {
-                .shiftReadsVx = true,
-                .loadStore = IndexAfterLoadStore::plusX,
-                .wrapSprites = false,
-                .jumpWithVx = true,
-                .waitForDisplay = false,
-                .logicResetsVf = false,
-                .flagBeforeResult = false,
-                .waitOnlyInLores = false,
-            },
+        .quirks = platform_rows::chip48Quirks,
         .instructions = platform_rows::superChip10Instructions,
     },
     {
@@ -266,17 +262,7 @@ inline constexpr std::array<PlatformRow, 9> platformTable{{
         .shortName = "superchip-1.1",
         .label = "SUPER-CHIP 1.1",
         .databaseIds = {"superchip"},
-        .quirks =
-            {
-                .shiftReadsVx = true,
-                .loadStore = IndexAfterLoadStore::unchanged,
-                .wrapSprites = false,
-                .jumpWithVx = true,
-                .waitForDisplay = false,
-                .logicResetsVf = false,
-                .flagBeforeResult = false,
-                .waitOnlyInLores = false,
-            },
+        .quirks = platform_rows::superChip11Quirks,
         .instructions = platform_rows::superChip11Instructions,
     },
     // SUPER-CHIP 1.1 as the HP 48 ran it: its interpreter drew a 64 x 32 sprite only after the
@@ -305,17 +291,7 @@ inline constexpr std::array<PlatformRow, 9> platformTable{{
         .shortName = "megachip",
         .label = "MEGA-CHIP",
         .databaseIds = {"megachip8"},
-        .quirks =
-            {
-                .shiftReadsVx = true,
-                .loadStore = IndexAfterLoadStore::unchanged,
-                .wrapSprites = false,
-                .jumpWithVx = true,
-                .waitForDisplay = false,
-                .logicResetsVf = false,
-                .flagBeforeResult = false,
-                .waitOnlyInLores = false,
-            },
+        .quirks = platform_rows::superChip11Quirks,
         .instructions = platform_rows::megaChipPlatformInstructions,
     },
     {
