@@ -20,19 +20,6 @@ bool isNameCharacter(char letter) {
     return isLetter(letter) || isDigit(letter);
 }
 
-int hexDigitValue(char letter) {
-    if (isDigit(letter)) {
-        return letter - '0';
-    }
-    if (letter >= 'a' && letter <= 'f') {
-        return letter - 'a' + 10;
-    }
-    if (letter >= 'A' && letter <= 'F') {
-        return letter - 'A' + 10;
-    }
-    return -1;
-}
-
 Token invalid(std::string_view text, std::size_t offset, std::size_t end, std::string problem) {
     Token token;
     token.kind = TokenKind::invalid;
@@ -125,6 +112,19 @@ std::string hexByte(unsigned char byte) {
 }
 
 } // namespace
+
+int hexDigitValue(char letter) {
+    if (isDigit(letter)) {
+        return letter - '0';
+    }
+    if (letter >= 'a' && letter <= 'f') {
+        return letter - 'a' + 10;
+    }
+    if (letter >= 'A' && letter <= 'F') {
+        return letter - 'A' + 10;
+    }
+    return -1;
+}
 
 std::string quoted(std::string_view text) {
     constexpr std::size_t longest = 24;

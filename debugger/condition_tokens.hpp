@@ -44,6 +44,9 @@ constexpr char lowerCaseLetter(char letter) {
     return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
 }
 
+// The value of a hexadecimal digit in either case, or -1 for any other character.
+int hexDigitValue(char letter);
+
 // The token that starts at `offset` or after the spaces and tabs there.
 Token readToken(std::string_view text, std::size_t offset);
 

@@ -153,11 +153,6 @@ bool enterNesting(ParserState& state) {
 std::optional<Parsed> parseBinary(ParserState& state, int lowestPrecedence,
                                   const Expectation& expectation);
 
-bool isHexDigit(char letter) {
-    const char lower = lowerCaseLetter(letter);
-    return (lower >= '0' && lower <= '9') || (lower >= 'a' && lower <= 'f');
-}
-
 // The element of a list field named with its number in brackets: "keys[5]".
 std::optional<std::size_t> parseElement(ParserState& state, const ConditionOperand& operand,
                                         std::size_t nameOffset) {
@@ -193,10 +188,10 @@ std::optional<Parsed> parseName(ParserState& state) {
     const std::string_view written = name.text;
     std::optional<ConditionOperand> operand;
     std::optional<std::size_t> element;
-    if (written.size() == 2 && lowerCaseLetter(written[0]) == 'v' && isHexDigit(written[1])) {
+    if (written.size() == 2 && lowerCaseLetter(written[0]) == 'v' &&
+        hexDigitValue(written[1]) >= 0) {
         operand = findConditionOperand("V");
-        const char digit = lowerCaseLetter(written[1]);
-        element = static_cast<std::size_t>(digit <= '9' ? digit - '0' : digit - 'a' + 10);
+        element = static_cast<std::size_t>(hexDigitValue(written[1]));
     } else if (written.size() == 2 && lowerCaseLetter(written[1]) == 't' &&
                (lowerCaseLetter(written[0]) == 'd' || lowerCaseLetter(written[0]) == 's')) {
         operand =
