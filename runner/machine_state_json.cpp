@@ -151,7 +151,8 @@ std::string memorySha1(const Machine& machine) {
 } // namespace
 
 std::string machineStateJson(const Machine& machine, const SoftwarePresenter& presenter,
-                             const RunResult& run, const std::optional<std::string>& programTitle) {
+                             const RunResult& run,
+                             const std::optional<std::string_view>& programTitle) {
     // Ordered: the fields keep the order they are written in, which readers and recorded
     // outputs rely on.
     nlohmann::ordered_json json;

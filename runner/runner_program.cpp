@@ -115,10 +115,8 @@ void writeReport(std::ostream& out, const RunMachines& machines, const RunResult
         out << displayAsText(*machines.run.machine);
     }
     if (options.state) {
-        const std::optional<std::string_view> title =
-            sessionReport(machines.run.session).programTitle;
         out << machineStateJson(*machines.run.machine, *machines.run.presenter, run,
-                                title ? std::optional<std::string>(*title) : std::nullopt);
+                                sessionReport(machines.run.session).programTitle);
     }
     if (options.benchSeconds) {
         out << benchReport(run, options);

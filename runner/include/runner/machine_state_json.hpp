@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tinkerloom {
 struct Machine;
@@ -23,6 +24,6 @@ struct RunResult;
 // knows the program.
 std::string machineStateJson(const Machine& machine, const SoftwarePresenter& presenter,
                              const RunResult& run,
-                             const std::optional<std::string>& programTitle = std::nullopt);
+                             const std::optional<std::string_view>& programTitle = std::nullopt);
 
 } // namespace tinkerloom::runner
