@@ -84,7 +84,10 @@ TEST_F(HeldLoop, AnOpenMenuStopsInstructionsAndFramesUntilItCloses) {
     ASSERT_TRUE(atOpen);
     // That nothing is presented can only be seen by waiting: a fixed time, then a look.
     std::this_thread::sleep_for(menuHeldOpen);
-    const std::optional<LongestPauseReading> later = readLongestPause(captureWindow(window));
+    // A capture taken as the menu repaints may not read: it is taken again until one does.
+    const std::optional<LongestPauseReading> later =
+        readingOnceIt(window, "the probe readable with the menu open",
+                      [](const LongestPauseReading&) { return true; });
     ASSERT_TRUE(later) << "the probe's picture not readable with the menu open";
     EXPECT_EQ(later->dotRow, atOpen->dotRow) << "frames came while the menu was open";
     ASSERT_FALSE(visibleWindows(program.id(), ".*").empty());
