@@ -5,6 +5,7 @@
 #include "platform/window/qt/qt_main_window.hpp"
 #include "platform/window/qt/qt_template_dialog.hpp"
 #include "platform/window/window_procedures.hpp"
+#include "qt_thread_settling.hpp"
 #include "x11_outer_size.hpp"
 
 #include <QtCore/QFile>
@@ -568,6 +569,7 @@ QtWindowSystemStart startQtWindowSystem(const char* programName,
     // program file's name.
     QCoreApplication::setApplicationName(QString::fromLatin1(windowClassName));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(desktopEntryName));
+    settleQtThreadsAtExit();
     start.windows =
         std::make_unique<QtWindowSystem>(qtArgumentCount, qtArguments, clientSurfaceFormat);
     return start;
