@@ -59,9 +59,10 @@ constexpr std::array<ItemText, platformTable.size()> rulesItemTexts = [] {
 }();
 
 constexpr std::size_t itemsBeforeRules = 5;
+constexpr std::size_t itemsAfterRules = 2; // By program, Config
+
 // The item of the choice every session starts with is checked.
 constexpr RulesChoice startChoice{};
-constexpr std::size_t itemsAfterRules = 2; // By program, Config
 
 constexpr auto menuItems = [] {
     std::array<platform::MenuItemTemplate,
