@@ -204,7 +204,10 @@ std::string usageText() {
            "F1 Open ROM, F2 Start/Stop, F3 Reset, F4 Config, Esc quits.\n"
            "\n"
            "  --rules NAME  " +
-           rulesOptionHelp(": each known program by its own rules", 16, 80) +
+           rulesOptionHelp(": a program in the table of known programs runs by its own "
+                           "platform's rules, rate and colours, as it was written, any other by "
+                           "tinkerloom's",
+                           16, 80) +
            "  --help, -h    print this and exit\n"
            "  --version     print the version and exit\n";
 }

@@ -1,6 +1,7 @@
 #include "app/main_menu.hpp"
 
 #include "core/platforms.hpp"
+#include "known_programs/rules_choice.hpp"
 
 #include <array>
 #include <cstddef>
@@ -60,6 +61,9 @@ constexpr std::array<ItemText, platformTable.size()> rulesItemTexts = [] {
 constexpr std::size_t itemsBeforeRules = 5;
 constexpr std::size_t itemsAfterRules = 2; // By program, Config
 
+// The item of the choice every session starts with is checked.
+constexpr RulesChoice startChoice{};
+
 constexpr auto menuItems = [] {
     std::array<platform::MenuItemTemplate,
                itemsBeforeRules + platformTable.size() + itemsAfterRules>
@@ -79,7 +83,8 @@ constexpr auto menuItems = [] {
                         .separator = false,
                         .submenuTitle = rulesSubmenu,
                         .radio = true,
-                        .checked = platformTable[k].platform == defaultPlatform};
+                        .checked = !startChoice.byProgram &&
+                                   platformTable[k].platform == startChoice.platform};
     }
     menu[next++] = {.menuTitle = "&Run",
                     .text = "&By program",
@@ -88,7 +93,7 @@ constexpr auto menuItems = [] {
                     .separator = false,
                     .submenuTitle = rulesSubmenu,
                     .radio = true,
-                    .checked = false};
+                    .checked = startChoice.byProgram};
     menu[next++] = {"&Run", "&Config...\tF4", commandConfig, false, false};
     return menu;
 }();

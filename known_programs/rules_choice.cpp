@@ -54,14 +54,22 @@ std::string rulesChoiceNames() {
 
 std::string rulesOptionHelp(std::string_view byProgramMeaning, std::size_t indent,
                             std::size_t width) {
+    constexpr RulesChoice startChoice{};
+    constexpr std::string_view defaultMark = " (the default)";
     std::string text = "run by the rule set NAME:";
     for (const PlatformRow& row : platformTable) {
         text += ' ';
         text += row.shortName;
-        text += row.platform == defaultPlatform ? " (the default)," : ",";
+        if (!startChoice.byProgram && row.platform == startChoice.platform) {
+            text += defaultMark;
+        }
+        text += ',';
     }
     text += " or ";
     text += byProgramName;
+    if (startChoice.byProgram) {
+        text += defaultMark;
+    }
     text += byProgramMeaning;
     return wrapAtBlanks(text, indent, width);
 }

@@ -347,9 +347,10 @@ Stopping, at the first of these
 
 Rules
   --rules NAME        )" +
-           rulesOptionHelp(" (the program table's rules, rate and colours for a program it knows, "
-                           "the default's for any other)",
-                           22, 88) +
+           rulesOptionHelp(
+               ": the program table's rules, rate and colours for a program it knows, as "
+               "in the desktop program, tinkerloom's for any other",
+               22, 88) +
            R"(
 Randomness
   --seed N            start CXNN's generator from seed N, as from calendar second N

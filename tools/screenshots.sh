@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# Makes the README's two screenshots of the real program under a virtual X server: the demo's
-# first screen (CHIP-8, 64 x 32) and its MEGA-CHIP screen.
+# Makes the README's screenshots of the real program under a virtual X server: the demo's
+# first screen (CHIP-8, 64 x 32) and its MEGA-CHIP screen, and, where the Windows build and
+# Wine are there, an XO-CHIP game opened under Wine as a double click opens it.
 #
-# usage: tools/screenshots.sh [BUILD_DIR] [OUTPUT_DIR]
-#   BUILD_DIR   where tinkerloom was built (default: build)
-#   OUTPUT_DIR  where the pictures go (default: docs)
-# Needs: xvfb, xdotool, imagemagick (Debian packages).
+# usage: tools/screenshots.sh [BUILD_DIR] [OUTPUT_DIR] [WINDOWS_BUILD_DIR]
+#   BUILD_DIR          where tinkerloom was built (default: build)
+#   OUTPUT_DIR         where the pictures go (default: docs)
+#   WINDOWS_BUILD_DIR  where tinkerloom.exe was cross-built (default: build-windows; see the
+#                      README's Windows section); without it the Wine picture is skipped
+# Needs: xvfb, xdotool, imagemagick (Debian packages); for the Wine picture also wine and
+# openbox, and the shared roms folder (../shared/roms).
 set -euo pipefail
 
 project=$(cd "$(dirname "$0")/.." && pwd)
 source "$project/tools/with-display.sh"
+source "$project/tests/support/wine_prefix.sh"
 build_dir=$(cd "${1:-"$project/build"}" && pwd)
 output_dir=${2:-"$project/docs"}
+windows_build_dir=${3:-"$project/build-windows"}
+roms_dir="$project/../shared/roms"
 program="$build_dir/bin/tinkerloom"
 demo="$build_dir/share/tinkerloom/demo.ch8"
 
@@ -31,8 +38,12 @@ done
 work=$(mktemp -d)
 xvfb_pid=""
 program_pid=""
+openbox_pid=""
+wine_prefix=""
 cleanup() {
     [[ -n "$program_pid" ]] && kill "$program_pid" 2>/dev/null
+    [[ -n "$wine_prefix" ]] && stop_wine_prefix "$wine_prefix"
+    [[ -n "$openbox_pid" ]] && kill "$openbox_pid" 2>/dev/null
     [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
     rm -rf "$work"
 }
@@ -58,12 +69,14 @@ pixels_of() {
 }
 
 # Waits until the window shows `colour` on at least `count` pixels, the same number in two
-# captures in a row (the screen has finished drawing), then saves the last as `name`.
+# captures in a row (the screen has finished drawing), then saves the last as `name`. Options
+# after the name go to import (-frame: with the window manager's frame).
 capture_when() {
     local colour=$1 count=$2 name=$3 previous=-1 now
+    shift 3
     for _ in $(seq 300); do
         sleep 0.2
-        import -window "$window" "$work/capture.png" 2>/dev/null || continue
+        import "$@" -window "$window" "$work/capture.png" 2>/dev/null || continue
         now=$(pixels_of "$work/capture.png" "$colour")
         if ((now >= count && now == previous)); then
             cp "$work/capture.png" "$output_dir/$name"
@@ -81,3 +94,69 @@ mkdir -p "$output_dir"
 capture_when "rgb(43,68,109)" 2000 screenshot-lores.png
 # The MEGA-CHIP screen: its red bar, RGB(224, 72, 72).
 capture_when "rgb(224,72,72)" 800 screenshot-megachip.png
+
+# An XO-CHIP game opened as a double click in Explorer opens it: through the file association
+# that the Windows installer registers, in its own colours and by its own rules (By program,
+# the default), with its title in the title bar. The association is written into a new Wine
+# prefix from packaging/windows/file_types_install.nsh itself, under HKLM as the installer
+# (which runs for all users) writes it, and `wine start` opens the file through it as
+# Explorer does. openbox frames the window, as a desktop would, and shows its title.
+windows_program="$windows_build_dir/bin/tinkerloom.exe"
+game="$roms_dir/xo-chip/sk8.ch8"
+missing=""
+for tool in wine wineserver openbox; do
+    command -v "$tool" >/dev/null || missing+=" $tool"
+done
+[[ -f "$windows_program" ]] || missing+=" $windows_program"
+[[ -f "$game" ]] || missing+=" $game"
+if [[ -n "$missing" ]]; then
+    echo "screenshots: skipped the Wine picture, missing:$missing"
+    exit 0
+fi
+kill "$program_pid" 2>/dev/null
+wait "$program_pid" 2>/dev/null || true
+program_pid=""
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+openbox_pid=$!
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+done
+
+wine_prefix="$work/prefix"
+make_wine_prefix "$wine_prefix"
+export WINEPREFIX="$wine_prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Managed by the window manager, which draws the frame and its title.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d Y /f >/dev/null 2>&1
+install_dir='C:\Program Files\Tinkerloom'
+mkdir -p "$wine_prefix/drive_c/Program Files/Tinkerloom"
+cp "$windows_program" "$(dirname "$windows_program")/shaders.fx" \
+    "$wine_prefix/drive_c/Program Files/Tinkerloom/"
+# Each line WriteRegStr SHCTX "KEY" "" 'VALUE' (or "VALUE") sets the key's default value.
+entry_pattern="^WriteRegStr SHCTX \"([^\"]*)\" \"\" (\"([^\"]*)\"|'([^']*)')\$"
+registered=0
+while IFS= read -r line; do
+    if [[ $line =~ $entry_pattern ]]; then
+        key="${BASH_REMATCH[1]}"
+        value="${BASH_REMATCH[3]}${BASH_REMATCH[4]}"
+        value="${value//"\$INSTDIR"/"$install_dir"}"
+        wine reg add "HKLM\\$key" /ve /d "$value" /f >/dev/null 2>&1
+        registered=$((registered + 1))
+    fi
+done <"$project/packaging/windows/file_types_install.nsh"
+((registered > 0)) || { echo "screenshots: no association read from file_types_install.nsh" >&2; exit 1; }
+
+wine start /unix "$game" >"$work/wine.log" 2>&1 &
+window=""
+for _ in $(seq 600); do
+    window=$(xdotool search --name '^Tinkerloom - SK8 H8 1988 \(XO-CHIP\)$' 2>/dev/null | head -n 1) &&
+        [[ -n "$window" ]] && break
+    sleep 0.1
+done
+[[ -n "$window" ]] || {
+    echo "screenshots: the game's window never appeared under Wine: $(cat "$work/wine.log")" >&2
+    exit 1
+}
+# Its title screen: the first plane's dark red, RGB(123, 2, 1), from the program table.
+capture_when "rgb(123,2,1)" 20000 wine-by-program-sk8.png -frame

@@ -41,6 +41,7 @@ RunnerOptions benchOptions(const Program& program, std::uint32_t rate, bool idle
     options.rate = rate;
     options.instructionLimit = program.instructions;
     options.idleStop = idleStop;
+    options.rulesByProgram = false; // as --rules tinkerloom: the default rules at `rate`
     return options;
 }
 

@@ -52,7 +52,7 @@ struct RulesFixture {
 };
 
 // One radio item per row in the table's order, then By program: each shows its row's label
-// with a mnemonic of its own, and only the default's is checked.
+// with a mnemonic of its own, and only By program, the choice a session starts with, is checked.
 TEST(RulesMenu, TheItemsAreTheRowsLabelsEachWithAMnemonicOfItsOwn) {
     std::vector<const platform::MenuItemTemplate*> items;
     for (const platform::MenuItemTemplate& item : mainMenu()) {
@@ -79,10 +79,10 @@ TEST(RulesMenu, TheItemsAreTheRowsLabelsEachWithAMnemonicOfItsOwn) {
         if (k < platformTable.size()) {
             EXPECT_EQ(shown, platformTable[k].label);
             EXPECT_EQ(items[k]->commandId, commandRulesFirst + k);
-            EXPECT_EQ(items[k]->checked, platformTable[k].platform == defaultPlatform);
+            EXPECT_FALSE(items[k]->checked);
         } else {
             EXPECT_EQ(shown, "By program");
-            EXPECT_FALSE(items[k]->checked);
+            EXPECT_TRUE(items[k]->checked);
         }
         EXPECT_TRUE(items[k]->radio);
     }
@@ -93,12 +93,36 @@ TEST(RulesMenu, TheItemsAreTheRowsLabelsEachWithAMnemonicOfItsOwn) {
     EXPECT_EQ(mainMenu().data(), mainMenu().data()) << "one menu, made once";
 }
 
-TEST(RulesMenu, TheDefaultIsCheckedAndInForceFromTheStart) {
+// By program from the start: an unknown program runs by the default rules, a known one by its
+// platform's, with its title.
+TEST(RulesMenu, ByProgramIsCheckedAndInForceFromTheStart) {
     RulesFixture rules;
-    EXPECT_EQ(rules.checkedRulesItems(), std::vector<std::uint32_t>{commandRulesFirst});
+    EXPECT_EQ(rules.checkedRulesItems(), std::vector<std::uint32_t>{commandRulesByProgram});
+    EXPECT_EQ(rules.fake.app.session.choice, (RulesChoice{true, defaultPlatform}));
     EXPECT_EQ(rules.fake.machine->rules, defaultRuleSet(defaultPlatform));
     rules.loadUnknown();
     EXPECT_EQ(rules.fake.machine->rules, defaultRuleSet(defaultPlatform));
+    EXPECT_EQ(rules.title(), "Tinkerloom");
+    if (!romsPresent()) {
+        GTEST_SKIP() << "game programs not found in " << romsFolder;
+    }
+    rules.load(sub8());
+    EXPECT_EQ(rules.fake.machine->rules, defaultRuleSet(Platform::xoChip));
+    EXPECT_EQ(rules.fake.machine->cpuHz, 3600u);
+    EXPECT_EQ(rules.title(), "Tinkerloom - Sub-Terr8nia (XO-CHIP)");
+}
+
+// Run > Rules > Tinkerloom gives every program the default rules, a known one too.
+TEST(RulesMenu, TinkerloomRunsAKnownProgramByTheDefaultRules) {
+    if (!romsPresent()) {
+        GTEST_SKIP() << "game programs not found in " << romsFolder;
+    }
+    RulesFixture rules;
+    rules.fake.command(commandRulesFirst);
+    EXPECT_EQ(rules.checkedRulesItems(), std::vector<std::uint32_t>{commandRulesFirst});
+    rules.load(sub8());
+    EXPECT_EQ(rules.fake.machine->rules, defaultRuleSet(defaultPlatform));
+    EXPECT_EQ(rules.fake.machine->cpuHz, defaultCpuHz);
     EXPECT_EQ(rules.title(), "Tinkerloom");
 }
 

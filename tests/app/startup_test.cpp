@@ -58,8 +58,9 @@ TEST(Startup, TheMainWindowIsCreatedWithItsMenuAcceptsDropsAndIsShown) {
         {"&Run", "&Start/Stop\tF2", 40003, true, false},
         {"&Run", "&Reset\tF3", 40005, true, false},
         {"&Run", "", 0, false, true},
-        // The rules: one radio group, the default checked; every item has its own mnemonic.
-        {"&Run", "&Tinkerloom", 40101, false, false, "R&ules", true, true},
+        // The rules: one radio group, By program (the start's choice) checked; every item has
+        // its own mnemonic.
+        {"&Run", "&Tinkerloom", 40101, false, false, "R&ules", true},
         {"&Run", "&CHIP-8 (COSMAC VIP)", 40102, false, false, "R&ules", true},
         {"&Run", "&Modern CHIP-8", 40103, false, false, "R&ules", true},
         {"&Run", "C&HIP-48", 40104, false, false, "R&ules", true},
@@ -68,7 +69,7 @@ TEST(Startup, TheMainWindowIsCreatedWithItsMenuAcceptsDropsAndIsShown) {
         {"&Run", "SU&PER-CHIP 1.1 (HP 48)", 40107, false, false, "R&ules", true},
         {"&Run", "M&EGA-CHIP", 40108, false, false, "R&ules", true},
         {"&Run", "&XO-CHIP", 40109, false, false, "R&ules", true},
-        {"&Run", "&By program", 40100, false, false, "R&ules", true},
+        {"&Run", "&By program", 40100, false, false, "R&ules", true, true},
         {"&Run", "&Config...\tF4", 40008, false, false},
     };
     ASSERT_EQ(window.description.menu.size(), std::size(expected));

@@ -50,6 +50,7 @@ TEST(RulesChoice, ResolvesToTheRulesRateColoursAndTitleInForce) {
     const auto horseyJump = known("df5ced9c20d00bf7be7d3361d76f27d0d577abfb"); // changed rules
     const auto neatBoy = known("440c5fbe9f5f840e76c308738fb0d37772d66674");    // XO-CHIP, clips
     const RulesChoice byProgram{true, Platform::tinkerloom};
+    const RulesChoice tinkerloom{false, Platform::tinkerloom};
     const PlaneColours sub8Colours{0xFF000000, 0xFFFFFFFF, 0xFFFF6600, 0xFF662200};
     const PlaneColours neatBoyColours{0xFF100010, 0xFFE6E6FA, 0xFFFF1493, 0xFFFF1493};
 
@@ -59,12 +60,16 @@ TEST(RulesChoice, ResolvesToTheRulesRateColoursAndTitleInForce) {
         std::optional<KnownProgram> program;
         RulesInForce expected;
     } cases[] = {
-        {"the default, unknown image",
+        {"the default is by program: unknown image",
          {},
          std::nullopt,
          {defaultRuleSet(Platform::tinkerloom), std::nullopt, std::nullopt, std::nullopt}},
-        {"the default, known image",
+        {"the default is by program: known image",
          {},
+         sub8,
+         {defaultRuleSet(Platform::xoChip), 3600, sub8Colours, "Sub-Terr8nia"}},
+        {"Tinkerloom's rule set holds for a known image",
+         tinkerloom,
          sub8,
          {defaultRuleSet(Platform::tinkerloom), std::nullopt, std::nullopt, std::nullopt}},
         {"a chosen rule set holds for a known image",
@@ -117,7 +122,7 @@ TEST(RulesChoice, ResolvesToTheRulesRateColoursAndTitleInForce) {
     }
 }
 
-// The help of --rules lists every rule set, the default marked, in lines that keep to the
+// The help of --rules lists every rule set and by program, the default, in lines that keep to the
 // width, each after the option's column.
 TEST(RulesChoice, TheOptionsHelpListsEveryNameWithinTheWidth) {
     for (const std::size_t indent : {16u, 22u}) {
@@ -143,10 +148,9 @@ TEST(RulesChoice, TheOptionsHelpListsEveryNameWithinTheWidth) {
         EXPECT_EQ(start, help.size()) << "nothing after the last newline";
         std::string expected = "run by the rule set NAME:";
         for (const PlatformRow& row : platformTable) {
-            expected += " " + std::string(row.shortName) +
-                        (row.platform == defaultPlatform ? " (the default)," : ",");
+            expected += " " + std::string(row.shortName) + ",";
         }
-        EXPECT_EQ(words, expected + " or by-program: the rest of the sentence");
+        EXPECT_EQ(words, expected + " or by-program (the default): the rest of the sentence");
     }
 }
 

@@ -10,8 +10,9 @@ namespace {
 
 TEST(Runner, AConformanceProgramShowsItsReferenceScreenAndStopsAtItsSelfJump) {
     SKIP_WITHOUT_ROMS();
-    const ProcessResult result = runExecutable(
-        {"--ascii", "--state", (romsFolder / "chip8-test-suite/bin/2-ibm-logo.ch8").string()});
+    const ProcessResult result =
+        runExecutable({"--rules", "tinkerloom", "--ascii", "--state",
+                       (romsFolder / "chip8-test-suite/bin/2-ibm-logo.ch8").string()});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::string expected =
         readText(romsFolder / "chip8-test-suite/expected-ascii/ibm-logo.64x32.txt");

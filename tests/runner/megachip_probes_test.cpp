@@ -69,7 +69,8 @@ class MegaChipProbes : public ::testing::TestWithParam<ProbeCase> {};
 TEST_P(MegaChipProbes, RunToTheirKeyWaitOrLimitWithoutAFault) {
     SKIP_WITHOUT_ROMS();
     const ProcessResult result =
-        runExecutable({"--state", "--instructions", "200000", probe(GetParam().file).string()});
+        runExecutable({"--rules", "tinkerloom", "--state", "--instructions", "200000",
+                       probe(GetParam().file).string()});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(result.err.empty()) << result.err;
     EXPECT_EQ(stopOf(result.out), GetParam().stop) << result.out;
@@ -96,8 +97,9 @@ TEST(Runner, KeyWaitProbeShowsTheSpriteOnlyWithoutMegaSmooth) {
     TemporaryFolder folder;
     for (const bool smooth : {true, false}) {
         const fs::path shot = folder / (smooth ? "smooth.png" : "clock.png");
-        std::vector<std::string> arguments = {"--state", "--screenshot", shot.string(),
-                                              probe(waitProbe).string()};
+        std::vector<std::string> arguments = {"--rules",     "tinkerloom",
+                                              "--state",     "--screenshot",
+                                              shot.string(), probe(waitProbe).string()};
         if (!smooth) {
             arguments.insert(arguments.begin(), "--no-mega-smooth");
         }
@@ -128,8 +130,9 @@ TEST(Runner, ScrollProbeShowsWhatTheClearPresented) {
     for (const bool scrolling : {false, true}) {
         const fs::path shot = folder / (scrolling ? "scrolled.png" : "still.png");
         std::vector<std::string> arguments = {
-            "--ascii",      "--state",     "--instructions",           "3000",
-            "--screenshot", shot.string(), probe(scrollProbe).string()};
+            "--rules",      "tinkerloom",     "--ascii",
+            "--state",      "--instructions", "3000",
+            "--screenshot", shot.string(),    probe(scrollProbe).string()};
         if (scrolling) {
             arguments.insert(arguments.begin(), {"--key", "9@100-2000", "--key", "8@500-600"});
         }
@@ -178,8 +181,8 @@ TEST(Runner, EnableDisableProbeShowsMegaDrawingOnlyAfterLeavingMegaMode) {
     for (const Case& c : cases) {
         const fs::path shot = folder / "shot.png";
         std::vector<std::string> arguments = c.keys;
-        arguments.insert(arguments.end(),
-                         {"--state", "--screenshot", shot.string(), probe(switchProbe).string()});
+        arguments.insert(arguments.end(), {"--rules", "tinkerloom", "--state", "--screenshot",
+                                           shot.string(), probe(switchProbe).string()});
         const ProcessResult result = runExecutable(arguments);
         ASSERT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(stopOf(result.out), "key-wait") << result.out;

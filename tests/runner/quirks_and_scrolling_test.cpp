@@ -113,8 +113,8 @@ TEST_P(QuirksProgram, ShowsWhatThisMachinesRulesGive) {
     TemporaryFolder folder;
     const fs::path trace = folder / "trace.txt";
     const ProcessResult result =
-        runExecutable({"--ascii", "--state", "--trace", trace.string(), "--poke",
-                       "0x1FF=" + std::to_string(GetParam().platform),
+        runExecutable({"--rules", "tinkerloom", "--ascii", "--state", "--trace", trace.string(),
+                       "--poke", "0x1FF=" + std::to_string(GetParam().platform),
                        (romsFolder / "chip8-test-suite/bin/5-quirks.ch8").string()});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(support::stateOf(result.out).value("stop", ""), "key-wait") << result.out;
@@ -383,8 +383,9 @@ TEST_P(ScrollingProgram, ShowsTheArrowsWhereThisMachinesScrollsPutThem) {
     expected.scroll(0, down);
     drawBoxes(expected, c.boxLeft, c.boxMiddle, c.boxTop, c.upperBoxTop);
 
-    const ProcessResult result = runExecutable(
-        {"--ascii", "--state", "--poke", "0x1FF=" + std::to_string(c.platform), rom.string()});
+    const ProcessResult result =
+        runExecutable({"--rules", "tinkerloom", "--ascii", "--state", "--poke",
+                       "0x1FF=" + std::to_string(c.platform), rom.string()});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(support::stateOf(result.out).value("stop", ""), "key-wait") << result.out;
     EXPECT_EQ(result.out.substr(0, result.out.find('{')), expected.text());
@@ -420,7 +421,8 @@ TEST(Runner, ScrollingReferencesDifferOnlyWhereTheBoxesMeet) {
     };
     for (const Difference& difference : differences) {
         const ProcessResult result =
-            runExecutable({"--ascii", "--poke", "0x1FF=" + std::to_string(difference.platform),
+            runExecutable({"--rules", "tinkerloom", "--ascii", "--poke",
+                           "0x1FF=" + std::to_string(difference.platform),
                            (romsFolder / "chip8-test-suite/bin/8-scrolling.ch8").string()});
         ASSERT_EQ(result.exitCode, 0) << result.err;
         const std::vector<std::string> screen = screenRows(result.out);

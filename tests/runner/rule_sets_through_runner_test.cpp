@@ -162,6 +162,45 @@ TEST(RuleSetsThroughRunner, ByProgramTakesTheTablesRulesAndTitleForAKnownImageOn
     }
 }
 
+// Without --rules the runner runs by program, as the desktop program does: a known XO-CHIP
+// program by XO-CHIP's rules at the table's rate, output for output as with --rules
+// by-program, and an unknown program exactly as with --rules tinkerloom, which gives the
+// default rules to the known program too.
+TEST(RuleSetsThroughRunner, WithoutRulesAKnownProgramRunsByItsPlatformAndAnUnknownOneByTheDefault) {
+    SKIP_WITHOUT_ROMS();
+    const auto run = [](std::vector<std::string> arguments, const char* rom) {
+        arguments.insert(arguments.end(), {"--instructions", "3000", "--ascii", "--state",
+                                           (romsFolder / rom).string()});
+        const ProcessResult result = runExecutable(arguments);
+        EXPECT_EQ(result.exitCode, 0) << rom << ": " << result.err;
+        return result.out;
+    };
+    struct Case {
+        const char* rom;
+        std::vector<std::string> sameAs; // the --rules that give the same output
+        const char* rules;               // "rules" of --state without --rules
+        const char* title;               // empty: none
+        std::uint64_t cpuHz;
+    };
+    for (const Case& c :
+         {Case{"xo-chip/sk8.ch8", {"--rules", "by-program"}, "xo-chip", "SK8 H8 1988", 1200},
+          Case{"sctest/SCTEST.CH8", {"--rules", "tinkerloom"}, "tinkerloom", "", 600}}) {
+        SCOPED_TRACE(c.rom);
+        const std::string byDefault = run({}, c.rom);
+        EXPECT_EQ(byDefault, run(c.sameAs, c.rom));
+        const nlohmann::json state = support::stateOf(byDefault);
+        ASSERT_FALSE(state.is_discarded()) << byDefault;
+        EXPECT_EQ(state.value("rules", ""), c.rules);
+        EXPECT_EQ(state.value("title", ""), c.title);
+        EXPECT_EQ(state.value("cpuHz", std::uint64_t{0}), c.cpuHz);
+    }
+    const nlohmann::json tinkerloom =
+        support::stateOf(run({"--rules", "tinkerloom"}, "xo-chip/sk8.ch8"));
+    EXPECT_EQ(tinkerloom.value("rules", ""), "tinkerloom");
+    EXPECT_FALSE(tinkerloom.contains("title"));
+    EXPECT_EQ(tinkerloom.value("cpuHz", std::uint64_t{0}), 600u);
+}
+
 // By program, the table is asked about the file as it is on disk: pokes change the memory the
 // program runs in, never which entry it gets (the table is keyed by the file's SHA-1, which a
 // poke into the image would change).

@@ -116,7 +116,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--rules", "xo-chip", "x"},
                      [](const RunnerOptions& o) {
                          EXPECT_TRUE(o.rulesGiven);
+                         EXPECT_FALSE(o.rulesByProgram);
                          EXPECT_EQ(o.rules, defaultRuleSet(Platform::xoChip));
+                     }},
+        AcceptedCase{"RulesTinkerloomForEveryProgram",
+                     {"--rules", "tinkerloom", "x"},
+                     [](const RunnerOptions& o) {
+                         EXPECT_TRUE(o.rulesGiven);
+                         EXPECT_FALSE(o.rulesByProgram);
+                         EXPECT_EQ(o.rules, defaultRuleSet(Platform::tinkerloom));
                      }},
         AcceptedCase{"RulesByProgramRunsTheDefaultForNow",
                      {"--rules=by-program", "x"},
@@ -124,11 +132,13 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_TRUE(o.rulesGiven && o.rulesByProgram);
                          EXPECT_EQ(o.rules, RuleSet{});
                      }},
-        AcceptedCase{"WithoutRulesTheDefault",
+        AcceptedCase{"WithoutRulesByProgram",
                      {"x"},
                      [](const RunnerOptions& o) {
-                         EXPECT_FALSE(o.rulesGiven || o.rulesByProgram);
-                         EXPECT_EQ(o.rules, defaultRuleSet(Platform::tinkerloom));
+                         EXPECT_FALSE(o.rulesGiven);
+                         EXPECT_TRUE(o.rulesByProgram);
+                         EXPECT_EQ(o.rules, defaultRuleSet(Platform::tinkerloom))
+                             << "for a program the table does not know";
                      }}),
     [](const auto& paramInfo) { return paramInfo.param.name; });
 

@@ -25,6 +25,7 @@ RunnerOptions runOptions(std::uint32_t rate, std::uint64_t limit) {
     RunnerOptions options;
     options.rate = rate;
     options.instructionLimit = limit;
+    options.rulesByProgram = false; // as --rules tinkerloom
     return options;
 }
 

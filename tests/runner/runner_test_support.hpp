@@ -41,7 +41,9 @@ std::vector<std::uint8_t> programBytes(const std::vector<std::uint16_t>& words);
 HeadlessMachine machineWithProgram(const std::vector<std::uint16_t>& words,
                                    const RunnerOptions& options);
 
-// Options for an in-process run: `rate`, at most `limit` instructions.
+// Options for an in-process run: `rate`, at most `limit` instructions, by the rule set of
+// `rules` (the default rules unless a test sets another), not by program: as --rules
+// tinkerloom, so that a program the table knows runs by the same rules as any other.
 RunnerOptions runOptions(std::uint32_t rate, std::uint64_t limit);
 
 // Runs the built tinkerloom-run with `arguments` (no shell: names pass through unchanged).

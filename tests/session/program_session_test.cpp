@@ -1,7 +1,7 @@
 // The program session on a machine drawing into a recording presenter, with real files: a
-// failed load changes nothing, "by program" brings the table's rules, rate, colours and title
-// and a later choice of one rule set takes them away again, a new choice applies to the
-// program loaded, and a rate the user sets outlives the table's.
+// failed load changes nothing, "by program" (where a new session starts) brings the table's rules,
+// rate, colours and title and a later choice of one rule set takes them away again, a new choice
+// applies to the program loaded, and a rate the user sets outlives the table's.
 #include "core/machine.hpp"
 #include "core/pacing.hpp"
 #include "display/plane_colours.hpp"
@@ -225,6 +225,26 @@ TEST(ProgramSession, ByProgramAppliesTheTablesRateColoursAndTitleAndOneRuleSetRe
         EXPECT_EQ(after.title, TitlePieces{});
         EXPECT_EQ(rig.title(), "Tinkerloom");
     }
+}
+
+// A session that no one has chosen rules for runs by program: the table's rules, rate and
+// title for a program it knows, the default rules at the user's rate for any other.
+TEST(ProgramSession, ANewSessionRunsByProgram) {
+    if (!romsPresent()) {
+        GTEST_SKIP() << "game programs not found in " << romsFolder;
+    }
+    SessionRig rig;
+    EXPECT_EQ(rig.session.choice, byProgram);
+    rig.load(sub8);
+    EXPECT_EQ(rig.machine.rules, defaultRuleSet(Platform::xoChip));
+    EXPECT_EQ(rig.machine.cpuHz, 3600u);
+    EXPECT_EQ(rig.shownPlaneColours(), sub8Colours);
+    EXPECT_EQ(rig.title(), "Tinkerloom - Sub-Terr8nia (XO-CHIP)");
+    rig.load(rig.unknownProgram);
+    EXPECT_EQ(rig.machine.rules, defaultRuleSet(Platform::tinkerloom));
+    EXPECT_EQ(rig.machine.cpuHz, usersRate);
+    EXPECT_EQ(rig.machine.planeColours, standardPlaneColours);
+    EXPECT_EQ(rig.title(), "Tinkerloom");
 }
 
 TEST(ProgramSession, ANewChoiceAppliesToTheProgramLoadedFromItsStart) {

@@ -36,7 +36,8 @@ const fs::path romsFolder = TINKERLOOM_ROMS_DIR;
 const std::string dragSourcePath = TINKERLOOM_DRAG_SOURCE;
 const std::string closeWindowPath = TINKERLOOM_CLOSE_WINDOW;
 const std::string winePrefixScript = TINKERLOOM_SOURCE_DIR "/tests/support/wine_prefix.sh";
-const std::string mainWindowTitle = "^Tinkerloom$";
+// "Tinkerloom", or "Tinkerloom - TITLE (PLATFORM)" while By program runs a known program.
+const std::string mainWindowTitle = "^Tinkerloom( - .*)?$";
 
 using support::fillProgram;
 using support::readFileText;
@@ -340,7 +341,7 @@ TEST_F(WineProgram, ShowsAConformanceProgramInItsColoursWithTheClearColourAround
     if (!fs::exists(ibmLogo())) {
         GTEST_SKIP() << "conformance programs not found in " << romsFolder;
     }
-    ShownProgram shown = startShown({windowsPath(ibmLogo())});
+    ShownProgram shown = startShown({"--rules", "tinkerloom", windowsPath(ibmLogo())});
     ASSERT_FALSE(shown.window.empty());
     // The logo's pixels in pixelOn, the dark ones in pixelOff and, since the client area is
     // wider than 4:3, the clear colour left and right of the picture.

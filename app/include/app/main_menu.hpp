@@ -19,7 +19,8 @@ inline constexpr std::uint32_t commandRulesFirst = 40101;
 
 // File (Open ROM, Exit) and Run (Start/Stop, Reset, separator, the Rules submenu, Config);
 // the two run items are grayed until a program has been loaded. Rules holds one radio item
-// per rule set and "By program"; the default rule set is checked.
+// per rule set and "By program"; the item of the choice a session starts with (By program) is
+// checked.
 platform::MenuTemplate mainMenu();
 
 } // namespace tinkerloom

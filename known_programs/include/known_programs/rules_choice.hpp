@@ -15,8 +15,11 @@
 
 namespace tinkerloom {
 
+// Made with no values, it is the choice every front end starts with: by program, since a
+// program the table knows runs as meant only by its own platform's rules (most XO-CHIP
+// programs draw garbage by any other), and an unknown one still runs by the default rules.
 struct RulesChoice {
-    bool byProgram = false;
+    bool byProgram = true;
     Platform platform = defaultPlatform; // the rule set when not by program
 
     friend bool operator==(const RulesChoice&, const RulesChoice&) = default;
@@ -28,8 +31,8 @@ inline constexpr std::string_view byProgramName = "by-program";
 std::optional<RulesChoice> rulesChoiceFromName(std::string_view name);
 // Every name rulesChoiceFromName takes, separated by ", ": for usage errors.
 std::string rulesChoiceNames();
-// What --rules NAME does, for a usage text: "run by the rule set NAME: tinkerloom (the
-// default), chip8, ..., or by-program" and then `byProgramMeaning`, in lines of at most `width`
+// What --rules NAME does, for a usage text: "run by the rule set NAME: tinkerloom, chip8, ...,
+// or by-program (the default)" and then `byProgramMeaning`, in lines of at most `width`
 // columns broken at blanks: the first goes on after the option's name, which takes `indent`
 // columns, and the others start after `indent` blanks. Ends with a newline.
 std::string rulesOptionHelp(std::string_view byProgramMeaning, std::size_t indent,

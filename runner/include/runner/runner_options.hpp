@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/rule_set.hpp"
+#include "known_programs/rules_choice.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -55,12 +56,13 @@ struct RunnerOptions {
     // --seed: CXNN's generator starts from this seed, as from the calendar second the program
     // starts at; without it, from the fixed second of every run (fixedCalendarSeconds).
     std::optional<std::uint64_t> seed;
-    // --rules: the rule set to run by; without the option, the default's.
+    // --rules: the rule set to run by when not by program.
     RuleSet rules{};
     bool rulesGiven = false;
-    // --rules by-program: the program session takes the rules, rate and colours of the program
-    // table's entry for the image, and the default rule set for an image it does not know.
-    bool rulesByProgram = false;
+    // By program (--rules by-program, and without --rules as in the desktop program): the
+    // program session takes the rules, rate and colours of the program table's entry for the
+    // image, and the default rule set for an image it does not know.
+    bool rulesByProgram = RulesChoice{}.byProgram;
 };
 
 // The instruction count after which a run with these options ends at the latest.

@@ -22,7 +22,8 @@ namespace tinkerloom {
 struct Machine;
 
 struct ProgramSession {
-    // The rules the user chose: they hold across loads until chosen again.
+    // The rules the user chose (by program until then): they hold across loads until chosen
+    // again.
     RulesChoice choice{};
 
     // A program image has been loaded at least once; never cleared. Where the last one came

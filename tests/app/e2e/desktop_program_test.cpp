@@ -34,6 +34,10 @@ using support::fillProgram;
 std::filesystem::path ibmLogo() {
     return romsFolder / "chip8-test-suite" / "bin" / "2-ibm-logo.ch8";
 }
+// XO-CHIP, in the table as "SK8 H8 1988", with colours of its own.
+std::filesystem::path sk8() {
+    return romsFolder / "xo-chip" / "sk8.ch8";
+}
 
 // Lines of text, empty ones left out.
 std::vector<std::string> linesOf(const std::string& text) {
@@ -191,7 +195,7 @@ TEST_F(DesktopProgram, ShowsTheCommandLineProgramInItsColoursWithTheClearColourA
     }
     updateFrameImage(*machine);
 
-    ShownProgram shown = startShown({ibmLogo().string()});
+    ShownProgram shown = startShown({"--rules", "tinkerloom", ibmLogo().string()});
     StartedProcess& program = *shown.process;
     const std::string window = shown.window;
     ASSERT_FALSE(window.empty());
@@ -486,7 +490,7 @@ TEST_F(DesktopProgram, ByProgramNamesTheProgramInTheTitleAndTheRulesSubmenuChang
         pressKey(mnemonic);
         popupsOpen(0);
     };
-    chooseRules("t"); // Tinkerloom, the default
+    chooseRules("t"); // Tinkerloom
     titleBecomes("Tinkerloom");
     chooseRules("b"); // By program
     titleBecomes(programTitle);
@@ -495,6 +499,46 @@ TEST_F(DesktopProgram, ByProgramNamesTheProgramInTheTitleAndTheRulesSubmenuChang
     pressKey("Escape");
     EXPECT_EQ(program.waitForExit(patience), 0);
     EXPECT_EQ(program.standardError(), "");
+}
+
+// With no --rules, By program: a known XO-CHIP program runs by its platform's rules, which the
+// title bar names with the program's title, and an unknown one by the default rules under the
+// plain title.
+TEST_F(DesktopProgram, WithoutRulesAKnownProgramRunsByItsPlatformAndAnUnknownOneByTheDefault) {
+    if (!std::filesystem::exists(sk8())) {
+        GTEST_SKIP() << "XO-CHIP programs not found in " << romsFolder;
+    }
+    // The picture is in the program's own colours, so only the title is waited for.
+    StartedProcess known({programPath, sk8().string()});
+    const std::string expected = "Tinkerloom - SK8 H8 1988 (XO-CHIP)";
+    std::string title;
+    std::string window;
+    EXPECT_TRUE(waitFor("the main window titled \"" + expected + "\"",
+                        [&] {
+                            const std::vector<std::string> windows =
+                                visibleWindows(known.id(), mainWindowTitle);
+                            window = windows.empty() ? "" : windows.front();
+                            title = window.empty() ? "" : windowName(window);
+                            return title == expected;
+                        }))
+        << "the title is \"" << title << "\"; standard error: " << known.standardError();
+    if (!window.empty()) {
+        keyIn(window, "Escape");
+    }
+    EXPECT_EQ(known.waitForExit(patience), 0);
+    EXPECT_EQ(known.standardError(), "");
+
+    support::TemporaryFolder folder;
+    ShownProgram unknown = startShown({folder.write("fill.ch8", fillProgram)});
+    ASSERT_FALSE(unknown.window.empty());
+    EXPECT_GT(litPixelsOnceThey(unknown.window, "the fill program's picture",
+                                [](int lit) { return lit > 0; }),
+              0)
+        << "it draws in the default rules' colours";
+    EXPECT_EQ(windowName(unknown.window), "Tinkerloom");
+    keyIn(unknown.window, "Escape");
+    EXPECT_EQ(unknown.process->waitForExit(patience), 0);
+    EXPECT_EQ(unknown.process->standardError(), "");
 }
 
 // "tinkerloom my -odd copy.ch8 --rules=by-program": the arguments before the option are one

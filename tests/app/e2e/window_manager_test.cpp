@@ -35,7 +35,8 @@ const std::string programPath = fromEnvironment("TINKERLOOM_TEST_PROGRAM", TINKE
 const std::string desktopEntryPath =
     fromEnvironment("TINKERLOOM_TEST_DESKTOP_FILE", TINKERLOOM_DESKTOP_FILE);
 const std::filesystem::path romsFolder = TINKERLOOM_ROMS_DIR;
-const std::string mainWindowTitle = "^Tinkerloom$";
+// "Tinkerloom", or "Tinkerloom - TITLE (PLATFORM)" while By program runs a known program.
+const std::string mainWindowTitle = "^Tinkerloom( - .*)?$";
 
 // Waits that a loaded machine under the sanitizers meets.
 constexpr auto windowDeadline = xsession::patience;
@@ -292,6 +293,11 @@ PictureCheck checkPicture(const Screenshot& shot, const FrameImage& machinePictu
     return check;
 }
 
+// The command line that shows the IBM logo as machinePicture draws it: by the default rules.
+std::vector<std::string> logoByTheDefaultRules() {
+    return {"--rules", "tinkerloom", ibmLogo().string()};
+}
+
 // The picture the program shows: the IBM logo after it has drawn it, or the empty machine.
 FrameImage machinePicture(bool withLogo) {
     RecordingPresenter expected;
@@ -428,8 +434,7 @@ TEST_F(UnderAWindowManager, ADialogOpenedOverThePictureAndClosedLeavesExactlyThe
             std::cout << "skipped: conformance programs not found in " << romsFolder << '\n';
             continue;
         }
-        Shown shown = start(entry.paused ? std::vector<std::string>{ibmLogo().string()}
-                                         : std::vector<std::string>{});
+        Shown shown = start(entry.paused ? logoByTheDefaultRules() : std::vector<std::string>{});
         ASSERT_FALSE(shown.window.empty());
         ASSERT_TRUE(pictureShown(shown.window, machinePicture(entry.paused)))
             << "the first picture never showed whole";
@@ -493,8 +498,7 @@ TEST_F(UnderAWindowManager, AResizeWhilePausedShowsThePictureFittedWithItsSurrou
             std::cout << "skipped: conformance programs not found in " << romsFolder << '\n';
             continue;
         }
-        Shown shown = start(withProgram ? std::vector<std::string>{ibmLogo().string()}
-                                        : std::vector<std::string>{});
+        Shown shown = start(withProgram ? logoByTheDefaultRules() : std::vector<std::string>{});
         ASSERT_FALSE(shown.window.empty());
         if (withProgram) {
             ASSERT_TRUE(logoShown(shown.window)) << "the logo never showed whole";

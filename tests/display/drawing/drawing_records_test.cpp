@@ -1,6 +1,7 @@
 // The pictures, byte for byte: what tinkerloom-run prints with --ascii and --state, and the
 // screenshot it writes with --screenshot, after several instruction counts, for every program
-// in the shared roms folder and for our own programs that draw in every mode (programs/).
+// in the shared roms folder and for our own programs that draw in every mode (programs/), by
+// the default rules (--rules tinkerloom) and by the rule sets a program's variants name.
 // Changing how the display engine works must change none of it.
 //
 // drawing_records.tsv beside this file holds, for each run, the FNV-1a hashes of the three
@@ -218,9 +219,13 @@ std::vector<std::string> runnerArguments(const RunCase& run, const fs::path& scr
         arguments.push_back("--key");
         arguments.push_back(hold);
     }
-    for (const std::string& option : splitBlanks(run.options)) {
-        arguments.push_back(option);
+    const std::vector<std::string> options = splitBlanks(run.options);
+    // A variant that names no rule set records the default rules, named: without --rules the
+    // runner runs a program the table knows by its platform's rules instead.
+    if (std::find(options.begin(), options.end(), "--rules") == options.end()) {
+        arguments.insert(arguments.end(), {"--rules", "tinkerloom"});
     }
+    arguments.insert(arguments.end(), options.begin(), options.end());
     arguments.push_back(programPath(run.variant.program).string());
     return arguments;
 }
