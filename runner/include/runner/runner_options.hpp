@@ -61,6 +61,8 @@ struct RunnerOptions {
     // --rules by-program: the program session takes the rules, rate and colours of the program
     // table's entry for the image, and the default rule set for an image it does not know.
     bool rulesByProgram = false;
+    // --script: the steps to run (see runner/include/runner/run_script.hpp); empty: none.
+    std::string scriptPath;
 };
 
 // The instruction count after which a run with these options ends at the latest.
