@@ -250,11 +250,7 @@ ScriptAction parseWait(StepReader& reader, ScriptParse& parse, std::size_t line)
             StepReader limit(condition.substr(at));
             limit.nextWord();
             step.frames = readFrames(limit);
-            if (!limit.atEnd()) {
-                mistake("expected the end of the step after " +
-                        inQuotes(condition.substr(at, limit.readSoFar().size())) + ", not " +
-                        inQuotes(limit.nextWord()));
-            }
+            expectEnd(limit);
             condition = condition.substr(0, at);
             while (!condition.empty() && isBlank(condition.back())) {
                 condition.remove_suffix(1);
