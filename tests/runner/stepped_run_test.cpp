@@ -18,6 +18,9 @@ namespace {
 // display interrupt, and sets the delay timer at each: timers, frames and draws meet often.
 const std::vector<std::uint16_t> countAndDraw = {0x6A05, 0xFA15, 0x7101, 0x3100,
                                                  0x1204, 0xD015, 0x7001, 0x1202};
+// Draws and undraws a sprite by turns: a frame presented one instruction early or late shows
+// another picture.
+const std::vector<std::uint16_t> blink = {0xD015, 0x1200};
 
 enum class Cut : std::uint8_t {
     everyInstruction,
@@ -28,7 +31,8 @@ enum class Cut : std::uint8_t {
 
 struct PiecesCase {
     const char* name;
-    const char* rom; // under the shared roms folder; empty: countAndDraw
+    const char* rom; // under the shared roms folder; empty: `program`
+    const std::vector<std::uint16_t>* program;
     Platform rules;
     std::uint32_t rate;
     std::uint64_t instructions;
@@ -38,7 +42,7 @@ struct PiecesCase {
 HeadlessMachine loadedMachine(const PiecesCase& test, RunnerOptions& options) {
     HeadlessMachine headless = makeHeadlessMachine(ImageKeeping::every);
     const std::vector<std::uint8_t> image =
-        *test.rom == '\0' ? programBytes(countAndDraw) : readFile(romsFolder / test.rom);
+        *test.rom == '\0' ? programBytes(*test.program) : readFile(romsFolder / test.rom);
     EXPECT_TRUE(loadImageForRun(headless, image, "program", options));
     return headless;
 }
@@ -114,23 +118,26 @@ const char* const megaSwitch = "megachip/roms/Megachip enable disable test(oxiti
 
 INSTANTIATE_TEST_SUITE_P(
     SteppedRun, Pieces,
-    ::testing::Values(PiecesCase{"DrawsWaitingForTheDisplay_EveryInstruction", "", Platform::chip8,
-                                 600, 6000, Cut::everyInstruction},
-                      PiecesCase{"DrawsWaitingForTheDisplay_EveryFrameEnd", "", Platform::chip8,
-                                 600, 6000, Cut::everyFrameEnd},
-                      PiecesCase{"AFrameStepAtEveryFrameEnd_FrameHalfInTheNextPiece", "",
-                                 Platform::chip8, 1'000'000'000, 50'000'002,
-                                 Cut::frameStepInstruction},
-                      PiecesCase{"AFrameStepAtEveryFrameEnd_EveryFrameEnd", "", Platform::chip8,
-                                 1'000'000'000, 50'000'002, Cut::everyFrameEnd},
-                      PiecesCase{"SuperChipGame_EveryInstruction", schipGame, Platform::superChip11,
-                                 3000, 30000, Cut::everyInstruction},
-                      PiecesCase{"SuperChipGame_UnevenPieces", schipGame, Platform::superChip11,
-                                 3000, 30000, Cut::unevenPieces},
-                      PiecesCase{"MegaModeOnAndOff_EveryInstruction", megaSwitch,
-                                 Platform::megaChip, 6000, 60000, Cut::everyInstruction},
-                      PiecesCase{"MegaModeOnAndOff_EveryFrameEnd", megaSwitch, Platform::megaChip,
-                                 6000, 60000, Cut::everyFrameEnd}),
+    ::testing::Values(
+        PiecesCase{"DrawsWaitingForTheDisplay_EveryInstruction", "", &countAndDraw, Platform::chip8,
+                   600, 6000, Cut::everyInstruction},
+        PiecesCase{"DrawsWaitingForTheDisplay_EveryFrameEnd", "", &countAndDraw, Platform::chip8,
+                   600, 6000, Cut::everyFrameEnd},
+        PiecesCase{"DrawsWaitingForTheDisplay_UnevenPieces", "", &countAndDraw, Platform::chip8,
+                   600, 6000, Cut::unevenPieces},
+        // At a billion a second an instruction falls at every tick, a frame clock step's too.
+        PiecesCase{"ABlinkAtEveryTick_FrameHalfInTheNextPiece", "", &blink, Platform::tinkerloom,
+                   1'000'000'000, 33'333'336, Cut::frameStepInstruction},
+        PiecesCase{"ABlinkAtEveryTick_EveryFrameEnd", "", &blink, Platform::tinkerloom,
+                   1'000'000'000, 33'333'336, Cut::everyFrameEnd},
+        PiecesCase{"SuperChipGame_EveryInstruction", schipGame, nullptr, Platform::superChip11,
+                   3000, 30000, Cut::everyInstruction},
+        PiecesCase{"SuperChipGame_UnevenPieces", schipGame, nullptr, Platform::superChip11, 3000,
+                   30000, Cut::unevenPieces},
+        PiecesCase{"MegaModeOnAndOff_EveryInstruction", megaSwitch, nullptr, Platform::megaChip,
+                   6000, 60000, Cut::everyInstruction},
+        PiecesCase{"MegaModeOnAndOff_EveryFrameEnd", megaSwitch, nullptr, Platform::megaChip, 6000,
+                   60000, Cut::everyFrameEnd}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 } // namespace
