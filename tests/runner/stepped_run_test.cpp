@@ -92,7 +92,9 @@ TEST_P(Pieces, RunAsOneRunDoes) {
         SKIP_WITHOUT_ROMS();
     }
     RunnerOptions options = runOptions(test.rate, test.instructions);
-    options.rules = defaultRuleSet(test.rules);
+    options.rules = defaultRuleSet(test.rules); // named, whatever the default becomes
+    options.rulesByProgram = false;
+    options.rulesGiven = true;
     options.rateGiven = true;
     options.idleStop = false;
 
