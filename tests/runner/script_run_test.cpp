@@ -358,6 +358,16 @@ TEST_F(ScriptCommand, AnOutputThatCannotBeWrittenIsFoundBeforeTheRun) {
                               "\": No such file or directory\n");
 }
 
+TEST_F(ScriptCommand, ATraceThatFailsEndsTheScriptThere) {
+    const ProcessResult result = runScript("wait 60000\nascii after.txt\n", program(incrementer),
+                                           {"--rules", "chip8", "--trace", "/dev/full"});
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.err, at(1) + "the trace failed here; the script ends\n"
+                                  "tinkerloom-run: cannot write the trace \"/dev/full\": No space "
+                                  "left on device\n");
+    EXPECT_FALSE(fs::exists(folder_ / "after.txt"));
+}
+
 TEST_F(ScriptCommand, AScriptOrProgramThatCannotBeReadIsNamed) {
     const ProcessResult noScript =
         runExecutable({"--rules", "chip8", "--script", in("none.txt"), program(incrementer)});
