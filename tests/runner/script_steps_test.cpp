@@ -3,8 +3,9 @@
 // what was expected there.
 #include "runner/run_script.hpp"
 
+#include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace tinkerloom::runner::test {
 namespace {
@@ -232,6 +233,50 @@ INSTANTIATE_TEST_SUITE_P(
             "s.txt:3: the script's waits add up to more than 257698032606 frames here "
             "(2^32 seconds of machine time)"}),
     [](const auto& paramInfo) { return "Script" + std::to_string(paramInfo.index); });
+
+// Scripts mangled byte by byte from a good one (with a fixed seed, so that a failure repeats):
+// each is read or refused with a message on its own line, "s.txt:LINE: ..." with LINE one of
+// its lines, and nothing escapes the parser.
+TEST(Script, AnyTextIsReadOrRefusedWithItsLine) {
+    const std::string good = "rules chip8\npoke 0x1FF=1\n# comment\npress 5\ntap A 3\n"
+                             "wait until [I+1] & 0x80 != 0 within 20\nexpect V3 == #10\n"
+                             "expect memory 0x300 1 2\nexpect screen a.png\nstate s.json\n";
+    const std::string alphabet = " \t\r\n#=0123456789abcdefxABCDEFX[]()&|!<>+-_.~\x7f\x80\xff";
+    std::uint32_t random = 12345;
+    const auto next = [&random] {
+        random = random * 1664525u + 1013904223u;
+        return random >> 8;
+    };
+    for (int attempt = 0; attempt < 20000; ++attempt) {
+        std::string text = good;
+        for (std::uint32_t changes = 1 + next() % 4; changes != 0; --changes) {
+            const std::size_t at = next() % (text.size() + 1);
+            switch (next() % 3) {
+            case 0:
+                text.insert(at, 1, alphabet[next() % alphabet.size()]);
+                break;
+            case 1:
+                text.erase(at, 1 + next() % 3);
+                break;
+            default:
+                text.replace(at, 1, 1, alphabet[next() % alphabet.size()]);
+                break;
+            }
+        }
+        std::variant<Script, ScriptError> result;
+        ASSERT_NO_THROW(result = parseScript(text, "s.txt", "")) << text;
+        if (const auto* error = std::get_if<ScriptError>(&result)) {
+            const std::size_t lines =
+                static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n') + 1);
+            std::size_t line = 0;
+            ASSERT_EQ(std::sscanf(error->message.c_str(), "s.txt:%zu:", &line), 1)
+                << error->message;
+            EXPECT_GE(line, 1u) << error->message;
+            EXPECT_LE(line, lines) << error->message;
+            EXPECT_EQ(error->message.find('\n'), std::string::npos) << error->message;
+        }
+    }
+}
 
 TEST(Script, TheLongestScriptStaysWithinTheRunnersMachineTime) {
     EXPECT_EQ(longestScriptFrames, 257698032606u);
