@@ -152,6 +152,10 @@ void addValueOptions(CLI::App& app, RunnerOptions& options, OptionNames& names) 
         options.rulesByProgram = choice->byProgram;
         options.rules = defaultRuleSet(choice->platform);
     });
+    option("--script", [&options](const std::string& value) {
+        require(!value.empty(), "--script takes a file name");
+        options.scriptPath = value;
+    });
     option("--seed", [&options](const std::string& value) {
         const auto seed = parseNumber(value, std::numeric_limits<std::uint64_t>::max());
         require(seed.has_value(), "--seed takes a whole number from 0 to 18446744073709551615, "
@@ -362,6 +366,11 @@ Input
   --key K@FROM-TO     hold keypad key K (one hex digit) from just before instruction FROM
                       until just before instruction TO, counted from 0 (repeatable)
 
+Scripts
+  --script FILE       run the steps of FILE: keys pressed, waits and outputs timed in
+                      frames of 60 Hz, and expectations of screen, memory and registers;
+                      exit status 4 when one fails (see the README, "Testing your program")
+
 Output, any combination
   --screenshot FILE   the last presented frame as a 256 x 192 RGBA PNG; after a stop
                       at a self-jump or key wait, the frame presented while it waits
@@ -380,8 +389,9 @@ Output, any combination
   --version           the version
 
 Standard output carries --ascii, then --state, then --bench.
-Exit status: 0 after a run, 1 when the ROM cannot be loaded, 2 for bad options,
-3 when an output file or standard output cannot be written.
+Exit status: 0 after a run, 1 when the ROM cannot be loaded, 2 for bad options or a
+script with a mistake, 3 when an output file or standard output cannot be written, 4 when
+an expectation of the script failed.
 )";
 }
 

@@ -6,6 +6,7 @@
 #include "runner/instruction_trace.hpp"
 #include "runner/machine_state_json.hpp"
 #include "runner/png_screenshot.hpp"
+#include "runner/run_script.hpp"
 #include "runner/runner_options.hpp"
 #include "runner/screen_text.hpp"
 #include "runner/simulated_run.hpp"
@@ -173,6 +174,9 @@ int runTinkerloomRun(const std::vector<std::string>& arguments, std::ostream& ou
         break;
     }
     RunnerOptions& options = parsed.options;
+    if (!options.scriptPath.empty()) {
+        return runScriptCommand(options, out, err);
+    }
 
     std::optional<RunMachines> machines = prepareMachines(options, err);
     if (!machines) {

@@ -237,7 +237,7 @@ StopReason stopReasonOf(BatchStop stop) {
 
 // One run in machine time: the schedules of the timer passes, the frame clock and the key
 // events, and what the run has come to.
-class MachineTimeRun {
+class MachineTimeRun : public SteppedRun {
 public:
     MachineTimeRun(Machine& machine, const RunnerOptions& options, InstructionTrace* trace)
         : machine_(machine), options_(options), trace_(trace), clock_{options.rate},
@@ -273,6 +273,21 @@ public:
         }
     }
 
+    RunResult runUntilInstruction(std::uint64_t count) override {
+        limit_ = count;
+        return run();
+    }
+
+    RunResult runThroughTick(std::int64_t tick) override {
+        limit_ = clock_.countBefore(tick + 1); // every instruction up to `tick`
+        const RunResult ran = run();
+        if (ran.stop != StopReason::limit) {
+            return ran;
+        }
+        serveEventsThrough(tick);
+        return result_;
+    }
+
 private:
     // The key events and timer passes due before the next instruction, and a frame that waited
     // for mega mode to end.
@@ -294,20 +309,41 @@ private:
         }
     }
 
+    // After the last instruction up to `tick`: the timer passes and frame clock steps that fall
+    // between it and `tick`, as the next piece would serve them before its first instruction.
+    void serveEventsThrough(std::int64_t tick) {
+        while (timerPasses_.tick <= tick) {
+            countTimersDown(machine_);
+            timerPasses_.advance();
+        }
+        if (frameOverdue_ && machine_.megaMode == 0 && result_.instructions != 0 &&
+            clock_.tickAfter(result_.instructions - 1) <= tick) {
+            runFrameClock(machine_, clock_.tickAfter(result_.instructions - 1), false);
+            frameOverdue_ = false;
+            scheduleNextFrame();
+        }
+        while (!frameOverdue_ && frames_.tick <= tick) {
+            serveTheFrameClock();
+        }
+    }
+
     // The step at which the frame clock falls due: an instruction due at that very tick runs
-    // first, then the frame half.
+    // first, then the frame half. A piece that ends with that instruction leaves the frame
+    // half to the next, which serves it first.
     std::optional<StopReason> serveTheFrameClock() {
-        const bool smoothAtStepStart = isSmoothStep(machine_);
-        if (frames_.instructionRunsAt()) {
+        const bool smoothAtStepStart = frameHalfPending_.value_or(isSmoothStep(machine_));
+        if (frames_.instructionRunsAt() && !frameHalfPending_) {
             const BatchEnd end = runInstructions(machine_, 1, checkIdle(), false, trace_);
             result_.instructions += end.executed;
             if (ends(end.stop)) {
                 return stopReasonOf(end.stop);
             }
             if (result_.instructions >= limit_) {
+                frameHalfPending_ = smoothAtStepStart;
                 return StopReason::limit; // nothing happens after the last one
             }
         }
+        frameHalfPending_.reset();
         if (runFrameClock(machine_, frames_.tick, smoothAtStepStart)) {
             scheduleNextFrame();
         } else {
@@ -368,13 +404,16 @@ private:
     const RunnerOptions& options_;
     InstructionTrace* trace_;
     const InstructionClock clock_;
-    const std::uint64_t limit_;
+    std::uint64_t limit_; // a stepped run sets it for each piece
     KeySchedule keys_;
     TickSchedule timerPasses_;
     const std::int64_t framePeriodTicks_;
     TickSchedule frames_;
     // The frame clock fell due in a smooth step and waits for mega mode to end.
     bool frameOverdue_ = false;
+    // The instruction of a frame clock step ran as the last of a piece, and its frame half
+    // waits for the next piece: whether the step began smooth.
+    std::optional<bool> frameHalfPending_;
     bool waitingForKeyPress_ = false;
     BenchTimer bench_;
     RunResult result_;
@@ -385,6 +424,11 @@ private:
 RunResult runInMachineTime(Machine& machine, const RunnerOptions& options,
                            InstructionTrace* trace) {
     return MachineTimeRun(machine, options, trace).run();
+}
+
+std::unique_ptr<SteppedRun> beginSteppedRun(Machine& machine, const RunnerOptions& options,
+                                            InstructionTrace* trace) {
+    return std::make_unique<MachineTimeRun>(machine, options, trace);
 }
 
 bool isIdleStop(StopReason reason) {

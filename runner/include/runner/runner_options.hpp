@@ -63,6 +63,8 @@ struct RunnerOptions {
     // program session takes the rules, rate and colours of the program table's entry for the
     // image, and the default rule set for an image it does not know.
     bool rulesByProgram = RulesChoice{}.byProgram;
+    // --script: the steps to run (see runner/include/runner/run_script.hpp); empty: none.
+    std::string scriptPath;
 };
 
 // The instruction count after which a run with these options ends at the latest.

@@ -12,6 +12,7 @@ inline constexpr int exitSuccess = 0;
 inline constexpr int exitLoadFailure = 1;
 inline constexpr int exitBadOptions = 2;
 inline constexpr int exitOutputFailure = 3;
+inline constexpr int exitExpectationFailed = 4; // a check of a --script failed
 
 // `arguments` excludes the program's own name.
 int runTinkerloomRun(const std::vector<std::string>& arguments, std::ostream& out,

@@ -78,6 +78,24 @@ struct RunResult {
 RunResult runInMachineTime(Machine& machine, const RunnerOptions& options,
                            InstructionTrace* trace = nullptr);
 
+// A run in machine time that goes on in pieces, as a script drives it: between two pieces the
+// caller may look at the machine, press keys or write files. The pieces together run the
+// instructions, timer passes and frames of one run without a break; the run's stop conditions
+// of `options` hold as in runInMachineTime, but the instruction limit is each piece's.
+class SteppedRun {
+public:
+    virtual ~SteppedRun() = default;
+    // Runs on until `count` instructions have run since the start (nothing when they have).
+    virtual RunResult runUntilInstruction(std::uint64_t count) = 0;
+    // Runs on through every instruction, timer pass and frame clock step that falls at a
+    // counter value up to `tick`, the frame half of a step at `tick` itself included.
+    virtual RunResult runThroughTick(std::int64_t tick) = 0;
+};
+
+// A stepped run of `machine`, which has run nothing since it was prepared.
+std::unique_ptr<SteppedRun> beginSteppedRun(Machine& machine, const RunnerOptions& options,
+                                            InstructionTrace* trace = nullptr);
+
 // Whether the run ended where the program would wait for ever: a jump to itself or a key wait.
 bool isIdleStop(StopReason reason);
 
