@@ -186,6 +186,27 @@ void applyRules(Rig& rig, Platform platform) {
     reset(*rig.machine);
 }
 
+// The XO-CHIP scrolls, which move only the selected planes, under XO-CHIP's rules: the same
+// loop as ScrollCase over sprites drawn on both planes, then the planes of `planeMask`
+// selected (FN01) for the scrolls. 00DN scrolls up here.
+void XoScrollCase(benchmark::State& state, bool extended, unsigned planeMask,
+                  std::uint16_t scroll) {
+    const auto select = static_cast<std::uint16_t>(0xF001 | planeMask << 8);
+    Rig rig({0xF301, 0x6000, 0x6100, 0xD01F, 0x7011, 0x7105, 0xD01F, 0x7023, 0xD01F, select, scroll,
+             0x1214});
+    applyRules(rig, Platform::xoChip);
+    Machine& machine = *rig.machine;
+    if (extended) {
+        enterExtendedMode(machine);
+    }
+    machine.I = 0x400;
+    for (int k = 0; k < 2 * 15; ++k)
+        machine.memory[0x400 + k] = static_cast<std::uint8_t>(0xA5 ^ k);
+    for (int k = 0; k < 10; ++k)
+        executeInstruction(machine);
+    runCase(state, rig);
+}
+
 void RuleSetMix(benchmark::State& state, Platform platform) {
     Rig rig({0x6105, 0x7203, 0x8124, 0x8313, 0xA456, 0x30FF, 0x1200});
     applyRules(rig, platform);
@@ -328,6 +349,16 @@ BENCHMARK_CAPTURE(ScrollCase, Down1Mega, ScrollMode::mega, 0x00C1);
 BENCHMARK_CAPTURE(ScrollCase, RightMega, ScrollMode::mega, 0x00FB);
 BENCHMARK_CAPTURE(ScrollCase, LeftMega, ScrollMode::mega, 0x00FC);
 BENCHMARK_CAPTURE(ScrollCase, Up1Mega, ScrollMode::mega, 0x00B1);
+BENCHMARK_CAPTURE(XoScrollCase, Down1Lores, false, 1, 0x00C1);
+BENCHMARK_CAPTURE(XoScrollCase, Up1Lores, false, 1, 0x00D1);
+BENCHMARK_CAPTURE(XoScrollCase, RightLores, false, 1, 0x00FB);
+BENCHMARK_CAPTURE(XoScrollCase, LeftLores, false, 1, 0x00FC);
+BENCHMARK_CAPTURE(XoScrollCase, Down1Extended, true, 1, 0x00C1);
+BENCHMARK_CAPTURE(XoScrollCase, Up1Extended, true, 1, 0x00D1);
+BENCHMARK_CAPTURE(XoScrollCase, RightExtended, true, 1, 0x00FB);
+BENCHMARK_CAPTURE(XoScrollCase, LeftExtended, true, 1, 0x00FC);
+BENCHMARK_CAPTURE(XoScrollCase, Down1ExtendedBothPlanes, true, 3, 0x00C1);
+BENCHMARK_CAPTURE(XoScrollCase, RightExtendedBothPlanes, true, 3, 0x00FB);
 
 } // namespace
 } // namespace tinkerloom
