@@ -39,6 +39,7 @@ void applyRulesInForce(ProgramSession& session, Machine& machine) {
 LoadResult loadProgramFile(ProgramSession& session, Machine& machine, std::string_view path) {
     ProgramFile file = readProgramFile(path);
     if (!file.result) {
+        session.loadFailure = formatLoadFailureBriefly(file.result);
         return std::move(file.result);
     }
     return loadProgramImage(session, machine, file.image, file.result.path);
@@ -47,8 +48,11 @@ LoadResult loadProgramFile(ProgramSession& session, Machine& machine, std::strin
 LoadResult loadProgramImage(ProgramSession& session, Machine& machine,
                             std::span<const std::uint8_t> image, std::string_view name) {
     if (image.size() > maxProgramSize) {
-        return LoadResult{LoadOutcome::tooLarge, std::string(name)};
+        LoadResult refused{LoadOutcome::tooLarge, std::string(name)};
+        session.loadFailure = formatLoadFailureBriefly(refused);
+        return refused;
     }
+    session.loadFailure.clear();
     placeProgramImage(machine, image);
     session.programLoaded = true;
     session.programPath = name;
@@ -61,6 +65,7 @@ LoadResult loadProgramImage(ProgramSession& session, Machine& machine,
 
 void chooseRules(ProgramSession& session, Machine& machine, const RulesChoice& choice) {
     session.choice = choice;
+    session.loadFailure.clear();
     applyRulesInForce(session, machine);
     if (session.programLoaded) {
         reset(machine);

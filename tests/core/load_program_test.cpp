@@ -294,6 +294,30 @@ TEST(LoadFailureLine, ControlCharactersInTheNameAreEscaped) {
     }
 }
 
+// The title's brief form names the file alone, escaped as the line escapes it.
+TEST(LoadFailureLine, TheBriefFormNamesTheFileWithoutItsFolders) {
+    struct Case {
+        std::string path;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"x.ch8", "cannot load \"x.ch8\": not a regular file"},
+        {"/home/user/games/x.ch8", "cannot load \"x.ch8\": not a regular file"},
+        {"games/line\nbreak.ch8", "cannot load \"line\\nbreak.ch8\": not a regular file"},
+        {"roms/", "cannot load \"roms/\": not a regular file"},
+        {"", "cannot load \"\": not a regular file"},
+#ifdef _WIN32
+        {"C:\\Games\\x.ch8", "cannot load \"x.ch8\": not a regular file"},
+#else
+        {"back\\slash.ch8", "cannot load \"back\\slash.ch8\": not a regular file"},
+#endif
+    };
+    for (const Case& testCase : cases) {
+        const LoadResult result{LoadOutcome::notRegularFile, testCase.path};
+        EXPECT_EQ(formatLoadFailureBriefly(result), testCase.shown) << testCase.path;
+    }
+}
+
 #ifndef _WIN32
 // Checked in a child that has given up root, which can read anything.
 TEST_F(LoadProgram, AnUnreadableFileIsRefusedAndChangesNothing) {
