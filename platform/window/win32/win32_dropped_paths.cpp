@@ -2,8 +2,6 @@
 
 #include "platform/system/win32/utf16.hpp"
 
-#include <shellapi.h>
-
 namespace tinkerloom::platform {
 
 std::vector<std::string> droppedPaths(HDROP drop) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h> // HDROP
 #include <string>
 #include <vector>
 
