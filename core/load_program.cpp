@@ -84,19 +84,8 @@ std::string formatLoadFailure(const LoadResult& result) {
            "\": " + describeLoadOutcome(result.outcome);
 }
 
-std::string formatLoadFailureBriefly(const LoadResult& result) {
-#ifdef _WIN32
-    constexpr std::string_view separators = "/\\";
-#else
-    constexpr std::string_view separators = "/";
-#endif
-    const std::string_view path = result.path;
-    const std::size_t lastSeparator = path.find_last_of(separators);
-    std::string_view name = path;
-    if (lastSeparator != std::string_view::npos && lastSeparator + 1 < path.size()) {
-        name = path.substr(lastSeparator + 1);
-    }
-    return "cannot load \"" + printablePath(name) + "\": " + describeLoadOutcome(result.outcome);
+std::string formatLoadFailureBriefly(std::string_view name, LoadOutcome outcome) {
+    return "cannot load \"" + printablePath(name) + "\": " + describeLoadOutcome(outcome);
 }
 
 } // namespace tinkerloom

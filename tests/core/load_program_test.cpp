@@ -294,27 +294,24 @@ TEST(LoadFailureLine, ControlCharactersInTheNameAreEscaped) {
     }
 }
 
-// The title's brief form names the file alone, escaped as the line escapes it.
-TEST(LoadFailureLine, TheBriefFormNamesTheFileWithoutItsFolders) {
+// The title's brief form: the name the caller gives, escaped as the line escapes a path.
+TEST(LoadFailureLine, TheBriefFormQuotesTheNameAndGivesTheReason) {
     struct Case {
-        std::string path;
+        std::string name;
+        LoadOutcome outcome;
         std::string shown;
     };
     const Case cases[] = {
-        {"x.ch8", "cannot load \"x.ch8\": not a regular file"},
-        {"/home/user/games/x.ch8", "cannot load \"x.ch8\": not a regular file"},
-        {"games/line\nbreak.ch8", "cannot load \"line\\nbreak.ch8\": not a regular file"},
-        {"roms/", "cannot load \"roms/\": not a regular file"},
-        {"", "cannot load \"\": not a regular file"},
-#ifdef _WIN32
-        {"C:\\Games\\x.ch8", "cannot load \"x.ch8\": not a regular file"},
-#else
-        {"back\\slash.ch8", "cannot load \"back\\slash.ch8\": not a regular file"},
-#endif
+        {"x.ch8", LoadOutcome::notRegularFile, "cannot load \"x.ch8\": not a regular file"},
+        {"line\nbreak.ch8", LoadOutcome::notFound,
+         "cannot load \"line\\nbreak.ch8\": no such file"},
+        {"escape\x1b[31m", LoadOutcome::permissionDenied,
+         "cannot load \"escape\\x1b[31m\": permission denied"},
+        {"", LoadOutcome::emptyPath, "cannot load \"\": no file named"},
     };
     for (const Case& testCase : cases) {
-        const LoadResult result{LoadOutcome::notRegularFile, testCase.path};
-        EXPECT_EQ(formatLoadFailureBriefly(result), testCase.shown) << testCase.path;
+        EXPECT_EQ(formatLoadFailureBriefly(testCase.name, testCase.outcome), testCase.shown)
+            << testCase.name;
     }
 }
 

@@ -197,6 +197,11 @@ TEST(ProgramSession, AFailedLoadShowsInTheTitleUntilALoadSucceedsOrTheRulesAreCh
     EXPECT_EQ(rig.title(), "Tinkerloom - Sub-Terr8nia (XO-CHIP)") << "after a rule choice";
     EXPECT_FALSE(loadProgramFile(rig.session, rig.machine, "\"\""));
     EXPECT_EQ(rig.title(), "Tinkerloom - cannot load \"\": no file named");
+    const std::string folderWithSeparator = rig.folder.path().string() + "/";
+    EXPECT_FALSE(loadProgramFile(rig.session, rig.machine, folderWithSeparator));
+    EXPECT_EQ(rig.title(),
+              "Tinkerloom - cannot load \"" + folderWithSeparator + "\": not a regular file")
+        << "a path that ends in a separator names no file: the whole of it";
     rig.load(rig.unknownProgram);
     EXPECT_EQ(rig.title(), "Tinkerloom") << "after a load";
 }

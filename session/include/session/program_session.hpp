@@ -41,8 +41,8 @@ struct ProgramSession {
     std::optional<std::uint32_t> rateFromTable;
     std::uint32_t rateBeforeTable = 0;
 
-    // Why the last load failed, in brief (formatLoadFailureBriefly), for the title: kept until
-    // a load succeeds or the rules are chosen again, empty otherwise.
+    // Why the last load failed, in brief (formatLoadFailureBriefly, with the file's own name),
+    // for the title: kept until a load succeeds or the rules are chosen again, else empty.
     std::string loadFailure;
 };
 
