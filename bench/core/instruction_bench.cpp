@@ -6,9 +6,12 @@
 #include "core/machine.hpp"
 #include "core/rule_set.hpp"
 #include "display/display_modes.hpp"
+#include "display/plane_blend.hpp"
 #include "testing/recording_presenter.hpp"
 
+#include <array>
 #include <benchmark/benchmark.h>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -207,6 +210,38 @@ void XoScrollCase(benchmark::State& state, bool extended, unsigned planeMask,
     runCase(state, rig);
 }
 
+// The blend under the XO-CHIP scrolls, kernel by kernel, on a display memory moved eight
+// columns sideways (a scroll right in 128 x 64), next to the block move of a SUPER-CHIP
+// scroll right over the same bytes: bytes per second, and the kernels the processor lacks are
+// skipped.
+void PlaneBlendKernel(benchmark::State& state, BlendKernel kernel) {
+    if (!blendKernelAvailable(kernel)) {
+        state.SkipWithError("this processor cannot run the kernel");
+        return;
+    }
+    auto display = std::make_unique<std::array<std::uint8_t, displaySize>>();
+    for (std::size_t k = 0; k < displaySize; ++k)
+        (*display)[k] = static_cast<std::uint8_t>(k * 7 % 4);
+    constexpr std::size_t shift = 8 * displayHeight;
+    for (auto _ : state) {
+        blendPlanes(display->data() + shift, displaySize - shift, shift, 1, kernel);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(displaySize - shift));
+}
+
+void BlockMoveBaseline(benchmark::State& state) {
+    auto display = std::make_unique<std::array<std::uint8_t, displaySize>>();
+    constexpr std::size_t shift = 8 * displayHeight;
+    for (auto _ : state) {
+        std::memmove(display->data() + shift, display->data(), displaySize - shift);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(displaySize - shift));
+}
+
 void RuleSetMix(benchmark::State& state, Platform platform) {
     Rig rig({0x6105, 0x7203, 0x8124, 0x8313, 0xA456, 0x30FF, 0x1200});
     applyRules(rig, platform);
@@ -349,6 +384,10 @@ BENCHMARK_CAPTURE(ScrollCase, Down1Mega, ScrollMode::mega, 0x00C1);
 BENCHMARK_CAPTURE(ScrollCase, RightMega, ScrollMode::mega, 0x00FB);
 BENCHMARK_CAPTURE(ScrollCase, LeftMega, ScrollMode::mega, 0x00FC);
 BENCHMARK_CAPTURE(ScrollCase, Up1Mega, ScrollMode::mega, 0x00B1);
+BENCHMARK(BlockMoveBaseline);
+BENCHMARK_CAPTURE(PlaneBlendKernel, Portable, BlendKernel::portable);
+BENCHMARK_CAPTURE(PlaneBlendKernel, Avx2, BlendKernel::avx2);
+BENCHMARK_CAPTURE(PlaneBlendKernel, Avx512, BlendKernel::avx512);
 BENCHMARK_CAPTURE(XoScrollCase, Down1Lores, false, 1, 0x00C1);
 BENCHMARK_CAPTURE(XoScrollCase, Up1Lores, false, 1, 0x00D1);
 BENCHMARK_CAPTURE(XoScrollCase, RightLores, false, 1, 0x00FB);
