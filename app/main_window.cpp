@@ -225,6 +225,7 @@ bool loadProgramAndRun(Application& app, std::string_view path) {
         if (app.errors != nullptr) {
             *app.errors << formatLoadFailure(result) << '\n' << std::flush;
         }
+        showRulesInForce(app); // the title, where the failure may show
         return false;
     }
     rememberProgramFolder(app, result.path);

@@ -35,7 +35,11 @@ void chooseRules(Application& app, const RulesChoice& choice) {
 }
 
 void showRulesInForce(Application& app) {
-    app.windows->setWindowTitle(app.mainWindow, windowTitleText(sessionReport(app.session).title));
+    TitlePieces title = sessionReport(app.session).title;
+    if (!app.reportsInWindow) {
+        title.loadFailure = {}; // standard error has said it where the user looks
+    }
+    app.windows->setWindowTitle(app.mainWindow, windowTitleText(title));
 }
 
 } // namespace tinkerloom

@@ -84,4 +84,8 @@ std::string formatLoadFailure(const LoadResult& result) {
            "\": " + describeLoadOutcome(result.outcome);
 }
 
+std::string formatLoadFailureBriefly(std::string_view name, LoadOutcome outcome) {
+    return "cannot load \"" + printablePath(name) + "\": " + describeLoadOutcome(outcome);
+}
+
 } // namespace tinkerloom

@@ -3,6 +3,7 @@
 #include "core/machine.hpp"
 #include "core/pacing.hpp"
 #include "display/plane_colours.hpp"
+#include "platform/system/utf8_path.hpp"
 #include "session/program_file.hpp"
 
 #include <utility>
@@ -34,11 +35,19 @@ void applyRulesInForce(ProgramSession& session, Machine& machine) {
     }
 }
 
+// Why a load failed, for the title: the file by its own name, or by the whole path when that
+// names no file (it ends in a separator, or is empty).
+std::string briefLoadFailure(const LoadResult& result) {
+    const std::string name = platform::utf8FromPath(platform::pathFromUtf8(result.path).filename());
+    return formatLoadFailureBriefly(name.empty() ? result.path : name, result.outcome);
+}
+
 } // namespace
 
 LoadResult loadProgramFile(ProgramSession& session, Machine& machine, std::string_view path) {
     ProgramFile file = readProgramFile(path);
     if (!file.result) {
+        session.loadFailure = briefLoadFailure(file.result);
         return std::move(file.result);
     }
     return loadProgramImage(session, machine, file.image, file.result.path);
@@ -47,8 +56,11 @@ LoadResult loadProgramFile(ProgramSession& session, Machine& machine, std::strin
 LoadResult loadProgramImage(ProgramSession& session, Machine& machine,
                             std::span<const std::uint8_t> image, std::string_view name) {
     if (image.size() > maxProgramSize) {
-        return LoadResult{LoadOutcome::tooLarge, std::string(name)};
+        LoadResult refused{LoadOutcome::tooLarge, std::string(name)};
+        session.loadFailure = briefLoadFailure(refused);
+        return refused;
     }
+    session.loadFailure.clear();
     placeProgramImage(machine, image);
     session.programLoaded = true;
     session.programPath = name;
@@ -61,6 +73,7 @@ LoadResult loadProgramImage(ProgramSession& session, Machine& machine,
 
 void chooseRules(ProgramSession& session, Machine& machine, const RulesChoice& choice) {
     session.choice = choice;
+    session.loadFailure.clear();
     applyRulesInForce(session, machine);
     if (session.programLoaded) {
         reset(machine);

@@ -5,7 +5,10 @@ namespace tinkerloom {
 
 std::string windowTitleText(const TitlePieces& title) {
     std::string text(title.application);
-    if (!title.program.empty()) {
+    if (!title.loadFailure.empty()) {
+        text += " - ";
+        text += title.loadFailure;
+    } else if (!title.program.empty()) {
         text += " - ";
         text += title.program;
         text += " (";
@@ -28,6 +31,7 @@ SessionReport sessionReport(const ProgramSession& session) {
         report.title.program = *inForce.programTitle;
         report.title.rules = platformLabel(inForce.rules.platform);
     }
+    report.title.loadFailure = session.loadFailure;
     return report;
 }
 

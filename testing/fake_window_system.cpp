@@ -159,6 +159,10 @@ void FakeWindowSystem::endDialog(WindowId dialog, std::intptr_t result) {
     unregisterWindow(windows_, dialog);
 }
 
+void FakeWindowSystem::showErrorBox(WindowId owner, std::string_view title, std::string_view text) {
+    errorBoxes.push_back({owner, std::string(title), std::string(text)});
+}
+
 void FakeWindowSystem::setSliderRange(WindowId dialog, std::uint32_t controlId, int minimum,
                                       int maximum) {
     if (FakeDialog* found = findOpenDialog(dialog)) {

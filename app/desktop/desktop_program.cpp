@@ -10,6 +10,7 @@
 #include "platform/desktop_backend.hpp"
 #include "platform/system/affinity.hpp"
 #include "platform/system/executable_path.hpp"
+#include "platform/system/terminal.hpp"
 #include "render/renderer.hpp"
 #include "renderer_device_resources.hpp"
 
@@ -20,6 +21,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -30,6 +32,18 @@ namespace {
 void printStartupFailure(const std::string& reason) {
     std::fprintf(stderr, "tinkerloom: %s\n", reason.c_str());
     std::fflush(stderr);
+}
+
+// The title of the box that says why start-up cannot complete.
+constexpr std::string_view startupFailureBoxTitle = "Tinkerloom cannot start";
+
+// Once the window system runs: the line, and when no terminal shows it, the box as well,
+// which the user closes before the program ends.
+void reportStartupFailure(const Application& app, const std::string& reason) {
+    printStartupFailure(reason);
+    if (app.reportsInWindow) {
+        app.windows->showErrorBox(app.mainWindow, startupFailureBoxTitle, reason);
+    }
 }
 
 std::string executableFolder() {
@@ -66,7 +80,7 @@ bool createPresentation(Application& app, RendererDeviceResources& deviceResourc
     if (status != 0) {
         const std::string reason = deviceResources.describeFailure(status);
         deviceResources.release();
-        printStartupFailure(reason);
+        reportStartupFailure(app, reason);
         return false;
     }
     app.deviceResources = &deviceResources;
@@ -113,8 +127,9 @@ int runDesktopProgram(const char* programName, const std::string& commandLine,
     app.windows = backends.windows.get();
     app.graphics = backends.graphics.get();
     app.errors = &std::cerr;
+    app.reportsInWindow = !platform::standardErrorIsTerminal();
     if (!openMainWindow(app, applicationIconCandidates(executableFolder()))) {
-        printStartupFailure("cannot create the main window");
+        reportStartupFailure(app, "cannot create the main window");
         return 1;
     }
     Renderer renderer(*backends.graphics);
@@ -128,7 +143,7 @@ int runDesktopProgram(const char* programName, const std::string& commandLine,
         machine = std::make_unique<Machine>(renderer.frame, renderer);
     } catch (const std::bad_alloc&) {
         deviceResources.release();
-        printStartupFailure("not enough memory for the machine");
+        reportStartupFailure(app, "not enough memory for the machine");
         return 1;
     }
     app.machine = machine.get();

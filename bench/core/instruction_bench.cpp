@@ -6,9 +6,12 @@
 #include "core/machine.hpp"
 #include "core/rule_set.hpp"
 #include "display/display_modes.hpp"
+#include "display/plane_blend.hpp"
 #include "testing/recording_presenter.hpp"
 
+#include <array>
 #include <benchmark/benchmark.h>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -186,6 +189,59 @@ void applyRules(Rig& rig, Platform platform) {
     reset(*rig.machine);
 }
 
+// The XO-CHIP scrolls, which move only the selected planes, under XO-CHIP's rules: the same
+// loop as ScrollCase over sprites drawn on both planes, then the planes of `planeMask`
+// selected (FN01) for the scrolls. 00DN scrolls up here.
+void XoScrollCase(benchmark::State& state, bool extended, unsigned planeMask,
+                  std::uint16_t scroll) {
+    const auto select = static_cast<std::uint16_t>(0xF001 | planeMask << 8);
+    Rig rig({0xF301, 0x6000, 0x6100, 0xD01F, 0x7011, 0x7105, 0xD01F, 0x7023, 0xD01F, select, scroll,
+             0x1214});
+    applyRules(rig, Platform::xoChip);
+    Machine& machine = *rig.machine;
+    if (extended) {
+        enterExtendedMode(machine);
+    }
+    machine.I = 0x400;
+    for (int k = 0; k < 2 * 15; ++k)
+        machine.memory[0x400 + k] = static_cast<std::uint8_t>(0xA5 ^ k);
+    for (int k = 0; k < 10; ++k)
+        executeInstruction(machine);
+    runCase(state, rig);
+}
+
+// The blend under the XO-CHIP scrolls, kernel by kernel, on a display memory moved eight
+// columns sideways (a scroll right in 128 x 64), next to the block move of a SUPER-CHIP
+// scroll right over the same bytes: bytes per second, and the kernels the processor lacks are
+// skipped.
+void PlaneBlendKernel(benchmark::State& state, BlendKernel kernel) {
+    if (!blendKernelAvailable(kernel)) {
+        state.SkipWithError("this processor cannot run the kernel");
+        return;
+    }
+    auto display = std::make_unique<std::array<std::uint8_t, displaySize>>();
+    for (std::size_t k = 0; k < displaySize; ++k)
+        (*display)[k] = static_cast<std::uint8_t>(k * 7 % 4);
+    constexpr std::size_t shift = 8 * displayHeight;
+    for (auto _ : state) {
+        blendPlanes(display->data() + shift, displaySize - shift, shift, 1, kernel);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(displaySize - shift));
+}
+
+void BlockMoveBaseline(benchmark::State& state) {
+    auto display = std::make_unique<std::array<std::uint8_t, displaySize>>();
+    constexpr std::size_t shift = 8 * displayHeight;
+    for (auto _ : state) {
+        std::memmove(display->data() + shift, display->data(), displaySize - shift);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(displaySize - shift));
+}
+
 void RuleSetMix(benchmark::State& state, Platform platform) {
     Rig rig({0x6105, 0x7203, 0x8124, 0x8313, 0xA456, 0x30FF, 0x1200});
     applyRules(rig, platform);
@@ -328,6 +384,20 @@ BENCHMARK_CAPTURE(ScrollCase, Down1Mega, ScrollMode::mega, 0x00C1);
 BENCHMARK_CAPTURE(ScrollCase, RightMega, ScrollMode::mega, 0x00FB);
 BENCHMARK_CAPTURE(ScrollCase, LeftMega, ScrollMode::mega, 0x00FC);
 BENCHMARK_CAPTURE(ScrollCase, Up1Mega, ScrollMode::mega, 0x00B1);
+BENCHMARK(BlockMoveBaseline);
+BENCHMARK_CAPTURE(PlaneBlendKernel, Portable, BlendKernel::portable);
+BENCHMARK_CAPTURE(PlaneBlendKernel, Avx2, BlendKernel::avx2);
+BENCHMARK_CAPTURE(PlaneBlendKernel, Avx512, BlendKernel::avx512);
+BENCHMARK_CAPTURE(XoScrollCase, Down1Lores, false, 1, 0x00C1);
+BENCHMARK_CAPTURE(XoScrollCase, Up1Lores, false, 1, 0x00D1);
+BENCHMARK_CAPTURE(XoScrollCase, RightLores, false, 1, 0x00FB);
+BENCHMARK_CAPTURE(XoScrollCase, LeftLores, false, 1, 0x00FC);
+BENCHMARK_CAPTURE(XoScrollCase, Down1Extended, true, 1, 0x00C1);
+BENCHMARK_CAPTURE(XoScrollCase, Up1Extended, true, 1, 0x00D1);
+BENCHMARK_CAPTURE(XoScrollCase, RightExtended, true, 1, 0x00FB);
+BENCHMARK_CAPTURE(XoScrollCase, LeftExtended, true, 1, 0x00FC);
+BENCHMARK_CAPTURE(XoScrollCase, Down1ExtendedBothPlanes, true, 3, 0x00C1);
+BENCHMARK_CAPTURE(XoScrollCase, RightExtendedBothPlanes, true, 3, 0x00FB);
 
 } // namespace
 } // namespace tinkerloom

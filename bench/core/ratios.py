@@ -11,11 +11,17 @@ each case's speed as a ratio to the bare dispatch baseline measured in the same 
 Each row gives the median of the repetitions in instructions per second, and that median
 divided by the baseline's median. With two files (before and after), a last column gives
 the after ratio over the before ratio.
+
+A second table sets each XO-CHIP scroll (XoScrollCase) beside the SUPER-CHIP scroll of the
+same mode and direction (ScrollCase; down for up, which SUPER-CHIP lacks), for each file: how
+many times as long the XO-CHIP scroll and its jump take.
 """
 import json
 import sys
 
 BASELINE = "BareTableDispatchBaseline"
+XO_SCROLL = "XoScrollCase/"
+SUPER_CHIP_SCROLL = "ScrollCase/"
 
 
 def medians(path):
@@ -61,6 +67,28 @@ def main(paths):
         if len(runs) == 2:
             row += f" {ratios[1] / ratios[0]:.2f} |" if None not in ratios else " |"
         print(row)
+    for path, rates in zip(paths, runs):
+        print_scroll_costs(path, rates)
+
+
+def super_chip_counterpart(name):
+    """ScrollCase/Down1Lores for XoScrollCase/Up1LoresBothPlanes, say."""
+    case = name[len(XO_SCROLL):].replace("BothPlanes", "").replace("Up1", "Down1")
+    return SUPER_CHIP_SCROLL + case
+
+
+def print_scroll_costs(path, rates):
+    pairs = [(name, super_chip_counterpart(name)) for name in rates if name.startswith(XO_SCROLL)]
+    pairs = [(xo, sc) for xo, sc in pairs if sc in rates]
+    if not pairs:
+        return
+    print()
+    print(f"{path}:")
+    print()
+    print("| XO-CHIP scroll | SUPER-CHIP scroll | time, XO-CHIP / SUPER-CHIP |")
+    print("|---|---|---|")
+    for xo, sc in pairs:
+        print(f"| {xo} | {sc} | {rates[sc] / rates[xo]:.2f} |")
 
 
 if __name__ == "__main__":

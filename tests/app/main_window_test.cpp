@@ -299,6 +299,38 @@ TEST(MainWindowLoad, AFailedLoadReportsOneLineAndChangesNothing) {
     }
 }
 
+// When no terminal shows standard error, the title bar says why a load failed until the next
+// load or rule choice; on a terminal the line alone says it, and the title stays.
+TEST(MainWindowLoad, AFailedLoadShowsInTheTitleWhenNoTerminalShowsTheLine) {
+    for (const bool reportsInWindow : {true, false}) {
+        SCOPED_TRACE(reportsInWindow ? "no terminal" : "a terminal");
+        support::TemporaryFolder folder;
+        FakeApplication fake;
+        fake.app.reportsInWindow = reportsInWindow;
+        const auto failureTitle = [&](const std::string& failure) {
+            return reportsInWindow ? "Tinkerloom - " + failure : std::string("Tinkerloom");
+        };
+        const auto title = [&] { return fake.windows.windowTitle(fake.app.mainWindow); };
+        const std::string game = folder.write("game.ch8", programBytes(0x61, 0x02));
+        std::filesystem::create_directory(folder / "roms");
+
+        loadFrom(fake, LoadSource::drop, (folder / "roms").string());
+        EXPECT_EQ(title(), failureTitle("cannot load \"roms\": not a regular file"));
+        loadFrom(fake, LoadSource::openRomDialog, (folder / "missing.ch8").string());
+        EXPECT_EQ(title(), failureTitle("cannot load \"missing.ch8\": no such file"));
+        loadFrom(fake, LoadSource::drop, game);
+        EXPECT_EQ(title(), "Tinkerloom") << "after a load";
+
+        loadFrom(fake, LoadSource::drop, (folder / "missing.ch8").string());
+        EXPECT_EQ(title(), failureTitle("cannot load \"missing.ch8\": no such file"));
+        fake.command(commandRulesFirst);
+        EXPECT_EQ(title(), "Tinkerloom") << "after a rule choice";
+        const std::string printed = fake.errors.str();
+        EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 3) << printed;
+        EXPECT_TRUE(fake.windows.errorBoxes.empty()) << "a failed load is no start-up failure";
+    }
+}
+
 TEST(MainWindowLoad, CancellingTheOpenDialogChangesNothing) {
     FakeApplication fake;
     fake.machine->memory[0x200] = 0x5A;

@@ -294,6 +294,27 @@ TEST(LoadFailureLine, ControlCharactersInTheNameAreEscaped) {
     }
 }
 
+// The title's brief form: the name the caller gives, escaped as the line escapes a path.
+TEST(LoadFailureLine, TheBriefFormQuotesTheNameAndGivesTheReason) {
+    struct Case {
+        std::string name;
+        LoadOutcome outcome;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"x.ch8", LoadOutcome::notRegularFile, "cannot load \"x.ch8\": not a regular file"},
+        {"line\nbreak.ch8", LoadOutcome::notFound,
+         "cannot load \"line\\nbreak.ch8\": no such file"},
+        {"escape\x1b[31m", LoadOutcome::permissionDenied,
+         "cannot load \"escape\\x1b[31m\": permission denied"},
+        {"", LoadOutcome::emptyPath, "cannot load \"\": no file named"},
+    };
+    for (const Case& testCase : cases) {
+        EXPECT_EQ(formatLoadFailureBriefly(testCase.name, testCase.outcome), testCase.shown)
+            << testCase.name;
+    }
+}
+
 #ifndef _WIN32
 // Checked in a child that has given up root, which can read anything.
 TEST_F(LoadProgram, AnUnreadableFileIsRefusedAndChangesNothing) {

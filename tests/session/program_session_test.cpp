@@ -1,7 +1,8 @@
 // The program session on a machine drawing into a recording presenter, with real files: a
-// failed load changes nothing, "by program" (where a new session starts) brings the table's rules,
-// rate, colours and title and a later choice of one rule set takes them away again, a new choice
-// applies to the program loaded, and a rate the user sets outlives the table's.
+// failed load changes nothing but the title, "by program" (where a new session starts) brings
+// the table's rules, rate, colours and title and a later choice of one rule set takes them away
+// again, a new choice applies to the program loaded, and a rate the user sets outlives the
+// table's.
 #include "core/machine.hpp"
 #include "core/pacing.hpp"
 #include "display/plane_colours.hpp"
@@ -171,6 +172,39 @@ TEST(ProgramSession, AFailedLoadLeavesTheRunningProgramAsItWas) {
             EXPECT_EQ(differences(before, settle(rig)), "");
         }
     }
+}
+
+// The title says why the last load failed, in place of the program's title, until a load
+// succeeds or the rules are chosen again; a later failure replaces an earlier one.
+TEST(ProgramSession, AFailedLoadShowsInTheTitleUntilALoadSucceedsOrTheRulesAreChosen) {
+    if (!romsPresent()) {
+        GTEST_SKIP() << "game programs not found in " << romsFolder;
+    }
+    SessionRig rig;
+    chooseRules(rig.session, rig.machine, byProgram);
+    EXPECT_FALSE(loadProgramFile(rig.session, rig.machine, rig.folder.path().string()));
+    EXPECT_EQ(rig.title(), "Tinkerloom - cannot load \"" + rig.folder.path().filename().string() +
+                               "\": not a regular file")
+        << "before any program loaded";
+    rig.load(sub8);
+    EXPECT_EQ(rig.title(), "Tinkerloom - Sub-Terr8nia (XO-CHIP)");
+    EXPECT_FALSE(loadProgramFile(rig.session, rig.machine, (rig.folder / "missing.ch8").string()));
+    EXPECT_EQ(rig.title(), "Tinkerloom - cannot load \"missing.ch8\": no such file");
+    const std::vector<std::uint8_t> oneByteTooMany(maxProgramSize + 1, 0x12);
+    EXPECT_FALSE(loadProgramImage(rig.session, rig.machine, oneByteTooMany, "huge.ch8"));
+    EXPECT_EQ(rig.title(), "Tinkerloom - cannot load \"huge.ch8\": larger than 33553920 bytes")
+        << "the later failure";
+    chooseRules(rig.session, rig.machine, byProgram);
+    EXPECT_EQ(rig.title(), "Tinkerloom - Sub-Terr8nia (XO-CHIP)") << "after a rule choice";
+    EXPECT_FALSE(loadProgramFile(rig.session, rig.machine, "\"\""));
+    EXPECT_EQ(rig.title(), "Tinkerloom - cannot load \"\": no file named");
+    const std::string folderWithSeparator = rig.folder.path().string() + "/";
+    EXPECT_FALSE(loadProgramFile(rig.session, rig.machine, folderWithSeparator));
+    EXPECT_EQ(rig.title(),
+              "Tinkerloom - cannot load \"" + folderWithSeparator + "\": not a regular file")
+        << "a path that ends in a separator names no file: the whole of it";
+    rig.load(rig.unknownProgram);
+    EXPECT_EQ(rig.title(), "Tinkerloom") << "after a load";
 }
 
 TEST(ProgramSession, ByProgramAppliesTheTablesRateColoursAndTitleAndOneRuleSetRemovesThem) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <regex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -120,6 +121,9 @@ bool showsBlankPicture(const Screenshot& shot) {
 
 } // namespace
 
+// "Tinkerloom", or after " - " what is in force or why the last load failed.
+const std::string mainWindowTitle = "^Tinkerloom( - .*)?$";
+
 std::unique_ptr<StartedProcess> Desktop::start(const std::vector<std::string>& arguments,
                                                const std::vector<std::string>& environment) {
     std::vector<std::string> command;
@@ -135,8 +139,8 @@ std::unique_ptr<StartedProcess> Desktop::start(const std::vector<std::string>& a
     mainWindow_.clear();
     const ::testing::AssertionResult windowUp =
         waitFor("the main window or the program's end", [&] {
-            for (const std::string& window : visibleWindows(program_, "^Tinkerloom$")) {
-                if (windowName(window) == "Tinkerloom") {
+            for (const std::string& window : visibleWindows(program_, mainWindowTitle)) {
+                if (std::regex_match(windowName(window), std::regex(mainWindowTitle))) {
                     mainWindow_ = window;
                     return true;
                 }

@@ -83,8 +83,9 @@ TEST_F(DesktopSoak, EscInTheMiddleOfAResizeStormQuitsWithZero) {
     EXPECT_EQ(program->standardError(), "");
 }
 
-// Each bad file named on the command line: one line on standard error, the window in its
-// No program state (a dark picture), Esc quits with 0.
+// Each bad file named on the command line: one line on standard error, the title saying it
+// too (standard error is a file here, no terminal), the window in its No program state (a
+// dark picture), Esc quits with 0.
 TEST_F(DesktopSoak, BadFilesOnTheCommandLineEachGiveOneLineAndAnEmptyWindow) {
     std::vector<BadFile> cases = folder.makeBadFiles();
     cases.push_back(
@@ -97,9 +98,20 @@ TEST_F(DesktopSoak, BadFilesOnTheCommandLineEachGiveOneLineAndAnEmptyWindow) {
             ASSERT_FALSE(desktop.mainWindow().empty()) << program->standardError();
             EXPECT_TRUE(desktop.waitUntilShowsBlankPicture());
             std::string shown = bad.path;
+            std::string shownName = fs::path(bad.path).filename().string();
             if (bad.kind == "a line break in the name") {
                 shown.replace(shown.find('\n'), 1, "\\n");
+                shownName.replace(shownName.find('\n'), 1, "\\n");
             }
+            const std::string title =
+                "Tinkerloom - cannot load \"" + shownName + "\": " + bad.reason;
+            std::string seen;
+            EXPECT_TRUE(waitFor("the title \"" + title + "\"",
+                                [&] {
+                                    seen = windowName(desktop.mainWindow());
+                                    return seen == title;
+                                }))
+                << "the title is \"" << seen << '"';
             expectQuitsWithZero(*program, failureLine(shown, bad.reason));
         }
     }
@@ -244,8 +256,9 @@ TEST_F(DesktopSoak, ShaderFileReplacedBetweenResizesThenRestored) {
     expectQuitsWithZero(*program);
 }
 
-// At start-up a faulty shaders.fx ends the program with exit code 1 and one line saying why.
-TEST_F(DesktopSoak, AFaultyShaderFileAtStartUpEndsWithOneLineAndExitCodeOne) {
+// At start-up a faulty shaders.fx ends the program with exit code 1 and one line saying why,
+// once the box that says it too (standard error is a file here, no terminal) is closed.
+TEST_F(DesktopSoak, AFaultyShaderFileAtStartUpEndsWithOneLineABoxAndExitCodeOne) {
     const std::string prefix = "tinkerloom: cannot make the shaders: ";
     struct Case {
         std::string kind;
@@ -282,6 +295,12 @@ TEST_F(DesktopSoak, AFaultyShaderFileAtStartUpEndsWithOneLineAndExitCodeOne) {
         SCOPED_TRACE(testCase.kind);
         folder.writeShaderFile(testCase.bytes);
         StartedProcess program({TINKERLOOM_PROGRAM, moving}, folder.path().string());
+        const std::vector<std::string> boxes =
+            waitForWindows(program.id(), "^Tinkerloom cannot start$");
+        ASSERT_EQ(boxes.size(), 1u) << "no box \"Tinkerloom cannot start\"; the program "
+                                    << (program.isRunning() ? "runs" : "has ended")
+                                    << "; standard error: " << program.standardError();
+        EXPECT_TRUE(pressKeyIn(boxes.front(), "Return"));
         EXPECT_EQ(program.waitForExit(patience), 1);
         const std::string errors = program.standardError();
         if (!testCase.reasons.empty()) {

@@ -36,7 +36,8 @@ const fs::path romsFolder = TINKERLOOM_ROMS_DIR;
 const std::string dragSourcePath = TINKERLOOM_DRAG_SOURCE;
 const std::string closeWindowPath = TINKERLOOM_CLOSE_WINDOW;
 const std::string winePrefixScript = TINKERLOOM_SOURCE_DIR "/tests/support/wine_prefix.sh";
-// "Tinkerloom", or "Tinkerloom - TITLE (PLATFORM)" while By program runs a known program.
+// "Tinkerloom", or with what is in force ("TITLE (PLATFORM)" while By program runs a known
+// program) or why a load failed after " - ".
 const std::string mainWindowTitle = "^Tinkerloom( - .*)?$";
 
 using support::fillProgram;
@@ -492,6 +493,7 @@ TEST_F(WineProgram, OpenRomWithF1LoadsTheChosenFile) {
     EXPECT_EQ(programText(shown.process->standardError()), "");
 }
 
+// Standard error goes to a file, not to a console: the title bar says it too.
 TEST_F(WineProgram, AProgramThatCannotBeLoadedIsOneLineAndTheWindowStays) {
     const std::string missing = windowsPath(fs::temp_directory_path() / "tinkerloom-missing.ch8");
     ShownProgram shown = startShown({missing});
@@ -500,15 +502,34 @@ TEST_F(WineProgram, AProgramThatCannotBeLoadedIsOneLineAndTheWindowStays) {
         return programText(shown.process->standardError()) ==
                "cannot load program image \"" + missing + "\": no such file\n";
     })) << shown.process->standardError();
+    const std::string failureTitle =
+        "Tinkerloom - cannot load \"tinkerloom-missing.ch8\": no such file";
+    std::string title;
+    EXPECT_TRUE(waitFor("the title \"" + failureTitle + "\"",
+                        [&] {
+                            title = windowName(shown.window);
+                            return title == failureTitle;
+                        }))
+        << "the title is \"" << title << '"';
     EXPECT_EQ(litPixelsAfter(shown.window, 1s), 0) << "no program runs";
     quitWithEscape(*shown.process, shown.window);
 }
 
-TEST_F(WineProgram, ABrokenShaderFileAtStartUpEndsWithExitCodeOneAndItsLine) {
+// With standard error in a file, as from Explorer or the Start menu where it goes nowhere, the
+// line comes with a message box, and the program ends once the box is closed.
+TEST_F(WineProgram, ABrokenShaderFileAtStartUpEndsWithExitCodeOneItsLineAndABox) {
     ScratchFolder folder;
     { std::ofstream(folder.path() / "shaders.fx") << "this is not HLSL\n"; }
     const std::unique_ptr<StartedProcess> process = start({}, folder.path());
-    EXPECT_EQ(process->waitForExit(patience), 1);
+    const std::vector<std::string> boxes =
+        waitForWindows(process->id(), "^Tinkerloom cannot start$");
+    ASSERT_EQ(boxes.size(), 1u) << "no box \"Tinkerloom cannot start\" within " << patience.count()
+                                << " s; the program "
+                                << (process->isRunning() ? "runs" : "has ended")
+                                << "; standard error: " << process->standardError();
+    EXPECT_TRUE(process->isRunning()) << "the box waits to be closed";
+    runCommand(closeWindowPath + " " + boxes.front());
+    EXPECT_EQ(process->waitForExit(patience), 1) << "the box was closed";
     const std::string error = programText(process->standardError());
     EXPECT_EQ(error.rfind("tinkerloom: cannot make the shaders: shaders.fx", 0), 0u) << error;
     EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;

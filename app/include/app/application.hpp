@@ -59,6 +59,9 @@ struct Application {
 
     // Where a program image that fails to load is reported, one line each.
     std::ostream* errors = nullptr;
+    // No terminal shows standard error (the program was started from a desktop entry, the
+    // Start menu or Explorer): a failed load also shows in the title bar.
+    bool reportsInWindow = false;
 };
 
 } // namespace tinkerloom

@@ -34,7 +34,8 @@ void setKeyState(Machine& machine, std::uint8_t pressed, platform::KeyCode key);
 // Loads a program image into the session (which looks it up in the table of known programs,
 // applies the rules in force for it and resets the machine). On success the run items are
 // enabled, the program runs, the title shows what is in force and its folder is remembered
-// for the Open ROM dialog; on failure one line goes to app.errors and nothing changes.
+// for the Open ROM dialog; on failure one line goes to app.errors, the title shows the failure
+// when app.reportsInWindow, and nothing else changes.
 // Returns whether it loaded.
 bool loadProgramAndRun(Application& app, std::string_view path);
 

@@ -21,7 +21,9 @@ std::optional<RulesChoice> rulesChoiceForCommand(std::uint32_t commandId);
 void chooseRules(Application& app, const RulesChoice& choice);
 
 // Shows what the session has in force in the main window's title: "Tinkerloom", or
-// "Tinkerloom - TITLE (RULES)" while "by program" runs a known program.
+// "Tinkerloom - TITLE (RULES)" while "by program" runs a known program; when app.reportsInWindow,
+// "Tinkerloom - cannot load "x.ch8": REASON" after a failed load, until the next load or rule
+// choice.
 void showRulesInForce(Application& app);
 
 } // namespace tinkerloom

@@ -50,4 +50,8 @@ std::string describeLoadOutcome(LoadOutcome outcome);
 // a terminal escape in it still prints as one plain line.
 std::string formatLoadFailure(const LoadResult& result);
 
+// The same in brief, for a window title: cannot load "NAME": REASON, where NAME stands for the
+// file as the caller shows it (its own name without its folders, say), escaped alike.
+std::string formatLoadFailureBriefly(std::string_view name, LoadOutcome outcome);
+
 } // namespace tinkerloom

@@ -21,6 +21,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QSlider>
 #include <cstdio>
 #include <cstdlib>
@@ -271,6 +272,16 @@ public:
             return std::nullopt;
         }
         return QFile::encodeName(chosen.front()).toStdString();
+    }
+
+    void showErrorBox(WindowId owner, std::string_view title, std::string_view text) override {
+        QMessageBox box(QMessageBox::Critical,
+                        QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
+                        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                        QMessageBox::Ok, ownerWidget(owner));
+        ++modalLoops_;
+        box.exec();
+        --modalLoops_;
     }
 
     WindowId createDialog(const DialogTemplate& dialogTemplate, WindowId owner,

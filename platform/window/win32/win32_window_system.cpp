@@ -5,6 +5,7 @@
 #include "platform/window/win32/win32_resource_ids.h"
 #include "platform/window/window_procedures.hpp"
 #include "win32_dialog_template.hpp"
+#include "win32_dropped_paths.hpp"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -225,6 +226,12 @@ public:
         return utf8FromUtf16(file);
     }
 
+    void showErrorBox(WindowId owner, std::string_view title, std::string_view text) override {
+        const NativeWindow* main = findMainWindow(owner);
+        MessageBoxW(main != nullptr ? main->handle : nullptr, utf16FromUtf8(text).c_str(),
+                    utf16FromUtf8(title).c_str(), MB_OK | MB_ICONERROR);
+    }
+
     WindowId createDialog(const DialogTemplate& dialogTemplate, WindowId owner,
                           WindowProcedure procedure) override {
         const WindowId id = registerWindow(windows_, std::move(procedure));
@@ -425,25 +432,6 @@ Message messageFor(const NativeWindow& window, MessageKind kind) {
     message.window = window.id;
     message.kind = kind;
     return message;
-}
-
-// The paths of the dropped files, in the order given, as UTF-8.
-std::vector<std::string> droppedPaths(HDROP drop) {
-    std::vector<std::string> paths;
-    const UINT count = DragQueryFileW(drop, 0xFFFFFFFFu, nullptr, 0);
-    for (UINT index = 0; index < count; ++index) {
-        const UINT length = DragQueryFileW(drop, index, nullptr, 0);
-        if (length == 0) {
-            continue;
-        }
-        std::wstring path(static_cast<std::size_t>(length) + 1, L'\0');
-        const UINT copied = DragQueryFileW(drop, index, path.data(), length + 1);
-        path.resize(copied);
-        if (!path.empty()) {
-            paths.push_back(utf8FromUtf16(path));
-        }
-    }
-    return paths;
 }
 
 LRESULT CALLBACK mainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

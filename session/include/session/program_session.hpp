@@ -41,17 +41,22 @@ struct ProgramSession {
     // a rate the machine runs at that is not the table's is the user's, and stays).
     std::optional<std::uint32_t> rateFromTable;
     std::uint32_t rateBeforeTable = 0;
+
+    // Why the last load failed, in brief (formatLoadFailureBriefly, with the file's own name),
+    // for the title: kept until a load succeeds or the rules are chosen again, else empty.
+    std::string loadFailure;
 };
 
 // Reads the program image at `path` (surrounding double quotes stripped) and, once the whole
-// file has been read, loads it as loadProgramImage does. On any failure the machine and the
-// session are left exactly as they were, and the result says why.
+// file has been read, loads it as loadProgramImage does. On any failure the machine is left
+// exactly as it was, the session too but for noting why in loadFailure, and the result says
+// why.
 LoadResult loadProgramFile(ProgramSession& session, Machine& machine, std::string_view path);
 
 // Places `image` in memory from 0x200, looks it up in the table of known programs, applies the
 // rules in force for it and resets the machine, so that it runs from its start. `name` stands
 // for it in the result and the session. An image larger than maxProgramSize is refused
-// (tooLarge), leaving the machine and the session as they were.
+// (tooLarge), leaving the machine and the session as they were but for loadFailure.
 LoadResult loadProgramImage(ProgramSession& session, Machine& machine,
                             std::span<const std::uint8_t> image, std::string_view name);
 
@@ -68,16 +73,19 @@ bool restartProgram(const ProgramSession& session, Machine& machine);
 inline constexpr std::string_view applicationName = "Tinkerloom";
 
 // A window title in its pieces: the application's name, and while "by program" runs a program
-// the table knows, its title and the label of the rules it runs by (both empty otherwise).
+// the table knows, its title and the label of the rules it runs by (both empty otherwise);
+// after a failed load, why it failed, which the title then shows in their place.
 struct TitlePieces {
     std::string_view application = applicationName;
     std::string_view program;
     std::string_view rules;
+    std::string_view loadFailure;
 
     friend bool operator==(const TitlePieces&, const TitlePieces&) = default;
 };
 
-// "Tinkerloom", or "Tinkerloom - TITLE (RULES)" when there is a program title.
+// "Tinkerloom", "Tinkerloom - TITLE (RULES)" when there is a program title, or
+// "Tinkerloom - FAILURE" (cannot load "x.ch8": not a regular file) after a failed load.
 std::string windowTitleText(const TitlePieces& title);
 
 // What is in force, as the front ends show it.

@@ -40,6 +40,13 @@ struct FakeMainWindow {
     int surfaceToken = 0;                          // what clientSurface points at
 };
 
+// An error box as it was shown; the fake closes it at once, as a user who reads it would.
+struct FakeErrorBox {
+    WindowId owner = noWindow;
+    std::string title;
+    std::string text;
+};
+
 class FakeWindowSystem final : public WindowSystem {
 public:
     WindowId createMainWindow(const MainWindowDescription& description,
@@ -63,6 +70,7 @@ public:
     WindowId createDialog(const DialogTemplate& dialogTemplate, WindowId owner,
                           WindowProcedure procedure) override;
     void endDialog(WindowId dialog, std::intptr_t result) override;
+    void showErrorBox(WindowId owner, std::string_view title, std::string_view text) override;
     void setSliderRange(WindowId dialog, std::uint32_t controlId, int minimum,
                         int maximum) override;
     void setSliderPosition(WindowId dialog, std::uint32_t controlId, int position) override;
@@ -80,6 +88,7 @@ public:
     std::map<WindowId, FakeMainWindow> mainWindows;
     std::map<WindowId, FakeDialog> dialogs;
     std::vector<OpenFileRequest> openFileRequests;
+    std::vector<FakeErrorBox> errorBoxes;
     std::vector<std::string> iconPaths; // every icon tried; a PNG, ICO or SVG file is taken
     int peekCount = 0;
 

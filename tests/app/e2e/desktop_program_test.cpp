@@ -663,6 +663,7 @@ TEST_F(DesktopProgram, TheWindowCarriesTheProgramsIcon) {
     EXPECT_EQ(program.waitForExit(patience), 0);
 }
 
+// Standard error goes to a file, not to a terminal: the title bar says it too.
 TEST_F(DesktopProgram, AMissingProgramOnTheCommandLineIsReportedAndTheWindowStays) {
     support::TemporaryFolder folder;
     const std::string missing = (folder.path() / "no such game.ch8").string();
@@ -675,6 +676,14 @@ TEST_F(DesktopProgram, AMissingProgramOnTheCommandLineIsReportedAndTheWindowStay
     const std::vector<std::string> lines = linesOf(program.standardError());
     ASSERT_EQ(lines.size(), 1u) << program.standardError();
     EXPECT_NE(lines.front().find(missing), std::string::npos) << lines.front();
+    const std::string failureTitle = "Tinkerloom - cannot load \"no such game.ch8\": no such file";
+    std::string title;
+    EXPECT_TRUE(waitFor("the title \"" + failureTitle + "\"",
+                        [&] {
+                            title = windowName(window);
+                            return title == failureTitle;
+                        }))
+        << "the title is \"" << title << '"';
     keyIn(window, "F2"); // nothing to start
     EXPECT_EQ(litPixelsAfter(window, 1000ms), 0) << "no program runs, F2 or not";
     EXPECT_TRUE(program.isRunning()) << program.standardError();
@@ -682,7 +691,10 @@ TEST_F(DesktopProgram, AMissingProgramOnTheCommandLineIsReportedAndTheWindowStay
     EXPECT_EQ(program.waitForExit(patience), 0);
 }
 
-TEST_F(DesktopProgram, AStartUpThatCannotCompleteEndsWithOneLineSayingWhy) {
+// Standard error goes to a file here, as it goes nowhere a person looks from a desktop entry:
+// the line comes with a message box, and the program ends once the box is closed. Started on
+// a terminal (through script, which gives it one), the line alone says it.
+TEST_F(DesktopProgram, AStartUpThatCannotCompleteEndsWithOneLineAndABoxSayingWhy) {
     support::TemporaryFolder folder;
     // A copy of the program with no data folder beside it finds no installed shaders.fx.
     const std::filesystem::path binFolder = folder.path() / "bin";
@@ -692,6 +704,7 @@ TEST_F(DesktopProgram, AStartUpThatCannotCompleteEndsWithOneLineSayingWhy) {
     const std::string installedShaders = (std::filesystem::path(programPath).parent_path() / ".." /
                                           "share" / "tinkerloom" / "shaders.fx")
                                              .string();
+    const std::string copiedProgram = (binFolder / "tinkerloom").string();
     const struct {
         const char* name;
         const char* shaderText; // written to the working directory; nullptr: none there
@@ -707,6 +720,7 @@ TEST_F(DesktopProgram, AStartUpThatCannotCompleteEndsWithOneLineSayingWhy) {
          "shaders.fx"},
         {"no OpenGL 3.3 core context", nullptr, true, {"MESA_GL_VERSION_OVERRIDE=3.0"}, "OpenGL"},
     };
+    const std::string boxTitle = "^Tinkerloom cannot start$";
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
         std::filesystem::remove(workingShaders);
@@ -716,15 +730,38 @@ TEST_F(DesktopProgram, AStartUpThatCannotCompleteEndsWithOneLineSayingWhy) {
         if (entry.installedCopy) {
             std::filesystem::copy_file(installedShaders, workingShaders);
         }
-        StartedProcess program({(binFolder / "tinkerloom").string()},
-                               {folder.path().string(), entry.environment});
-        const std::optional<int> exitCode = program.waitForExit(patience);
-        ASSERT_TRUE(exitCode.has_value());
-        EXPECT_NE(*exitCode, 0);
-        const std::vector<std::string> lines = linesOf(program.standardError());
-        ASSERT_EQ(lines.size(), 1u) << program.standardError();
-        EXPECT_NE(lines.front().find(entry.expectedWord), std::string::npos) << lines.front();
-        EXPECT_EQ(lines.front().rfind("tinkerloom: ", 0), 0u) << lines.front();
+        const ProcessOptions options{folder.path().string(), entry.environment};
+        {
+            StartedProcess program({copiedProgram}, options);
+            const std::vector<std::string> boxes = waitForWindows(program.id(), boxTitle);
+            ASSERT_EQ(boxes.size(), 1u)
+                << "no box \"Tinkerloom cannot start\" within " << patience.count()
+                << " s; the program " << (program.isRunning() ? "runs" : "has ended")
+                << "; standard error: " << program.standardError();
+            EXPECT_TRUE(program.isRunning()) << "the box waits to be closed";
+            const std::vector<std::string> lines = linesOf(program.standardError());
+            ASSERT_EQ(lines.size(), 1u) << program.standardError();
+            EXPECT_NE(lines.front().find(entry.expectedWord), std::string::npos) << lines.front();
+            EXPECT_EQ(lines.front().rfind("tinkerloom: ", 0), 0u) << lines.front();
+            ASSERT_TRUE(pressKeyIn(boxes.front(), "Return"));
+            const std::optional<int> exitCode = program.waitForExit(patience);
+            ASSERT_TRUE(exitCode.has_value()) << "the box was closed, the program runs on";
+            EXPECT_EQ(*exitCode, 1);
+            EXPECT_EQ(linesOf(program.standardError()), lines) << "nothing more said";
+        }
+        {
+            StartedProcess onTerminal({"script", "--quiet", "--return", "--command",
+                                       shellQuoted(copiedProgram), "/dev/null"},
+                                      options);
+            const std::optional<int> exitCode = onTerminal.waitForExit(patience);
+            ASSERT_TRUE(exitCode.has_value())
+                << "on a terminal the program still runs after " << patience.count()
+                << " s (with a box open?); its terminal shows: " << onTerminal.standardOutput();
+            EXPECT_EQ(*exitCode, 1);
+            const std::vector<std::string> lines = linesOf(onTerminal.standardOutput());
+            ASSERT_EQ(lines.size(), 1u) << onTerminal.standardOutput();
+            EXPECT_NE(lines.front().find(entry.expectedWord), std::string::npos) << lines.front();
+        }
     }
 }
 

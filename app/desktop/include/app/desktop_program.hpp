@@ -15,8 +15,10 @@ struct DesktopProgramHooks {
 };
 
 // Runs the program with the process's arguments. Returns 0 after the quit message; when
-// start-up cannot complete, prints one line on standard error and returns 1; for a usage
-// error (app/command_line.hpp), prints it and the usage line and returns 2 without a window.
+// start-up cannot complete, prints one line on standard error (and, when that is no terminal
+// and the window system runs, shows it in a message box "Tinkerloom cannot start" until the
+// user closes it) and returns 1; for a usage error (app/command_line.hpp), prints it and the
+// usage line and returns 2 without a window.
 int runDesktopProgram(int argc, char** argv, const DesktopProgramHooks& hooks = {});
 
 // The same with the command line after the program's name as one text.

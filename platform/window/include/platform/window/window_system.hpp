@@ -1,7 +1,7 @@
 // The window half of the platform layer: the main window with its menu and client surface,
-// the message queue, the Open dialog, drops of files and template dialogs with sliders,
-// labels and check boxes. The program uses the Qt backend on Linux and the Win32 backend on
-// Windows; the tests of the layers above use the fake.
+// the message queue, the Open dialog, drops of files, template dialogs with sliders, labels
+// and check boxes, and the error message box. The program uses the Qt backend on Linux and the
+// Win32 backend on Windows; the tests of the layers above use the fake.
 #pragma once
 
 #include "platform/window/dialog_template.hpp"
@@ -72,6 +72,11 @@ public:
                                   WindowProcedure procedure) = 0;
     // Closes the dialog; a dialog already closed, or noWindow, is left alone.
     virtual void endDialog(WindowId dialog, std::intptr_t result) = 0;
+
+    // A modal message box with the error icon, `text` and one OK button, titled `title` and
+    // owned by `owner` (by no window when noWindow): what the user must read when no terminal
+    // shows standard error. Returns once it has been closed.
+    virtual void showErrorBox(WindowId owner, std::string_view title, std::string_view text) = 0;
 
     // Controls of a dialog, addressed by id. A slider position outside its range is clamped
     // to the nearer end. Setting a position or range notifies nobody.
