@@ -107,7 +107,30 @@ GpuStatus createQuadAndBlendState(Renderer& renderer) {
     return gpuOk;
 }
 
-// The two textures, filled from the frame, their views and the sampler, bound to slots 0 and 1.
+// Fills an image texture with 256 x 192 texels from `texels`, row y to the start of row y of
+// the mapping (its pitch may exceed a row). A mapping without memory is left as it is, and
+// `filled` says whether the texels got there.
+GpuStatus fillImageTexture(Renderer& renderer, const platform::TextureRef& texture,
+                           const std::uint32_t* texels, bool& filled) {
+    filled = false;
+    platform::MappedTexture mapping;
+    const GpuStatus status = renderer.api.mapDiscard(renderer.context, texture, mapping);
+    if (status != gpuOk) {
+        return status;
+    }
+    constexpr std::size_t rowBytes = imageWidth * sizeof(std::uint32_t);
+    if (mapping.data != nullptr && mapping.rowPitch >= rowBytes) {
+        for (std::size_t row = 0; row < imageHeight; ++row) {
+            std::memcpy(mapping.data + row * mapping.rowPitch, texels + row * imageWidth, rowBytes);
+        }
+        filled = true;
+    }
+    renderer.api.unmap(renderer.context, texture);
+    return gpuOk;
+}
+
+// The three textures: the image (t0) and the previous presentation's image (t2) filled from
+// the frame, the palette (t1); their views and the sampler, bound to their slots.
 std::int32_t createTextures(Renderer& renderer) {
     platform::GraphicsApi& api = renderer.api;
 
@@ -116,19 +139,11 @@ std::int32_t createTextures(Renderer& renderer) {
     if (status != gpuOk) {
         return status;
     }
-    platform::MappedTexture mapping;
-    status = api.mapDiscard(renderer.context, renderer.imageTexture, mapping);
+    bool filled = false;
+    status = fillImageTexture(renderer, renderer.imageTexture, renderer.frame.image.data(), filled);
     if (status != gpuOk) {
         return status;
     }
-    constexpr std::size_t rowBytes = imageWidth * sizeof(std::uint32_t);
-    if (mapping.data != nullptr && mapping.rowPitch >= rowBytes) {
-        for (std::size_t row = 0; row < imageHeight; ++row) {
-            std::memcpy(mapping.data + row * mapping.rowPitch,
-                        renderer.frame.image.data() + row * imageWidth, rowBytes);
-        }
-    }
-    api.unmap(renderer.context, renderer.imageTexture);
 
     status = api.createTexture(renderer.device, paletteTextureDescription, renderer.paletteTexture);
     if (status != gpuOk) {
@@ -137,6 +152,25 @@ std::int32_t createTextures(Renderer& renderer) {
     status = renderer.uploadPalette();
     if (status != gpuOk) {
         return status;
+    }
+
+    // t2 holds what it held at the last presentation, so that showing that picture again on
+    // the new objects shows it whole; before any presentation, the frame as t0 has it.
+    status =
+        api.createTexture(renderer.device, imageTextureDescription, renderer.previousImageTexture);
+    if (status != gpuOk) {
+        return status;
+    }
+    const bool previousKnown =
+        renderer.shownPreviousImage.size() == static_cast<std::size_t>(imageTexelCount);
+    const std::uint32_t* previous =
+        previousKnown ? renderer.shownPreviousImage.data() : renderer.frame.image.data();
+    status = fillImageTexture(renderer, renderer.previousImageTexture, previous, filled);
+    if (status != gpuOk) {
+        return status;
+    }
+    if (filled) {
+        renderer.heldPreviousImage.assign(previous, previous + imageTexelCount);
     }
 
     status = api.createShaderResourceView(
@@ -153,6 +187,13 @@ std::int32_t createTextures(Renderer& renderer) {
     if (status != gpuOk) {
         return status;
     }
+    status = api.createShaderResourceView(
+        renderer.device, renderer.previousImageTexture,
+        {platform::PixelFormat::blue8Green8Red8Alpha8, platform::TextureDimension::twoD},
+        renderer.previousImageView);
+    if (status != gpuOk) {
+        return status;
+    }
     status = api.createSamplerState(renderer.device, platform::SamplerDescription::pointClamped,
                                     renderer.samplerState);
     if (status != gpuOk) {
@@ -161,6 +202,7 @@ std::int32_t createTextures(Renderer& renderer) {
 
     api.setPixelShaderResource(renderer.context, 0, renderer.imageView);
     api.setPixelShaderResource(renderer.context, 1, renderer.paletteView);
+    api.setPixelShaderResource(renderer.context, 2, renderer.previousImageView);
     api.setPixelShaderSampler(renderer.context, 0, renderer.samplerState);
     return gpuOk;
 }
@@ -264,6 +306,9 @@ void releaseDeviceResources(Renderer& renderer) {
     renderer.imageView.release();
     renderer.paletteTexture.release();
     renderer.paletteView.release();
+    renderer.previousImageTexture.release();
+    renderer.previousImageView.release();
+    renderer.heldPreviousImage.clear();
     renderer.samplerState.release();
     renderer.vertexShaderCode.release();
     renderer.pixelShaderCode.release();
