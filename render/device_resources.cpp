@@ -4,8 +4,6 @@
 #include "render/shader_file.hpp"
 #include "render/shader_macros.hpp"
 
-#include <cstring>
-
 namespace tinkerloom {
 
 namespace {
@@ -107,28 +105,6 @@ GpuStatus createQuadAndBlendState(Renderer& renderer) {
     return gpuOk;
 }
 
-// Fills an image texture with 256 x 192 texels from `texels`, row y to the start of row y of
-// the mapping (its pitch may exceed a row). A mapping without memory is left as it is, and
-// `filled` says whether the texels got there.
-GpuStatus fillImageTexture(Renderer& renderer, const platform::TextureRef& texture,
-                           const std::uint32_t* texels, bool& filled) {
-    filled = false;
-    platform::MappedTexture mapping;
-    const GpuStatus status = renderer.api.mapDiscard(renderer.context, texture, mapping);
-    if (status != gpuOk) {
-        return status;
-    }
-    constexpr std::size_t rowBytes = imageWidth * sizeof(std::uint32_t);
-    if (mapping.data != nullptr && mapping.rowPitch >= rowBytes) {
-        for (std::size_t row = 0; row < imageHeight; ++row) {
-            std::memcpy(mapping.data + row * mapping.rowPitch, texels + row * imageWidth, rowBytes);
-        }
-        filled = true;
-    }
-    renderer.api.unmap(renderer.context, texture);
-    return gpuOk;
-}
-
 // The three textures: the image (t0) and the previous presentation's image (t2) filled from
 // the frame, the palette (t1); their views and the sampler, bound to their slots.
 std::int32_t createTextures(Renderer& renderer) {
@@ -140,7 +116,7 @@ std::int32_t createTextures(Renderer& renderer) {
         return status;
     }
     bool filled = false;
-    status = fillImageTexture(renderer, renderer.imageTexture, renderer.frame.image.data(), filled);
+    status = transferImage(renderer, renderer.imageTexture, renderer.frame.image.data(), filled);
     if (status != gpuOk) {
         return status;
     }
@@ -165,7 +141,7 @@ std::int32_t createTextures(Renderer& renderer) {
         renderer.shownPreviousImage.size() == static_cast<std::size_t>(imageTexelCount);
     const std::uint32_t* previous =
         previousKnown ? renderer.shownPreviousImage.data() : renderer.frame.image.data();
-    status = fillImageTexture(renderer, renderer.previousImageTexture, previous, filled);
+    status = transferImage(renderer, renderer.previousImageTexture, previous, filled);
     if (status != gpuOk) {
         return status;
     }

@@ -25,26 +25,11 @@ struct DrawOutcome {
 
 using ImageView = std::span<const std::uint32_t, imageTexelCount>;
 
-// Copies `image` into `texture`, row y to the start of row y of the mapping (the pitch may
-// exceed a row); whether the whole image got there.
-bool transferImage(Renderer& renderer, const platform::TextureRef& texture, ImageView image) {
-    platform::GraphicsApi& api = renderer.api;
-    if (!renderer.context || !texture) {
-        return false;
-    }
-    platform::MappedTexture mapping;
-    if (api.mapDiscard(renderer.context, texture, mapping) != platform::gpuOk) {
-        return false;
-    }
-    const bool transferred = mapping.data != nullptr && mapping.rowPitch >= imageRowBytes;
-    if (transferred) {
-        for (std::size_t row = 0; row < imageHeight; ++row) {
-            std::memcpy(mapping.data + row * mapping.rowPitch, image.data() + row * imageWidth,
-                        imageRowBytes);
-        }
-    }
-    api.unmap(renderer.context, texture);
-    return transferred;
+// Whether the whole image reached the texture.
+bool transferWhole(Renderer& renderer, const platform::TextureRef& texture, ImageView image) {
+    bool whole = false;
+    return renderer.context && texture &&
+           transferImage(renderer, texture, image.data(), whole) == platform::gpuOk && whole;
 }
 
 bool holds(const std::vector<std::uint32_t>& kept, ImageView image) {
@@ -59,7 +44,7 @@ void keepPreviousImage(Renderer& renderer, ImageView previous) {
         return;
     }
     renderer.heldPreviousImage.clear();
-    if (transferImage(renderer, renderer.previousImageTexture, previous)) {
+    if (transferWhole(renderer, renderer.previousImageTexture, previous)) {
         renderer.heldPreviousImage.assign(previous.begin(), previous.end());
     }
 }
@@ -71,7 +56,7 @@ DrawOutcome drawAndPresent(Renderer& renderer, ImageView image, ImageView previo
     if (renderer.context && renderer.renderTarget) {
         api.clearRenderTarget(renderer.context, renderer.renderTarget, clearColor);
     }
-    const bool imageTransferred = transferImage(renderer, renderer.imageTexture, image);
+    const bool imageTransferred = transferWhole(renderer, renderer.imageTexture, image);
     keepPreviousImage(renderer, previous);
     const bool drawn = canDraw(renderer);
     if (drawn) {
@@ -107,6 +92,25 @@ platform::GpuStatus transferPalette(Renderer& renderer,
 }
 
 } // namespace
+
+platform::GpuStatus transferImage(Renderer& renderer, const platform::TextureRef& texture,
+                                  const std::uint32_t* texels, bool& transferred) {
+    transferred = false;
+    platform::MappedTexture mapping;
+    const platform::GpuStatus status = renderer.api.mapDiscard(renderer.context, texture, mapping);
+    if (status != platform::gpuOk) {
+        return status;
+    }
+    if (mapping.data != nullptr && mapping.rowPitch >= imageRowBytes) {
+        for (std::size_t row = 0; row < imageHeight; ++row) {
+            std::memcpy(mapping.data + row * mapping.rowPitch, texels + row * imageWidth,
+                        imageRowBytes);
+        }
+        transferred = true;
+    }
+    renderer.api.unmap(renderer.context, texture);
+    return platform::gpuOk;
+}
 
 Renderer::Renderer(platform::GraphicsApi& graphicsApi) : api(graphicsApi) {
     fillImage(frame);

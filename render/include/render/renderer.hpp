@@ -110,6 +110,12 @@ struct Renderer final : Presenter {
     std::int32_t uploadPalette() override;
 };
 
+// Copies 256 x 192 texels into one of the renderer's image textures (t0 or t2), row y to the
+// start of row y of the mapping, whose pitch may exceed a row. The status of the map, and in
+// `transferred` whether the texels got there: a mapping without memory takes none.
+platform::GpuStatus transferImage(Renderer& renderer, const platform::TextureRef& texture,
+                                  const std::uint32_t* texels, bool& transferred);
+
 // The window may have lost what it showed: the next frame is drawn whatever it holds.
 void forgetShownFrame(Renderer& renderer);
 
