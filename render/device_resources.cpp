@@ -4,8 +4,6 @@
 #include "render/shader_file.hpp"
 #include "render/shader_macros.hpp"
 
-#include <cstring>
-
 namespace tinkerloom {
 
 namespace {
@@ -107,7 +105,8 @@ GpuStatus createQuadAndBlendState(Renderer& renderer) {
     return gpuOk;
 }
 
-// The two textures, filled from the frame, their views and the sampler, bound to slots 0 and 1.
+// The three textures: the image (t0) and the previous presentation's image (t2) filled from
+// the frame, the palette (t1); their views and the sampler, bound to their slots.
 std::int32_t createTextures(Renderer& renderer) {
     platform::GraphicsApi& api = renderer.api;
 
@@ -116,19 +115,11 @@ std::int32_t createTextures(Renderer& renderer) {
     if (status != gpuOk) {
         return status;
     }
-    platform::MappedTexture mapping;
-    status = api.mapDiscard(renderer.context, renderer.imageTexture, mapping);
+    bool filled = false;
+    status = transferImage(renderer, renderer.imageTexture, renderer.frame.image.data(), filled);
     if (status != gpuOk) {
         return status;
     }
-    constexpr std::size_t rowBytes = imageWidth * sizeof(std::uint32_t);
-    if (mapping.data != nullptr && mapping.rowPitch >= rowBytes) {
-        for (std::size_t row = 0; row < imageHeight; ++row) {
-            std::memcpy(mapping.data + row * mapping.rowPitch,
-                        renderer.frame.image.data() + row * imageWidth, rowBytes);
-        }
-    }
-    api.unmap(renderer.context, renderer.imageTexture);
 
     status = api.createTexture(renderer.device, paletteTextureDescription, renderer.paletteTexture);
     if (status != gpuOk) {
@@ -137,6 +128,25 @@ std::int32_t createTextures(Renderer& renderer) {
     status = renderer.uploadPalette();
     if (status != gpuOk) {
         return status;
+    }
+
+    // t2 holds what it held at the last presentation, so that showing that picture again on
+    // the new objects shows it whole; before any presentation, the frame as t0 has it.
+    status =
+        api.createTexture(renderer.device, imageTextureDescription, renderer.previousImageTexture);
+    if (status != gpuOk) {
+        return status;
+    }
+    const bool previousKnown =
+        renderer.shownPreviousImage.size() == static_cast<std::size_t>(imageTexelCount);
+    const std::uint32_t* previous =
+        previousKnown ? renderer.shownPreviousImage.data() : renderer.frame.image.data();
+    status = transferImage(renderer, renderer.previousImageTexture, previous, filled);
+    if (status != gpuOk) {
+        return status;
+    }
+    if (filled) {
+        renderer.heldPreviousImage.assign(previous, previous + imageTexelCount);
     }
 
     status = api.createShaderResourceView(
@@ -153,6 +163,13 @@ std::int32_t createTextures(Renderer& renderer) {
     if (status != gpuOk) {
         return status;
     }
+    status = api.createShaderResourceView(
+        renderer.device, renderer.previousImageTexture,
+        {platform::PixelFormat::blue8Green8Red8Alpha8, platform::TextureDimension::twoD},
+        renderer.previousImageView);
+    if (status != gpuOk) {
+        return status;
+    }
     status = api.createSamplerState(renderer.device, platform::SamplerDescription::pointClamped,
                                     renderer.samplerState);
     if (status != gpuOk) {
@@ -161,6 +178,7 @@ std::int32_t createTextures(Renderer& renderer) {
 
     api.setPixelShaderResource(renderer.context, 0, renderer.imageView);
     api.setPixelShaderResource(renderer.context, 1, renderer.paletteView);
+    api.setPixelShaderResource(renderer.context, 2, renderer.previousImageView);
     api.setPixelShaderSampler(renderer.context, 0, renderer.samplerState);
     return gpuOk;
 }
@@ -264,6 +282,9 @@ void releaseDeviceResources(Renderer& renderer) {
     renderer.imageView.release();
     renderer.paletteTexture.release();
     renderer.paletteView.release();
+    renderer.previousImageTexture.release();
+    renderer.previousImageView.release();
+    renderer.heldPreviousImage.clear();
     renderer.samplerState.release();
     renderer.vertexShaderCode.release();
     renderer.pixelShaderCode.release();

@@ -1,6 +1,7 @@
 #include "render/renderer.hpp"
 
 #include <cstring>
+#include <span>
 
 namespace tinkerloom {
 
@@ -13,7 +14,8 @@ constexpr std::size_t paletteBytes = paletteSize * sizeof(std::uint32_t);
 bool canDraw(const Renderer& renderer) {
     return renderer.context && renderer.renderTarget && renderer.vertexShader &&
            renderer.pixelShader && renderer.inputLayout && renderer.vertexBuffer &&
-           renderer.imageView && renderer.paletteView && renderer.samplerState;
+           renderer.imageView && renderer.paletteView && renderer.previousImageView &&
+           renderer.samplerState;
 }
 
 struct DrawOutcome {
@@ -21,30 +23,46 @@ struct DrawOutcome {
     bool presented = false;        // and the presentation succeeded (not failed nor occluded)
 };
 
-// Clears, transfers `image`, draws and presents.
-DrawOutcome drawAndPresent(Renderer& renderer, const std::uint32_t* image,
+using ImageView = std::span<const std::uint32_t, imageTexelCount>;
+
+// Whether the whole image reached the texture.
+bool transferWhole(Renderer& renderer, const platform::TextureRef& texture, ImageView image) {
+    bool whole = false;
+    return renderer.context && texture &&
+           transferImage(renderer, texture, image.data(), whole) == platform::gpuOk && whole;
+}
+
+bool holds(const std::vector<std::uint32_t>& kept, ImageView image) {
+    return kept.size() == image.size() &&
+           std::memcmp(kept.data(), image.data(), image.size_bytes()) == 0;
+}
+
+// Makes the previous-image texture (t2) hold `previous`, transferring it only when it holds
+// something else; a failed transfer leaves its contents unknown.
+void keepPreviousImage(Renderer& renderer, ImageView previous) {
+    if (holds(renderer.heldPreviousImage, previous)) {
+        return;
+    }
+    renderer.heldPreviousImage.clear();
+    if (transferWhole(renderer, renderer.previousImageTexture, previous)) {
+        renderer.heldPreviousImage.assign(previous.begin(), previous.end());
+    }
+}
+
+// Clears, transfers `image` to t0 and `previous` to t2, draws and presents.
+DrawOutcome drawAndPresent(Renderer& renderer, ImageView image, ImageView previous,
                            std::uint8_t syncInterval) {
     platform::GraphicsApi& api = renderer.api;
     if (renderer.context && renderer.renderTarget) {
         api.clearRenderTarget(renderer.context, renderer.renderTarget, clearColor);
     }
-    bool imageTransferred = false;
-    if (renderer.context && renderer.imageTexture) {
-        platform::MappedTexture mapping;
-        if (api.mapDiscard(renderer.context, renderer.imageTexture, mapping) == platform::gpuOk) {
-            // Row y goes to the start of row y of the mapping; the pitch may exceed a row.
-            if (mapping.data != nullptr && mapping.rowPitch >= imageRowBytes) {
-                for (std::size_t row = 0; row < imageHeight; ++row) {
-                    std::memcpy(mapping.data + row * mapping.rowPitch, image + row * imageWidth,
-                                imageRowBytes);
-                }
-                imageTransferred = true;
-            }
-            api.unmap(renderer.context, renderer.imageTexture);
-        }
-    }
-    if (canDraw(renderer)) {
+    const bool imageTransferred = transferWhole(renderer, renderer.imageTexture, image);
+    keepPreviousImage(renderer, previous);
+    const bool drawn = canDraw(renderer);
+    if (drawn) {
         api.draw(renderer.context, static_cast<std::uint32_t>(quadVertices.size()), 0);
+        // What t2 showed at this draw; unknown contents count as nothing shown.
+        renderer.shownPreviousImage = renderer.heldPreviousImage;
     }
     const bool presented =
         renderer.swapChain && api.present(renderer.swapChain, syncInterval) == platform::gpuOk;
@@ -75,6 +93,25 @@ platform::GpuStatus transferPalette(Renderer& renderer,
 
 } // namespace
 
+platform::GpuStatus transferImage(Renderer& renderer, const platform::TextureRef& texture,
+                                  const std::uint32_t* texels, bool& transferred) {
+    transferred = false;
+    platform::MappedTexture mapping;
+    const platform::GpuStatus status = renderer.api.mapDiscard(renderer.context, texture, mapping);
+    if (status != platform::gpuOk) {
+        return status;
+    }
+    if (mapping.data != nullptr && mapping.rowPitch >= imageRowBytes) {
+        for (std::size_t row = 0; row < imageHeight; ++row) {
+            std::memcpy(mapping.data + row * mapping.rowPitch, texels + row * imageWidth,
+                        imageRowBytes);
+        }
+        transferred = true;
+    }
+    renderer.api.unmap(renderer.context, texture);
+    return platform::gpuOk;
+}
+
 Renderer::Renderer(platform::GraphicsApi& graphicsApi) : api(graphicsApi) {
     fillImage(frame);
     setDefaultPalette(frame);
@@ -82,11 +119,14 @@ Renderer::Renderer(platform::GraphicsApi& graphicsApi) : api(graphicsApi) {
 }
 
 void Renderer::presentFrame(std::uint8_t syncInterval) {
-    if (syncInterval == 0 && windowShowsFrame &&
-        std::memcmp(shownImage.data(), frame.image.data(), sizeof frame.image) == 0) {
+    const ImageView image(frame.image);
+    // t2 gets the image presented last; before the first presentation, this one.
+    const ImageView previous = shownImage.size() == image.size() ? ImageView(shownImage) : image;
+    if (syncInterval == 0 && windowShowsFrame && holds(shownImage, image) &&
+        holds(shownPreviousImage, image)) {
         return;
     }
-    const DrawOutcome drawn = drawAndPresent(*this, frame.image.data(), syncInterval);
+    const DrawOutcome drawn = drawAndPresent(*this, image, previous, syncInterval);
     if (drawn.imageTransferred) {
         shownImage.assign(frame.image.begin(), frame.image.end());
     }
@@ -106,10 +146,15 @@ void showPresentedFrameAgain(Renderer& renderer) {
     if (renderer.shownImage.size() != static_cast<std::size_t>(imageTexelCount)) {
         return;
     }
+    const ImageView image(renderer.shownImage);
+    // t2 as that presentation showed it, or, when that is unknown, no afterglow.
+    const ImageView previous = renderer.shownPreviousImage.size() == image.size()
+                                   ? ImageView(renderer.shownPreviousImage)
+                                   : image;
     // The palette of the picture, if another has been transferred since.
     const bool otherPalette = renderer.shownPalette != renderer.transferredPalette &&
                               transferPalette(renderer, renderer.shownPalette) == platform::gpuOk;
-    const DrawOutcome drawn = drawAndPresent(renderer, renderer.shownImage.data(), 0);
+    const DrawOutcome drawn = drawAndPresent(renderer, image, previous, 0);
     if (otherPalette && transferPalette(renderer, renderer.transferredPalette) != platform::gpuOk) {
         renderer.transferredPalette = renderer.shownPalette;
     }

@@ -559,10 +559,14 @@ void FakeGraphicsApi::doDraw(const ContextRef&, std::uint32_t vertexCount,
         return;
     }
     pending_.drawn = true;
-    const Object* image = shaderResources_[0] != nullptr ? shaderResources_[0]->viewed : nullptr;
-    const Object* palette = shaderResources_[1] != nullptr ? shaderResources_[1]->viewed : nullptr;
-    pending_.image = image != nullptr ? image->contents : std::vector<std::byte>{};
-    pending_.palette = palette != nullptr ? palette->contents : std::vector<std::byte>{};
+    auto contentsAt = [this](std::size_t slot) {
+        const Object* texture =
+            shaderResources_[slot] != nullptr ? shaderResources_[slot]->viewed : nullptr;
+        return texture != nullptr ? texture->contents : std::vector<std::byte>{};
+    };
+    pending_.image = contentsAt(0);
+    pending_.palette = contentsAt(1);
+    pending_.previousImage = contentsAt(2);
 }
 
 } // namespace tinkerloom::platform

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's screenshots of the real program under a virtual X server: the demo's
-# first screen (CHIP-8, 64 x 32) and its MEGA-CHIP screen, and, where the Windows build and
-# Wine are there, an XO-CHIP game opened under Wine as a double click opens it.
+# first screen (CHIP-8, 64 x 32) and its MEGA-CHIP screen, Wonky Pong (from ../shared/roms,
+# skipped when that folder is absent) by its own rules through phosphor.fx, and, where the
+# Windows build and Wine are there, an XO-CHIP game opened under Wine as a double click opens it.
 #
 # usage: tools/screenshots.sh [BUILD_DIR] [OUTPUT_DIR] [WINDOWS_BUILD_DIR]
 #   BUILD_DIR          where tinkerloom was built (default: build)
@@ -21,8 +22,10 @@ windows_build_dir=${3:-"$project/build-windows"}
 roms_dir="$project/../shared/roms"
 program="$build_dir/bin/tinkerloom"
 demo="$build_dir/share/tinkerloom/demo.ch8"
+phosphor="$build_dir/share/tinkerloom/phosphor.fx"
+pong="$project/../shared/roms/xo-chip/wonkypong.ch8"
 
-for needed in "$program" "$demo"; do
+for needed in "$program" "$demo" "$phosphor"; do
     if [[ ! -f "$needed" ]]; then
         echo "screenshots: $needed is missing; build the project first (tools/run.sh builds it)" >&2
         exit 1
@@ -52,15 +55,29 @@ trap cleanup EXIT
 start_private_display 1024x768 || { echo "screenshots: Xvfb did not start" >&2; exit 1; }
 xvfb_pid=$tinkerloom_xvfb_pid
 
-(cd "$work" && exec "$program" "$demo") >"$work/program.log" 2>&1 &
-program_pid=$!
-
+# start_program FOLDER ARGUMENTS...: starts the program in FOLDER (where it looks for
+# shaders.fx first) and waits for its window.
 window=""
-for _ in $(seq 100); do
-    window=$(xdotool search --name '^Tinkerloom$' 2>/dev/null | head -n 1) && [[ -n "$window" ]] && break
-    sleep 0.1
-done
-[[ -n "$window" ]] || { echo "screenshots: no window appeared: $(cat "$work/program.log")" >&2; exit 1; }
+start_program() {
+    local folder=$1
+    shift
+    (cd "$folder" && exec "$program" "$@") >"$work/program.log" 2>&1 &
+    program_pid=$!
+    window=""
+    for _ in $(seq 100); do
+        window=$(xdotool search --name '^Tinkerloom' 2>/dev/null | head -n 1) && [[ -n "$window" ]] && break
+        sleep 0.1
+    done
+    [[ -n "$window" ]] || { echo "screenshots: no window appeared: $(cat "$work/program.log")" >&2; exit 1; }
+}
+
+stop_program() {
+    kill "$program_pid" 2>/dev/null
+    wait "$program_pid" 2>/dev/null || true
+    program_pid=""
+}
+
+start_program "$work" "$demo"
 
 # Counts the pixels of one colour in a capture of the window.
 pixels_of() {
@@ -95,6 +112,37 @@ capture_when "rgb(43,68,109)" 2000 screenshot-lores.png
 # The MEGA-CHIP screen: its red bar, RGB(224, 72, 72).
 capture_when "rgb(224,72,72)" 800 screenshot-megachip.png
 
+# Wonky Pong erases and redraws its ball and paddles, so that most frames lack some of them;
+# under phosphor.fx a pixel erased since the previous frame still glows at half its colour,
+# RGB(76, 106, 115) between the lit RGB(43, 68, 109) and the dark pixel. The capture waits for
+# a moment that shows both a lit pixel and an afterglow.
+capture_glow() {
+    local name=$1 lit glow
+    for _ in $(seq 300); do
+        sleep 0.1
+        import -window "$window" "$work/capture.png" 2>/dev/null || continue
+        lit=$(pixels_of "$work/capture.png" "(43,68,109)")
+        glow=$(pixels_of "$work/capture.png" "(76,106,115)")
+        if ((lit >= 100 && glow >= 100)); then
+            cp "$work/capture.png" "$output_dir/$name"
+            echo "wrote $output_dir/$name"
+            return 0
+        fi
+    done
+    echo "screenshots: the window never showed a lit pixel and an afterglow for $name" >&2
+    return 1
+}
+
+if [[ -f "$pong" ]]; then
+    stop_program
+    mkdir -p "$work/phosphor"
+    cp "$phosphor" "$work/phosphor/shaders.fx"
+    start_program "$work/phosphor" --rules by-program "$pong"
+    capture_glow phosphor-wonky-pong.png
+else
+    echo "screenshots: no $pong: the phosphor screenshot is not made"
+fi
+
 # An XO-CHIP game opened as a double click in Explorer opens it: through the file association
 # that the Windows installer registers, in its own colours and by its own rules (By program,
 # the default), with its title in the title bar. The association is written into a new Wine
@@ -113,9 +161,7 @@ if [[ -n "$missing" ]]; then
     echo "screenshots: skipped the Wine picture, missing:$missing"
     exit 0
 fi
-kill "$program_pid" 2>/dev/null
-wait "$program_pid" 2>/dev/null || true
-program_pid=""
+stop_program
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 openbox_pid=$!

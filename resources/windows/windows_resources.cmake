@@ -60,8 +60,9 @@ if(TARGET tinkerloom)
     add_dependencies(tinkerloom tinkerloom_windows_icon tinkerloom_demo)
 endif()
 
-# The portable folder: the program, its shader file, the demo, a short README and the notice.
+# The portable folder: the program, its shader files, the demo, a short README and the notice.
 install(FILES "${TINKERLOOM_DEMO_IMAGE}" "${CMAKE_CURRENT_SOURCE_DIR}/shaders.fx"
+              "${CMAKE_CURRENT_SOURCE_DIR}/phosphor.fx"
               "${TINKERLOOM_WINDOWS_README}" "${TINKERLOOM_WINDOWS_NOTICE}"
         DESTINATION .)
 set_property(GLOBAL PROPERTY TINKERLOOM_WINDOWS_ICON "${TINKERLOOM_WINDOWS_ICON}")

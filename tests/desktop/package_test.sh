@@ -63,6 +63,7 @@ for path in \
     /usr/share/doc/tinkerloom/copyright \
     /usr/share/doc/tinkerloom/changelog.gz \
     /usr/share/tinkerloom/shaders.fx \
+    /usr/share/tinkerloom/phosphor.fx \
     /usr/share/tinkerloom/demo.ch8 \
     /usr/share/applications/org.tinkerloom.Tinkerloom.desktop \
     /usr/share/metainfo/org.tinkerloom.Tinkerloom.metainfo.xml \

@@ -17,7 +17,7 @@ using support::ScopedWorkingDirectory;
 
 using Call = platform::FakeGraphicsApi::Call;
 
-// The sixteen references by name, in the order of the record.
+// The eighteen references by name, in the order of the record.
 inline std::vector<std::string> madeReferences(const Renderer& renderer) {
     std::vector<std::string> made;
     auto note = [&made](bool present, const char* name) {
@@ -38,6 +38,8 @@ inline std::vector<std::string> madeReferences(const Renderer& renderer) {
     note(static_cast<bool>(renderer.imageView), "imageView");
     note(static_cast<bool>(renderer.paletteTexture), "paletteTexture");
     note(static_cast<bool>(renderer.paletteView), "paletteView");
+    note(static_cast<bool>(renderer.previousImageTexture), "previousImageTexture");
+    note(static_cast<bool>(renderer.previousImageView), "previousImageView");
     note(static_cast<bool>(renderer.samplerState), "samplerState");
     note(static_cast<bool>(renderer.vertexShaderCode), "vertexShaderCode");
     note(static_cast<bool>(renderer.pixelShaderCode), "pixelShaderCode");

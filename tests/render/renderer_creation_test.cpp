@@ -26,8 +26,8 @@ TEST_F(FakeRendererTest, StartsWithNoDeviceObjectsAndAFilledFrameWithTheDefaultP
 
 TEST_F(FakeRendererTest, ACompleteCreationMakesAndBindsEveryObject) {
     ASSERT_EQ(create(), 0);
-    EXPECT_EQ(madeReferences(*renderer).size(), 16u);
-    EXPECT_EQ(api.liveObjectCount(), 16); // the back buffer was let go
+    EXPECT_EQ(madeReferences(*renderer).size(), 18u);
+    EXPECT_EQ(api.liveObjectCount(), 18); // the back buffer was let go
     EXPECT_TRUE(renderer->shaderError.empty());
 
     const auto& bound = api.bound;
@@ -42,6 +42,8 @@ TEST_F(FakeRendererTest, ACompleteCreationMakesAndBindsEveryObject) {
     EXPECT_EQ(bound.blendState, "blend state");
     EXPECT_EQ(bound.pixelShaderResources[0], "view of texture 256x192");
     EXPECT_EQ(bound.pixelShaderResources[1], "view of texture 256");
+    EXPECT_EQ(bound.pixelShaderResources[2], "view of texture 256x192");
+    EXPECT_EQ(bound.pixelShaderResources[3], ""); // nothing more
     EXPECT_EQ(bound.pixelShaderSampler, "sampler");
     EXPECT_EQ(bound.vertexShader, "vertex shader");
     EXPECT_EQ(bound.pixelShader, "pixel shader");
@@ -102,6 +104,9 @@ TEST_F(FakeRendererTest, CreationTransfersTheFrameImageAndPalette) {
     ASSERT_EQ(create(), 0);
     EXPECT_EQ(api.textureContents(renderer->imageTexture), bytesOf(renderer->frame.image));
     EXPECT_EQ(api.textureContents(renderer->paletteTexture), bytesOf(renderer->frame.palette));
+    // Nothing was presented before: t2 holds the same image as t0, so no afterglow shows.
+    EXPECT_EQ(api.textureContents(renderer->previousImageTexture), bytesOf(renderer->frame.image));
+    EXPECT_NE(renderer->previousImageTexture.get(), renderer->imageTexture.get());
 }
 
 TEST_F(FakeRendererTest, BothEntryPointsOfTheWorkingDirectorysFileAreCompiled) {
@@ -225,13 +230,23 @@ std::vector<std::string> with(std::vector<std::string> list,
     return list;
 }
 
+// Everything up to the shaders: the device, the quad, the blend state and the three textures
+// with their views.
+const std::vector<std::string> allTextures = with(
+    deviceTrio, {"renderTarget", "vertexBuffer", "blendState", "imageTexture", "paletteTexture",
+                 "imageView", "paletteView", "previousImageTexture", "previousImageView"});
+
 // In the order of the Renderer's fields, as madeReferences lists them.
 std::vector<std::string> inFieldOrder(std::vector<std::string> names) {
-    static const std::vector<std::string> order{
-        "swapChain",    "device",       "context",          "renderTarget",
-        "vertexShader", "pixelShader",  "vertexBuffer",     "inputLayout",
-        "blendState",   "imageTexture", "imageView",        "paletteTexture",
-        "paletteView",  "samplerState", "vertexShaderCode", "pixelShaderCode"};
+    static const std::vector<std::string> order{"swapChain",         "device",
+                                                "context",           "renderTarget",
+                                                "vertexShader",      "pixelShader",
+                                                "vertexBuffer",      "inputLayout",
+                                                "blendState",        "imageTexture",
+                                                "imageView",         "paletteTexture",
+                                                "paletteView",       "previousImageTexture",
+                                                "previousImageView", "samplerState",
+                                                "vertexShaderCode",  "pixelShaderCode"};
     std::vector<std::string> sorted;
     for (const std::string& name : order) {
         if (std::find(names.begin(), names.end(), name) != names.end()) {
@@ -257,6 +272,8 @@ std::vector<std::string> releaseOrder(const std::vector<std::string>& made) {
         {"imageView", "view of texture 256x192"},
         {"paletteTexture", "texture 256"},
         {"paletteView", "view of texture 256"},
+        {"previousImageTexture", "texture 256x192"},
+        {"previousImageView", "view of texture 256x192"},
         {"samplerState", "sampler"},
         {"vertexShaderCode", "code vs_main"},
         {"pixelShaderCode", "code ps_main"},
@@ -326,7 +343,7 @@ TEST_P(FailingStepTest, TheNextCreationAfterAReleaseIsComplete) {
     create();
     releaseDeviceResources(*renderer);
     EXPECT_EQ(create(), 0);
-    EXPECT_EQ(madeReferences(*renderer).size(), 16u);
+    EXPECT_EQ(madeReferences(*renderer).size(), 18u);
     EXPECT_TRUE(renderer->shaderError.empty());
 }
 
@@ -351,39 +368,43 @@ INSTANTIATE_TEST_SUITE_P(
         FailingStepCase{"PaletteMap", Call::mapDiscard, 2, injected,
                         with(deviceTrio, {"renderTarget", "vertexBuffer", "blendState",
                                           "imageTexture", "paletteTexture"})},
-        FailingStepCase{"ImageView", Call::createShaderResourceView, 1, injected,
+        FailingStepCase{"PreviousImageTexture", Call::createTexture, 3, injected,
                         with(deviceTrio, {"renderTarget", "vertexBuffer", "blendState",
                                           "imageTexture", "paletteTexture"})},
-        FailingStepCase{"PaletteView", Call::createShaderResourceView, 2, injected,
+        FailingStepCase{
+            "PreviousImageMap", Call::mapDiscard, 3, injected,
+            with(deviceTrio, {"renderTarget", "vertexBuffer", "blendState", "imageTexture",
+                              "paletteTexture", "previousImageTexture"})},
+        FailingStepCase{
+            "ImageView", Call::createShaderResourceView, 1, injected,
+            with(deviceTrio, {"renderTarget", "vertexBuffer", "blendState", "imageTexture",
+                              "paletteTexture", "previousImageTexture"})},
+        FailingStepCase{
+            "PaletteView", Call::createShaderResourceView, 2, injected,
+            with(deviceTrio, {"renderTarget", "vertexBuffer", "blendState", "imageTexture",
+                              "paletteTexture", "previousImageTexture", "imageView"})},
+        FailingStepCase{"PreviousImageView", Call::createShaderResourceView, 3, injected,
                         with(deviceTrio, {"renderTarget", "vertexBuffer", "blendState",
-                                          "imageTexture", "paletteTexture", "imageView"})},
+                                          "imageTexture", "paletteTexture", "previousImageTexture",
+                                          "imageView", "paletteView"})},
         FailingStepCase{
             "Sampler", Call::createSamplerState, 1, injected,
-            with(deviceTrio, {"renderTarget", "vertexBuffer", "blendState", "imageTexture",
-                              "paletteTexture", "imageView", "paletteView"})},
+            with(deviceTrio,
+                 {"renderTarget", "vertexBuffer", "blendState", "imageTexture", "paletteTexture",
+                  "imageView", "paletteView", "previousImageTexture", "previousImageView"})},
         FailingStepCase{"VertexShaderCompile", Call::compileShaderFromFile, 1, 1,
-                        with(deviceTrio, {"renderTarget", "vertexBuffer", "blendState",
-                                          "imageTexture", "paletteTexture", "imageView",
-                                          "paletteView", "samplerState", "pixelShaderCode"})},
+                        with(allTextures, {"samplerState", "pixelShaderCode"})},
         FailingStepCase{"PixelShaderCompile", Call::compileShaderFromFile, 2, 1,
-                        with(deviceTrio, {"renderTarget", "vertexBuffer", "blendState",
-                                          "imageTexture", "paletteTexture", "imageView",
-                                          "paletteView", "samplerState", "vertexShaderCode"})},
-        FailingStepCase{
-            "VertexShader", Call::createVertexShader, 1, 1,
-            with(deviceTrio, {"renderTarget", "vertexBuffer", "blendState", "imageTexture",
-                              "paletteTexture", "imageView", "paletteView", "samplerState",
-                              "vertexShaderCode", "pixelShaderCode", "pixelShader"})},
-        FailingStepCase{
-            "PixelShader", Call::createPixelShader, 1, 1,
-            with(deviceTrio, {"renderTarget", "vertexBuffer", "blendState", "imageTexture",
-                              "paletteTexture", "imageView", "paletteView", "samplerState",
-                              "vertexShaderCode", "pixelShaderCode", "vertexShader"})},
+                        with(allTextures, {"samplerState", "vertexShaderCode"})},
+        FailingStepCase{"VertexShader", Call::createVertexShader, 1, 1,
+                        with(allTextures, {"samplerState", "vertexShaderCode", "pixelShaderCode",
+                                           "pixelShader"})},
+        FailingStepCase{"PixelShader", Call::createPixelShader, 1, 1,
+                        with(allTextures, {"samplerState", "vertexShaderCode", "pixelShaderCode",
+                                           "vertexShader"})},
         FailingStepCase{"InputLayout", Call::createInputLayout, 1, injected,
-                        with(deviceTrio, {"renderTarget", "vertexBuffer", "blendState",
-                                          "imageTexture", "paletteTexture", "imageView",
-                                          "paletteView", "samplerState", "vertexShaderCode",
-                                          "pixelShaderCode", "vertexShader", "pixelShader"})}),
+                        with(allTextures, {"samplerState", "vertexShaderCode", "pixelShaderCode",
+                                           "vertexShader", "pixelShader"})}),
     [](const auto& suiteCase) { return std::string(suiteCase.param.name); });
 
 TEST_F(FakeRendererTest, AFailedCompileKeepsTheFirstMessageOnOneLine) {
@@ -433,8 +454,9 @@ TEST_F(FakeRendererTest, ReleaseEmptiesEverythingInItsOrderAndLeavesTheFrame) {
                             "release vertex shader", "release buffer 144 bytes",
                             "release blend state", "release input layout",
                             "release texture 256x192", "release view of texture 256x192",
-                            "release texture 256", "release view of texture 256", "release sampler",
-                            "release code vs_main", "release code ps_main"));
+                            "release texture 256", "release view of texture 256",
+                            "release texture 256x192", "release view of texture 256x192",
+                            "release sampler", "release code vs_main", "release code ps_main"));
     EXPECT_TRUE(madeReferences(*renderer).empty());
     EXPECT_EQ(renderer->frame.image, before.image);
     EXPECT_EQ(renderer->frame.palette, before.palette);

@@ -301,5 +301,108 @@ TEST_F(PresentationTest, WithoutShadersAnExposureShowsOnlyTheClearColour) {
     EXPECT_FALSE(lastPresent().drawn);
 }
 
+// --- The previous presentation's image at t2 -------------------------------------------------
+
+// Each presentation's t2 holds the image of the one before it; the first one's, its own.
+TEST_F(PresentationTest, EachPresentationShowsTheImagePresentedBeforeItAtT2) {
+    std::vector<std::vector<std::byte>> images;
+    for (std::uint8_t frame = 0; frame < 4; ++frame) {
+        if (frame > 0) {
+            putImagePixel(renderer->frame, frame, frame, frame); // a new picture each time
+        }
+        images.push_back(bytesOf(renderer->frame.image));
+        renderer->presentFrame(1);
+    }
+    ASSERT_EQ(api.presents.size(), images.size());
+    EXPECT_EQ(api.presents[0].previousImage, images[0]);
+    for (std::size_t frame = 1; frame < images.size(); ++frame) {
+        SCOPED_TRACE("presentation " + std::to_string(frame));
+        EXPECT_EQ(api.presents[frame].image, images[frame]);
+        EXPECT_EQ(api.presents[frame].previousImage, images[frame - 1]);
+    }
+}
+
+// An afterglow read from t2 must not stay on the screen: after a change the same picture is
+// drawn once more with t2 equal to t0, and only then is an unchanged frame skipped.
+TEST_F(PresentationTest, AChangedPictureIsDrawnOnceMoreWithoutItsAfterglowThenNoMore) {
+    renderer->presentFrame(0);
+    const std::vector<std::byte> before = lastPresent().image;
+    putImagePixel(renderer->frame, 9, 9, 1);
+    const std::vector<std::byte> after = bytesOf(renderer->frame.image);
+
+    renderer->presentFrame(0);
+    EXPECT_EQ(lastPresent().image, after);
+    EXPECT_EQ(lastPresent().previousImage, before);
+    renderer->presentFrame(0);
+    EXPECT_EQ(lastPresent().image, after);
+    EXPECT_EQ(lastPresent().previousImage, after);
+    const std::size_t steady = api.presents.size();
+    renderer->presentFrame(0);
+    EXPECT_EQ(api.presents.size(), steady);
+}
+
+// t2 is transferred only when it would change: a steady picture costs one transfer a frame.
+TEST_F(PresentationTest, TheSteadyPictureTransfersOnlyTheImage) {
+    renderer->presentFrame(1);
+    renderer->presentFrame(1); // t2 now holds the picture too
+    api.calls.clear();
+    renderer->presentFrame(1);
+    EXPECT_THAT(api.calls, ElementsAre("clearRenderTarget", "mapDiscard texture 256x192",
+                                       "unmap texture 256x192", "draw 4 0", "present 1"));
+}
+
+TEST_F(PresentationTest, ShowingThePictureAgainShowsItsT2AsPresentedAlsoOnNewObjects) {
+    const std::vector<std::byte> first = bytesOf(renderer->frame.image);
+    renderer->presentFrame(1);
+    putImagePixel(renderer->frame, 50, 60, 3);
+    const std::vector<std::byte> second = bytesOf(renderer->frame.image);
+    renderer->presentFrame(1);
+    putImagePixel(renderer->frame, 70, 80, 4); // drawn since, not presented
+
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+    };
+    const std::vector<Case> cases{
+        {"an exposure", [] {}},
+        {"a resize",
+         [this] {
+             releaseDeviceResources(*renderer);
+             ASSERT_EQ(create(), 0);
+         }},
+    };
+    for (const Case& again : cases) {
+        SCOPED_TRACE(again.what);
+        again.before();
+        showPresentedFrameAgain(*renderer);
+        EXPECT_TRUE(lastPresent().drawn);
+        EXPECT_EQ(lastPresent().image, second);
+        EXPECT_EQ(lastPresent().previousImage, first);
+    }
+    // The next frame's t2 is the picture presented last.
+    renderer->presentFrame(1);
+    EXPECT_EQ(lastPresent().image, bytesOf(renderer->frame.image));
+    EXPECT_EQ(lastPresent().previousImage, second);
+}
+
+TEST_F(PresentationTest, AFailedTransferToT2IsMadeAgainAtTheNextFrame) {
+    renderer->presentFrame(0);
+    putImagePixel(renderer->frame, 1, 1, 1);
+    renderer->presentFrame(0);
+    const std::vector<std::byte> second = lastPresent().image;
+    putImagePixel(renderer->frame, 2, 2, 2);
+    // The second map of the frame is t2's (t0's comes first).
+    api.failCall(Call::mapDiscard, platform::gpuDriverError, 2);
+    renderer->presentFrame(0);
+    EXPECT_EQ(lastPresent().image, bytesOf(renderer->frame.image));
+    EXPECT_NE(lastPresent().previousImage, second);
+
+    // The same image again: not skipped, since t2 is not known to hold it.
+    const std::size_t before = api.presents.size();
+    renderer->presentFrame(0);
+    ASSERT_EQ(api.presents.size(), before + 1);
+    EXPECT_EQ(lastPresent().previousImage, bytesOf(renderer->frame.image));
+}
+
 } // namespace
 } // namespace tinkerloom::test

@@ -753,8 +753,8 @@ TEST_F(WineProgram, ThePortableZipHoldsTheProgramItsShadersTheDemoAReadmeAndTheN
     }
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"NOTICE.txt", "README.txt", "demo.ch8",
-                                               "program-database-LICENSE.txt", "shaders.fx",
-                                               "tinkerloom.exe"}));
+                                               "phosphor.fx", "program-database-LICENSE.txt",
+                                               "shaders.fx", "tinkerloom.exe"}));
     const CommandResult notice =
         runCommand("unzip -p " + shellQuoted(zip.string()) + " '*/NOTICE.txt'");
     ASSERT_EQ(notice.exitCode, 0);
@@ -822,8 +822,8 @@ TEST_F(WineProgram, TheInstallerRunsSilentlyAndTheInstalledProgramShowsTheDemo) 
     // The installer returns before its uninstaller copy is written out at times; wait for it.
     EXPECT_TRUE(waitFor("the uninstaller to be written out",
                         [&] { return fs::exists(installed / "Uninstall.exe"); }));
-    for (const char* file : {"tinkerloom.exe", "shaders.fx", "demo.ch8", "README.txt", "NOTICE.txt",
-                             "program-database-LICENSE.txt"}) {
+    for (const char* file : {"tinkerloom.exe", "shaders.fx", "phosphor.fx", "demo.ch8",
+                             "README.txt", "NOTICE.txt", "program-database-LICENSE.txt"}) {
         EXPECT_TRUE(fs::exists(installed / file)) << file;
     }
     bool startMenuEntry = false;

@@ -1,6 +1,11 @@
 // The presentation object: the device objects of the graphics layer and the frame image they
 // show. The device objects are disposable (released and made again at every resize); the
 // frame image lives as long as the Renderer, so the same picture and palette come back.
+//
+// The pixel shader reads three textures through the point sampler at s0: t0 the image being
+// presented, t1 the palette, and t2 the image of the previous presentation (the one before
+// it, in t0's format), from which a shader can make a fading afterglow. Before the first
+// presentation, and whenever the picture is the same as the one before, t2 equals t0.
 #pragma once
 
 #include "display/frame_image.hpp"
@@ -46,7 +51,7 @@ struct Renderer final : Presenter {
 
     platform::GraphicsApi& api;
 
-    // The sixteen device references, each empty or holding one reference.
+    // The eighteen device references, each empty or holding one reference.
     platform::SwapChainRef swapChain;
     platform::DeviceRef device;
     platform::ContextRef context;
@@ -60,6 +65,8 @@ struct Renderer final : Presenter {
     platform::ShaderResourceViewRef imageView;
     platform::TextureRef paletteTexture;
     platform::ShaderResourceViewRef paletteView;
+    platform::TextureRef previousImageTexture;
+    platform::ShaderResourceViewRef previousImageView;
     platform::SamplerStateRef samplerState;
     platform::ShaderCodeRef vertexShaderCode;
     platform::ShaderCodeRef pixelShaderCode;
@@ -75,18 +82,27 @@ struct Renderer final : Presenter {
     // resize), since nothing else keeps them: an X desktop without a compositor does not.
     std::vector<std::uint32_t> shownImage;
     std::array<std::uint32_t, paletteSize> shownPalette{};
+    // What slot t2 showed at the last presentation: the image presented before shownImage.
+    // Empty before the first presentation or when its transfer failed.
+    std::vector<std::uint32_t> shownPreviousImage;
+    // What the previous-image texture holds now, as last transferred into it: empty when no
+    // texture exists or its contents are unknown (a failed transfer).
+    std::vector<std::uint32_t> heldPreviousImage;
     // The palette the palette texture holds: the last one transferred.
     std::array<std::uint32_t, paletteSize> transferredPalette{};
-    // Whether the window still shows exactly shownImage through transferredPalette: cleared by
-    // every upload, creation, release and exposure of the window.
+    // Whether the window still shows exactly shownImage (and shownPreviousImage at t2) through
+    // transferredPalette: cleared by every upload, creation, release and exposure of the window.
     bool windowShowsFrame = false;
 
-    // Clears, transfers the whole image, draws the quad and presents after `syncInterval`
-    // vertical blanks. With objects missing after a failed re-creation it skips what needs
-    // them and still clears and presents when render target and swap chain exist. A frame
-    // with sync interval 0 that would show what the window shows already (same image, same
-    // palette, same device objects, the window not exposed since) is not drawn again: nothing
-    // waits on it, and drawing it costs the processor dearly under software rendering.
+    // Clears, transfers the whole image (and, when it differs from what t2 holds, the image
+    // presented last into t2), draws the quad and presents after `syncInterval` vertical
+    // blanks. With objects missing after a failed re-creation it skips what needs them and
+    // still clears and presents when render target and swap chain exist. A frame with sync
+    // interval 0 that would show what the window shows already (same image, same palette,
+    // same device objects, the window not exposed since, and t2 already equal to t0) is not
+    // drawn again: nothing waits on it, and drawing it costs the processor dearly under
+    // software rendering. A picture that has just changed is drawn once more even so, since
+    // a shader reading t2 shows the change fade out over that frame.
     void presentFrame(std::uint8_t syncInterval) override;
 
     // Transfers the 256 palette entries; 0, or the status of the failed map (or of the
@@ -94,21 +110,27 @@ struct Renderer final : Presenter {
     std::int32_t uploadPalette() override;
 };
 
+// Copies 256 x 192 texels into one of the renderer's image textures (t0 or t2), row y to the
+// start of row y of the mapping, whose pitch may exceed a row. The status of the map, and in
+// `transferred` whether the texels got there: a mapping without memory takes none.
+platform::GpuStatus transferImage(Renderer& renderer, const platform::TextureRef& texture,
+                                  const std::uint32_t* texels, bool& transferred);
+
 // The window may have lost what it showed: the next frame is drawn whatever it holds.
 void forgetShownFrame(Renderer& renderer);
 
 // The window was exposed or resized: shows the last presented picture again, fitted to the
 // window as it is now, without waiting for a blank. The frame image may have changed since
-// (the program ran on, or a palette was transferred); what shows is what was presented, and
-// the palette texture keeps the last one transferred for the next frame. Nothing happens
-// before the first presentation.
+// (the program ran on, or a palette was transferred); what shows is what was presented (t2
+// included), and the palette texture keeps the last one transferred for the next frame.
+// Nothing happens before the first presentation.
 void showPresentedFrameAgain(Renderer& renderer);
 
 // Makes every device object for the window and binds it; 0, or the status of the first step
 // that failed (shaderStatusNotMade for a shader), leaving what was made until the next release.
 std::int32_t createDeviceResources(Renderer& renderer, platform::WindowHandle window);
 
-// Releases every device object in a fixed order and empties all sixteen references. The frame
+// Releases every device object in a fixed order and empties all eighteen references. The frame
 // is untouched.
 void releaseDeviceResources(Renderer& renderer);
 

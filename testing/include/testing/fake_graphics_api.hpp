@@ -59,12 +59,13 @@ public:
     };
 
     // One recorded presentation: the sync interval, and whether a draw since the previous
-    // presentation showed the textures bound at slots 0 and 1 (their contents at the draw).
+    // presentation showed the textures bound at slots 0, 1 and 2 (their contents at the draw).
     struct RecordedPresent {
         std::uint32_t syncInterval = 0;
         bool drawn = false;
-        std::vector<std::byte> image;   // contents of the texture behind slot 0
-        std::vector<std::byte> palette; // contents of the texture behind slot 1
+        std::vector<std::byte> image;         // contents of the texture behind slot 0
+        std::vector<std::byte> palette;       // contents of the texture behind slot 1
+        std::vector<std::byte> previousImage; // contents of the texture behind slot 2
         std::array<float, 4> clearColour{};
         bool cleared = false;
     };

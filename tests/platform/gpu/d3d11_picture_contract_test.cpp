@@ -40,6 +40,15 @@ public:
         });
     }
 
+    Picture showAgain(Renderer& renderer) {
+        return steadyPicture([&] {
+            showPresentedFrameAgain(renderer);
+            Sleep(100);
+            Capture shown = captureClient(window_->handle());
+            return Picture{shown.width, shown.height, std::move(shown.pixels)};
+        });
+    }
+
 private:
     // Declared first, the backend outlives the window it draws in.
     platform::Direct3d11GraphicsApi api_;

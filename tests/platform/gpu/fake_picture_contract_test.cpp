@@ -78,6 +78,11 @@ public:
         return compose();
     }
 
+    Picture showAgain(Renderer& renderer) {
+        showPresentedFrameAgain(renderer);
+        return compose();
+    }
+
 private:
     // Black where nothing was presented or cleared, as on a fresh window.
     Picture compose() const {

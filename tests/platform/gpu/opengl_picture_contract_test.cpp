@@ -63,6 +63,14 @@ public:
         });
     }
 
+    Picture showAgain(Renderer& renderer) {
+        return steadyPicture([&] {
+            showPresentedFrameAgain(renderer);
+            processEventsUntil([] { return false; }, std::chrono::milliseconds(20));
+            return pictureOf(grabWindow(*window_));
+        });
+    }
+
 private:
     // Declared first, the backend outlives the window it draws in.
     platform::OpenGlGraphicsApi api_;

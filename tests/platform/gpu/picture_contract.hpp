@@ -14,6 +14,9 @@
 //       bool resize(int width, int height);
 //       // Presents the frame and reads what the window shows once that is steady.
 //       contract::Picture show(Renderer& renderer);
+//       // Shows the last presentation again (showPresentedFrameAgain, which keeps its t2) and
+//       // reads what the window shows once that is steady.
+//       contract::Picture showAgain(Renderer& renderer);
 //   };
 //
 // A backend's test program includes this file once and instantiates the suite with its
@@ -48,6 +51,44 @@ inline std::filesystem::path shippedShaderFile() {
 
 inline std::string shippedShaderText() {
     return support::readFileText(shippedShaderFile());
+}
+
+// The phosphor shader file, shipped beside shaders.fx.
+inline std::string shippedPhosphorText() {
+    return support::readFileText(shippedShaderFile().parent_path() / "phosphor.fx");
+}
+
+// Shows t2, the previous presentation's image, through the palette, over the whole quad.
+inline constexpr const char* previousImageShader = R"(
+Texture2D frameImage : register(t0);
+Texture1D framePalette : register(t1);
+Texture2D previousImage : register(t2);
+SamplerState pointSampler : register(s0);
+struct Out { float4 position : SV_Position; float2 texcoord : TEXCOORD0; };
+Out vs_main(float3 position : POSITION, float2 texcoord : TEXCOORD0) {
+    Out output; output.position = float4(position, 1); output.texcoord = texcoord; return output;
+}
+float4 ps_main(Out input) : SV_Target {
+    float index = floor(previousImage.Sample(pointSampler, input.texcoord).r * 255.0 + 0.5);
+    return framePalette.Sample(pointSampler, (index + 0.5) / 256.0);
+}
+)";
+
+// Whether each channel of `colour` lies strictly between those of `dark` and `lit` (neither
+// colour, nor beyond them): a pixel partly visible.
+inline ::testing::AssertionResult between(std::uint32_t colour, std::uint32_t dark,
+                                          std::uint32_t lit) {
+    for (int shift : {0, 8, 16}) {
+        const int got = static_cast<int>((colour >> shift) & 0xFF);
+        const int low = static_cast<int>((dark >> shift) & 0xFF);
+        const int high = static_cast<int>((lit >> shift) & 0xFF);
+        if (got <= std::min(low, high) || got >= std::max(low, high)) {
+            return ::testing::AssertionFailure()
+                   << rgbText(colour) << " is not strictly between " << rgbText(dark) << " and "
+                   << rgbText(lit) << " in the channel at bit " << shift;
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 // Opaque random colours in every palette entry, and in every texel the index that
@@ -109,6 +150,7 @@ protected:
     }
 
     Picture show() { return backend.show(*renderer); }
+    Picture showAgain() { return backend.showAgain(*renderer); }
 
     // Declared first, the backend and its window outlive the renderer that uses them.
     Backend backend;
@@ -296,6 +338,70 @@ float4 ps_main(Out input) : SV_Target { return float4(1, 1, 1, 0.5); }
     }
 }
 
+// --- The previous presentation at t2, and the phosphor shader -----------------------------------
+
+TYPED_TEST_P(PictureContract, T2HoldsTheImageOfThePreviousPresentationAlsoAfterAResize) {
+    if (!TypeParam::cannotRunShaderCode.empty()) {
+        GTEST_SKIP() << TypeParam::cannotRunShaderCode;
+    }
+    this->directory->write("shaders.fx", previousImageShader);
+    ASSERT_EQ(this->recreate(), 0) << this->renderer->shaderError;
+    FrameImage& frame = this->renderer->frame;
+    putImagePixel(frame, 10, 10, 1);
+    Picture shown = this->show(); // presented again and again: t2 holds this picture too
+    EXPECT_EQ(rgbText(colourAtTexel(shown, 10, 10)), rgbText(pixelOnColour));
+    EXPECT_EQ(rgbText(colourAtTexel(shown, 200, 100)), rgbText(pixelOffColour));
+
+    // The next presentation's t2 is the picture above, not its own.
+    putImagePixel(frame, 10, 10, 0);
+    putImagePixel(frame, 200, 100, 1);
+    this->renderer->presentFrame(0);
+    shown = this->showAgain();
+    EXPECT_EQ(rgbText(colourAtTexel(shown, 10, 10)), rgbText(pixelOnColour));
+    EXPECT_EQ(rgbText(colourAtTexel(shown, 200, 100)), rgbText(pixelOffColour));
+
+    // New device objects show that presentation again as it was.
+    ASSERT_TRUE(this->resize(800, 600));
+    shown = this->showAgain();
+    EXPECT_EQ(rgbText(colourAtTexel(shown, 10, 10)), rgbText(pixelOnColour));
+    EXPECT_EQ(rgbText(colourAtTexel(shown, 200, 100)), rgbText(pixelOffColour));
+
+    // Presented again, t2 catches up with the picture.
+    shown = this->show();
+    EXPECT_EQ(rgbText(colourAtTexel(shown, 10, 10)), rgbText(pixelOffColour));
+    EXPECT_EQ(rgbText(colourAtTexel(shown, 200, 100)), rgbText(pixelOnColour));
+}
+
+TYPED_TEST_P(PictureContract, UnderPhosphorAPixelThatGoesDarkFadesForOneFrameAndIsThenGone) {
+    if (!TypeParam::cannotRunShaderCode.empty()) {
+        GTEST_SKIP() << TypeParam::cannotRunShaderCode;
+    }
+    const std::string phosphor = shippedPhosphorText();
+    ASSERT_FALSE(phosphor.empty()) << "no phosphor.fx beside " << shippedShaderFile().string();
+    this->directory->write("shaders.fx", phosphor);
+    ASSERT_EQ(this->recreate(), 0) << this->renderer->shaderError;
+    FrameImage& frame = this->renderer->frame;
+    // Frame N: a lit pixel, shown as shaders.fx shows it while the picture stays.
+    putImagePixel(frame, 40, 30, 1);
+    Picture shown = this->show();
+    EXPECT_EQ(rgbText(colourAtTexel(shown, 40, 30)), rgbText(pixelOnColour));
+    EXPECT_EQ(rgbText(colourAtTexel(shown, 120, 90)), rgbText(pixelOffColour));
+
+    // Frame N + 1: cleared, and still partly visible.
+    putImagePixel(frame, 40, 30, 0);
+    this->renderer->presentFrame(0);
+    shown = this->showAgain();
+    EXPECT_TRUE(between(colourAtTexel(shown, 40, 30), pixelOffColour, pixelOnColour));
+    EXPECT_EQ(rgbText(colourAtTexel(shown, 120, 90)), rgbText(pixelOffColour));
+
+    // A few frames later: gone.
+    for (int later = 0; later < 3; ++later) {
+        this->renderer->presentFrame(1);
+    }
+    shown = this->showAgain();
+    EXPECT_EQ(rgbText(colourAtTexel(shown, 40, 30)), rgbText(pixelOffColour));
+}
+
 // --- Windows the backend cannot use ---------------------------------------------------------
 
 TYPED_TEST_P(PictureContract, AWindowThatIsNotThereIsRefused) {
@@ -312,6 +418,8 @@ REGISTER_TYPED_TEST_SUITE_P(PictureContract,
                             EveryIndexShowsItsOwnPaletteEntryAlsoAfterAResize,
                             AFaultyShaderFileGivesOneLineAndOnlyTheClearColourUntilMended,
                             AUsersOwnShaderFileIsUsedAndBlendedByItsAlpha,
+                            T2HoldsTheImageOfThePreviousPresentationAlsoAfterAResize,
+                            UnderPhosphorAPixelThatGoesDarkFadesForOneFrameAndIsThenGone,
                             AWindowThatIsNotThereIsRefused);
 
 } // namespace tinkerloom::test::contract
