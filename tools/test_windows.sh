@@ -23,6 +23,7 @@ windows_build="$root/build-windows"
 jobs=$(nproc)
 source "$root/tests/support/wine_prefix.sh"
 source "$root/tools/builds.sh"
+source "$root/tools/windows_libpng.sh"
 
 if [ "$phase" != build ] && [ -z "${DISPLAY:-}" ]; then
     echo "tools/test_windows.sh needs an X display (tools/test.sh starts Xvfb)" >&2
@@ -35,11 +36,12 @@ elapsed() { echo "[Wine stage: $(( $(date +%s) - started )) s] $*"; }
 # and the packages (which then need not build everything first); a unity build, as the Linux
 # trees are (tools/builds.sh).
 build_windows_programs() {
+    prepare_windows_libpng "$windows_build/third-party/libpng"
     cmake -S "$root" -B "$windows_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DTINKERLOOM_WERROR=ON \
         -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DCMAKE_UNITY_BUILD=ON \
         "${tinkerloom_cmake_launchers[@]}"
-    cmake --build "$windows_build" -j "$jobs" --target tinkerloom tinkerloom_core_tests \
+    cmake --build "$windows_build" -j "$jobs" --target tinkerloom tinkerloom-run tinkerloom_core_tests \
         tinkerloom_display_tests tinkerloom_render_tests tinkerloom_app_tests \
         tinkerloom_d3d11_tests tinkerloom_gpu_tests tinkerloom_window_win32_tests \
         tinkerloom_window_contract_win32_tests tinkerloom_debugger_tests
