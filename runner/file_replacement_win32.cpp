@@ -94,7 +94,15 @@ void removeFile(const std::string& path) {
 } // namespace
 
 std::FILE* openOutputFile(const std::string& path) {
-    return _wfopen(widePath(path).c_str(), L"wb");
+    const std::wstring wide = widePath(path);
+    std::FILE* file = _wfopen(wide.c_str(), L"wb");
+    // Windows refuses to open a folder with EACCES; it is told apart, as on Linux.
+    struct _stat64 status {};
+    if (file == nullptr && errno == EACCES && _wstat64(wide.c_str(), &status) == 0 &&
+        (status.st_mode & _S_IFMT) == _S_IFDIR) {
+        errno = EISDIR;
+    }
+    return file;
 }
 
 bool canReplaceFile(const std::string& target, std::string& reason) {

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# The Wine stage of the test command: cross-builds tinkerloom.exe, its tests and its packages
-# with MinGW-w64 into build-windows/, then runs under Wine, in the X display that DISPLAY names:
+# The Wine stage of the test command: cross-builds tinkerloom.exe, tinkerloom-run.exe, the tests
+# and the packages with MinGW-w64 into build-windows/, then runs under Wine, in the X display
+# that DISPLAY names:
 #   - the unit tests of the core, display, presentation and front end, and the tests of the
 #     Windows backends (ctest, with Wine as the emulator of each Windows test program);
 #   - tinkerloom.exe end to end, the zip's contents and the silent install (the Linux program
-#     tinkerloom_wine_tests of LINUX_BUILD, built here if needed).
+#     tinkerloom_wine_tests of LINUX_BUILD, built here if needed);
+#   - tinkerloom-run.exe against LINUX_BUILD's tinkerloom-run on the shared programs and on
+#     refused inputs, byte for byte (tinkerloom_wine_runner_tests, also of LINUX_BUILD).
 #   tools/test_windows.sh LINUX_BUILD [build|test]
 # With `build` it only builds, with `test` it only tests what a `build` left (the test command
 # builds first, then runs the tests beside other work); without either it does both.
@@ -32,7 +35,7 @@ fi
 started=$(date +%s)
 elapsed() { echo "[Wine stage: $(( $(date +%s) - started )) s] $*"; }
 
-# build_windows_programs: only what the stage tests: the program, the Windows test programs
+# build_windows_programs: only what the stage tests: the programs, the Windows test programs
 # and the packages (which then need not build everything first); a unity build, as the Linux
 # trees are (tools/builds.sh).
 build_windows_programs() {
@@ -46,7 +49,8 @@ build_windows_programs() {
         tinkerloom_d3d11_tests tinkerloom_gpu_tests tinkerloom_window_win32_tests \
         tinkerloom_window_contract_win32_tests tinkerloom_debugger_tests
     cmake --build "$windows_build" --target package
-    cmake --build "$linux_build" -j "$jobs" --target tinkerloom_wine_tests
+    cmake --build "$linux_build" -j "$jobs" --target tinkerloom_wine_tests \
+        tinkerloom_wine_runner_tests
     elapsed "built"
 }
 
@@ -85,4 +89,4 @@ elapsed "Windows test programs"
 TINKERLOOM_WINDOWS_BUILD="$windows_build" TINKERLOOM_WINE_TEMPLATE="$wine_work/template" \
     TINKERLOOM_WINE_PREFIX="$wine_work/tests" \
     ctest --test-dir "$linux_build" --output-on-failure --timeout 600 -L wine
-elapsed "tinkerloom.exe end to end and its packages"
+elapsed "tinkerloom.exe end to end, its packages and tinkerloom-run.exe against Linux's"
