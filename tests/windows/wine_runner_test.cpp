@@ -190,6 +190,23 @@ TEST_F(WineRunner, EveryProgramGivesTheSameTraceWithAKeyHeldAndAnotherSeed) {
     }
 }
 
+// Paths outside ASCII reach Windows as UTF-16 and come back as the same names, in the files
+// written and in the messages.
+TEST_F(WineRunner, PathsOutsideAsciiNameTheSameFilesAndReadTheSameInMessages) {
+    const SideBySide folders;
+    folders.write("jeu-\u00e9t\u00e9-\u30b2\u30fc\u30e0.ch8",
+                  support::readFileBytes(support::romsFolder / "chip8-test-suite" / "bin" /
+                                         "2-ibm-logo.ch8"));
+    folders.expectSameRun({"--screenshot", "\u00e9cran.png", "--trace", "trace-\u00fc.txt",
+                           "jeu-\u00e9t\u00e9-\u30b2\u30fc\u30e0.ch8"},
+                          0);
+    EXPECT_TRUE(fs::exists(folders.forWine / "\u00e9cran.png"));
+    folders.expectSameRun({"--screenshot", "dossier-\u00e9/\u00e9cran.png",
+                           "jeu-\u00e9t\u00e9-\u30b2\u30fc\u30e0.ch8"},
+                          3);
+    folders.expectSameRun({"manquant-\u00e9.ch8"}, 1);
+}
+
 // What either refuses, and what it prints when asked, from the same folder: a program, an
 // empty file, a folder.
 TEST_F(WineRunner, RefusalsHelpAndVersionGiveTheSameExitCodeAndMessage) {
