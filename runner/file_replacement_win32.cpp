@@ -42,17 +42,33 @@ int errnoOf(DWORD error) {
     }
 }
 
-// Where the bytes go: the target itself when it exists and is no regular file (NUL, CON), else
-// the file that stands for it until it is complete.
+// Where the bytes go: the target itself when it is a device or a pipe (NUL, CON), else the
+// file that stands for it until it is complete.
 struct Destination {
     std::string path;
     bool direct = false;
 };
 
+// A device (NUL, CON) or a named pipe, which the C library's status does not always tell.
+bool isDeviceOrPipe(const std::wstring& path) {
+    const HANDLE handle = CreateFileW(
+        path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr); // the last flag opens folders too
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const DWORD type = GetFileType(handle);
+    CloseHandle(handle);
+    return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+}
+
 // The destination of `target`, or nothing (with `reason`) when it can never be written: a
 // folder, or an existing file that may not be written (read-only).
 std::optional<Destination> destinationOf(const std::string& target, std::string& reason) {
     const std::wstring path = widePath(target);
+    if (isDeviceOrPipe(path)) {
+        return Destination{target, true};
+    }
     struct _stat64 status {};
     if (_wstat64(path.c_str(), &status) != 0) {
         return Destination{target, false};

@@ -108,12 +108,17 @@ struct SideBySide {
     // Runs both runners with `arguments` and expects the same of them, and on Linux the exit
     // code `expected` (so that two runs that fail alike for another reason are no match).
     void expectSameRun(const std::vector<std::string>& arguments, int expected) const {
+        expectSameRun(arguments, arguments, expected);
+    }
+    // The same with arguments of each system's own (/dev/null on Linux is NUL on Windows).
+    void expectSameRun(const std::vector<std::string>& linuxArguments,
+                       const std::vector<std::string>& windowsArguments, int expected) const {
         std::vector<std::string> onLinux{TINKERLOOM_RUN_EXECUTABLE};
-        onLinux.insert(onLinux.end(), arguments.begin(), arguments.end());
+        onLinux.insert(onLinux.end(), linuxArguments.begin(), linuxArguments.end());
         const ProcessResult linuxResult =
             support::runProcess(onLinux, {forLinux.path().string(), {}});
         std::vector<std::string> underWine{"wine", windowsRunner().string()};
-        underWine.insert(underWine.end(), arguments.begin(), arguments.end());
+        underWine.insert(underWine.end(), windowsArguments.begin(), windowsArguments.end());
         const ProcessResult windowsResult = support::runProcess(
             underWine, {forWine.path().string(),
                         {"WINEPREFIX=" + environmentValue("TINKERLOOM_WINE_PREFIX"),
@@ -205,6 +210,15 @@ TEST_F(WineRunner, PathsOutsideAsciiNameTheSameFilesAndReadTheSameInMessages) {
                            "jeu-\u00e9t\u00e9-\u30b2\u30fc\u30e0.ch8"},
                           3);
     folders.expectSameRun({"manquant-\u00e9.ch8"}, 1);
+}
+
+// A device takes the bytes as they are written, with no file put beside it: NUL as /dev/null.
+TEST_F(WineRunner, OutputsToTheNullDeviceLeaveNoFileBehind) {
+    const SideBySide folders;
+    folders.write("program.ch8", support::readFileBytes(support::romsFolder / "chip8-test-suite" /
+                                                        "bin" / "2-ibm-logo.ch8"));
+    folders.expectSameRun({"--screenshot", "/dev/null", "--trace", "/dev/null", "program.ch8"},
+                          {"--screenshot", "NUL", "--trace", "NUL", "program.ch8"}, 0);
 }
 
 // What either refuses, and what it prints when asked, from the same folder: a program, an
