@@ -8,7 +8,7 @@
 #   prepare_windows_libpng FOLDER
 # leaves include/ (png.h, pngconf.h, pnglibconf.h), lib/libpng16.a and LICENSE in FOLDER, once:
 # a FOLDER that holds them already is left as it is. The build's default FOLDER is
-# build-windows/third-party/libpng (TINKERLOOM_WINDOWS_LIBPNG in runner/CMakeLists.txt).
+# build-windows/third-party/libpng (TINKERLOOM_WINDOWS_LIBPNG in runner/windows_libraries.cmake).
 
 tinkerloom_mingw_prefix=x86_64-w64-mingw32
 
