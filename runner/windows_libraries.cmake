@@ -7,6 +7,7 @@
 #   - CLI11 and nlohmann-json, header-only: the Linux packages' headers, seen through a folder
 #     that holds only them. The compiler is never given the host's /usr/include, whose C
 #     library headers would take the place of MinGW-w64's.
+# The targets are global: the runner's tests and their support link them too.
 set(TINKERLOOM_WINDOWS_LIBPNG "${CMAKE_BINARY_DIR}/third-party/libpng" CACHE PATH
     "libpng for MinGW-w64, as tools/windows_libpng.sh leaves it")
 
@@ -26,11 +27,11 @@ if(NOT TINKERLOOM_WINDOWS_ZLIB_LIBRARY OR NOT TINKERLOOM_WINDOWS_ZLIB_INCLUDE)
                         "the Debian package libz-mingw-w64-dev")
 endif()
 
-add_library(tinkerloom_windows_zlib STATIC IMPORTED)
+add_library(tinkerloom_windows_zlib STATIC IMPORTED GLOBAL)
 set_target_properties(tinkerloom_windows_zlib PROPERTIES
     IMPORTED_LOCATION "${TINKERLOOM_WINDOWS_ZLIB_LIBRARY}"
     INTERFACE_INCLUDE_DIRECTORIES "${TINKERLOOM_WINDOWS_ZLIB_INCLUDE}")
-add_library(PNG::PNG STATIC IMPORTED)
+add_library(PNG::PNG STATIC IMPORTED GLOBAL)
 set_target_properties(PNG::PNG PROPERTIES
     IMPORTED_LOCATION "${TINKERLOOM_WINDOWS_PNG_LIBRARY}"
     INTERFACE_INCLUDE_DIRECTORIES "${TINKERLOOM_WINDOWS_PNG_INCLUDE}"
@@ -51,7 +52,7 @@ function(tinkerloom_host_headers target header)
     if(NOT EXISTS "${tinkerloom_host_headers}/${folder}")
         file(CREATE_LINK "${${variable}}/${folder}" "${tinkerloom_host_headers}/${folder}" SYMBOLIC)
     endif()
-    add_library(${target} INTERFACE IMPORTED)
+    add_library(${target} INTERFACE IMPORTED GLOBAL)
     set_target_properties(${target} PROPERTIES
         INTERFACE_INCLUDE_DIRECTORIES "${tinkerloom_host_headers}")
 endfunction()

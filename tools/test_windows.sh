@@ -2,8 +2,9 @@
 # The Wine stage of the test command: cross-builds tinkerloom.exe, tinkerloom-run.exe, the tests
 # and the packages with MinGW-w64 into build-windows/, then runs under Wine, in the X display
 # that DISPLAY names:
-#   - the unit tests of the core, display, presentation and front end, and the tests of the
-#     Windows backends (ctest, with Wine as the emulator of each Windows test program);
+#   - the unit tests of the core, display, presentation, front end and the runner's in-process
+#     ones, and the tests of the Windows backends (ctest, with Wine as the emulator of each
+#     Windows test program);
 #   - tinkerloom.exe end to end, the zip's contents and the silent install (the Linux program
 #     tinkerloom_wine_tests of LINUX_BUILD, built here if needed);
 #   - tinkerloom-run.exe against LINUX_BUILD's tinkerloom-run on the shared programs and on
@@ -47,7 +48,7 @@ build_windows_programs() {
     cmake --build "$windows_build" -j "$jobs" --target tinkerloom tinkerloom-run tinkerloom_core_tests \
         tinkerloom_display_tests tinkerloom_render_tests tinkerloom_app_tests \
         tinkerloom_d3d11_tests tinkerloom_gpu_tests tinkerloom_window_win32_tests \
-        tinkerloom_window_contract_win32_tests tinkerloom_debugger_tests
+        tinkerloom_window_contract_win32_tests tinkerloom_debugger_tests tinkerloom_runner_tests
     cmake --build "$windows_build" --target package
     cmake --build "$linux_build" -j "$jobs" --target tinkerloom_wine_tests \
         tinkerloom_wine_runner_tests
