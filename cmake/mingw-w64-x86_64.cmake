@@ -1,6 +1,8 @@
 # Cross-builds Tinkerloom for 64-bit Windows with Debian's MinGW-w64 (the posix-thread
 # variant, packages g++-mingw-w64-x86-64-posix and mingw-w64-x86-64-dev):
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+# tinkerloom-run.exe also needs zlib (libz-mingw-w64-dev) and a libpng compiled first by
+# tools/windows_libpng.sh into build-windows/third-party/libpng.
 # Tests then run under Wine (tests/support/wine_run.sh is the emulator ctest puts before each
 # Windows test program).
 set(CMAKE_SYSTEM_NAME Windows)

@@ -72,6 +72,10 @@ int createBeside(const Destination& destination, std::string& partial) {
 
 } // namespace
 
+std::FILE* openOutputFile(const std::string& path) {
+    return std::fopen(path.c_str(), "wb");
+}
+
 bool canReplaceFile(const std::string& target, std::string& reason) {
     const std::optional<Destination> destination = destinationOf(target, reason);
     if (!destination) {
@@ -100,7 +104,7 @@ bool beginReplacement(FileReplacement& replacement, const std::string& target,
     }
     replacement.target = destination->path;
     if (destination->direct) {
-        replacement.file = std::fopen(destination->path.c_str(), "wb");
+        replacement.file = openOutputFile(destination->path);
     } else if (const int descriptor = createBeside(*destination, replacement.partial);
                descriptor >= 0) {
         replacement.file = ::fdopen(descriptor, "wb");

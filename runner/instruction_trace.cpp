@@ -1,6 +1,7 @@
 #include "runner/instruction_trace.hpp"
 
 #include "core/machine.hpp"
+#include "runner/file_replacement.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -32,7 +33,7 @@ void writePending(InstructionTrace& trace) {
 
 bool openInstructionTrace(InstructionTrace& trace, const std::string& path, std::string& reason) {
     trace.path = path;
-    trace.file = std::fopen(path.c_str(), "wb");
+    trace.file = openOutputFile(path);
     if (trace.file == nullptr) {
         reason = std::strerror(errno);
         return false;

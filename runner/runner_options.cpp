@@ -235,6 +235,9 @@ ParsedCommandLine parseOptions(const std::vector<std::string>& arguments,
     CLI::App app;
     app.set_help_flag(); // ours, in addFlags, with our own usage text
     app.allow_extras();  // unknown options are reported below, by name
+    // CLI11 would take "/name" for an option on Windows; there it is a path, as on Linux, and
+    // the options are spelt alike on every system.
+    app.allow_windows_style_options(false);
     OptionNames names;
     addValueOptions(app, parsed.options, names);
     addFlags(app, parsed.options, names);

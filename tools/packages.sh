@@ -10,9 +10,11 @@ tinkerloom_build_packages=(
     libcli11-dev nlohmann-json3-dev libssl-dev
 )
 
-# The Windows build and its tests under Wine (tools/test.sh's Wine stage).
+# The Windows build and its tests under Wine (tools/test.sh's Wine stage). zlib comes for
+# MinGW-w64 from Debian, libpng from its source package (dpkg-dev unpacks it), compiled by
+# tools/windows_libpng.sh.
 tinkerloom_windows_packages=(
-    g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest
+    g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest libz-mingw-w64-dev dpkg-dev
     wine64 wine fonts-wine nsis icoutils imagemagick librsvg2-bin zip unzip
 )
 

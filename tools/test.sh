@@ -10,9 +10,13 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/tools/packages.sh"
 source "$root/tools/with-display.sh"
 source "$root/tools/builds.sh"
+source "$root/tools/windows_libpng.sh"
 
 install_missing_packages "${tinkerloom_build_packages[@]}" "${tinkerloom_test_packages[@]}" \
     "${tinkerloom_windows_packages[@]}"
+# libpng for tinkerloom-run.exe, which Debian has no MinGW-w64 package of: compiled once from
+# its source package into the Windows build tree (seconds; skipped when it is there).
+prepare_windows_libpng "$root/build-windows/third-party/libpng"
 ensure_display
 display_server="${tinkerloom_xvfb_pid:-}"
 

@@ -1,8 +1,8 @@
 # The Windows packages, made by the build's "package" target (CPack): a portable zip of the
-# program's folder (tinkerloom.exe, shaders.fx, demo.ch8, README.txt, NOTICE.txt, and the
-# licence of the program database the table of known programs is made from) and an installer made by
-# NSIS (Debian's makensis) that adds a Start menu entry and an uninstaller and opens .ch8, .sc8
-# and .mc8 files with Tinkerloom.
+# program's folder (tinkerloom.exe, the headless tinkerloom-run.exe beside it, shaders.fx,
+# demo.ch8, README.txt, NOTICE.txt, and the licence of the program database the table of known
+# programs is made from) and an installer made by NSIS (Debian's makensis) that adds a Start
+# menu entry and an uninstaller and opens .ch8, .sc8 and .mc8 files with Tinkerloom.
 
 # The program database's licence goes wherever the table made from it goes.
 set(tinkerloom_database_licence "${CMAKE_CURRENT_BINARY_DIR}/program-database-LICENSE.txt")

@@ -29,6 +29,8 @@ RunnerOptions runOptions(std::uint32_t rate, std::uint64_t limit) {
     return options;
 }
 
+// Under Wine only the in-process tests are built: these start the Linux executable.
+#ifndef _WIN32
 ProcessResult runExecutable(const std::vector<std::string>& arguments) {
     std::vector<std::string> command{TINKERLOOM_RUN_EXECUTABLE};
     command.insert(command.end(), arguments.begin(), arguments.end());
@@ -44,6 +46,7 @@ ProcessResult runExecutableWithOutputTo(const std::string& output,
     options.environmentChanges = {"OUTPUT=" + output};
     return support::runProcess(command, options);
 }
+#endif
 
 RgbaPicture readPng(const fs::path& path) {
     RgbaPicture picture = support::readPng(path);

@@ -1,5 +1,6 @@
 #include "tests/support/png_file.hpp"
 
+#include <cstdio>
 #include <cstring>
 #include <png.h>
 
@@ -17,7 +18,23 @@ RgbaPicture readPng(const std::filesystem::path& path) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+#ifdef _WIN32
+    // libpng opens a file by a narrow name, which on Windows is in the ANSI code page: the
+    // file is opened here by its UTF-16 name and read from the stream.
+    std::FILE* file = _wfopen(path.c_str(), L"rb");
+    if (file == nullptr) {
+        picture.error = "cannot open " + path.string();
+        return picture;
+    }
+    struct Closer {
+        std::FILE* file;
+        ~Closer() { std::fclose(file); }
+    } closer{file};
+    const bool begun = png_image_begin_read_from_stdio(&image, file) != 0;
+#else
+    const bool begun = png_image_begin_read_from_file(&image, path.c_str()) != 0;
+#endif
+    if (!begun) {
         picture.error = path.string() + " is not a PNG: " + image.message;
         return picture;
     }

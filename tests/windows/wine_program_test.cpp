@@ -724,13 +724,31 @@ fs::path onlyFileMatching(const fs::path& folder, const std::string& suffix) {
 void expectTheWindowsNotice(const std::string& text, const std::string& where) {
     ASSERT_FALSE(text.empty()) << where;
     EXPECT_TRUE(text.starts_with("Tinkerloom 1.0.0.101 for Windows")) << where << ":\n" << text;
-    for (const char* named :
-         {"tinkerloom.exe", "shaders.fx", "demo.ch8", "README.txt", "NOTICE.txt",
-          "program-database-LICENSE.txt", "Copyright 2026 The Tinkerloom maintainers",
-          "No licence to copy, modify or distribute Tinkerloom", "CHIP-8 database", "MIT licence",
-          "libstdc++", "libgcc", "GCC Runtime Library Exception version 3.1", "winpthreads",
-          "BSD-3-clause", "MinGW-w64 C runtime", "Zope Public License 2.1", "gdtoa",
-          "Lucent licence"}) {
+    const char* const namedThere[] = {"tinkerloom.exe",
+                                      "tinkerloom-run.exe",
+                                      "shaders.fx",
+                                      "demo.ch8",
+                                      "README.txt",
+                                      "NOTICE.txt",
+                                      "program-database-LICENSE.txt",
+                                      "Copyright 2026 The Tinkerloom maintainers",
+                                      "No licence to copy, modify or distribute Tinkerloom",
+                                      "CHIP-8 database",
+                                      "MIT licence",
+                                      "libstdc++",
+                                      "libgcc",
+                                      "GCC Runtime Library Exception version 3.1",
+                                      "winpthreads",
+                                      "BSD-3-clause",
+                                      "MinGW-w64 C runtime",
+                                      "Zope Public License 2.1",
+                                      "gdtoa",
+                                      "Lucent licence",
+                                      "libpng 1.6.39",
+                                      "PNG Reference Library License version 2",
+                                      "zlib 1.2.13",
+                                      "zlib licence"};
+    for (const char* named : namedThere) {
         EXPECT_NE(text.find(named), std::string::npos) << where << " does not name " << named;
     }
     for (const char* absent : {"glslang", "manual page", "man page", "copyright-format"}) {
@@ -739,7 +757,7 @@ void expectTheWindowsNotice(const std::string& text, const std::string& where) {
     }
 }
 
-TEST_F(WineProgram, ThePortableZipHoldsTheProgramItsShadersTheDemoAReadmeAndTheNotice) {
+TEST_F(WineProgram, ThePortableZipHoldsTheProgramsTheShadersTheDemoAReadmeAndTheNotice) {
     const fs::path zip = onlyFileMatching(windowsBuild(), ".zip");
     ASSERT_FALSE(zip.empty()) << "no zip in " << windowsBuild() << " (build the package target)";
     const CommandResult listing = runCommand("unzip -Z1 " + shellQuoted(zip.string()));
@@ -752,9 +770,10 @@ TEST_F(WineProgram, ThePortableZipHoldsTheProgramItsShadersTheDemoAReadmeAndTheN
         }
     }
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"NOTICE.txt", "README.txt", "demo.ch8",
-                                               "phosphor.fx", "program-database-LICENSE.txt",
-                                               "shaders.fx", "tinkerloom.exe"}));
+    EXPECT_EQ(files,
+              (std::vector<std::string>{"NOTICE.txt", "README.txt", "demo.ch8", "phosphor.fx",
+                                        "program-database-LICENSE.txt", "shaders.fx",
+                                        "tinkerloom-run.exe", "tinkerloom.exe"}));
     const CommandResult notice =
         runCommand("unzip -p " + shellQuoted(zip.string()) + " '*/NOTICE.txt'");
     ASSERT_EQ(notice.exitCode, 0);
@@ -822,8 +841,9 @@ TEST_F(WineProgram, TheInstallerRunsSilentlyAndTheInstalledProgramShowsTheDemo) 
     // The installer returns before its uninstaller copy is written out at times; wait for it.
     EXPECT_TRUE(waitFor("the uninstaller to be written out",
                         [&] { return fs::exists(installed / "Uninstall.exe"); }));
-    for (const char* file : {"tinkerloom.exe", "shaders.fx", "phosphor.fx", "demo.ch8",
-                             "README.txt", "NOTICE.txt", "program-database-LICENSE.txt"}) {
+    for (const char* file :
+         {"tinkerloom.exe", "tinkerloom-run.exe", "shaders.fx", "phosphor.fx", "demo.ch8",
+          "README.txt", "NOTICE.txt", "program-database-LICENSE.txt"}) {
         EXPECT_TRUE(fs::exists(installed / file)) << file;
     }
     bool startMenuEntry = false;

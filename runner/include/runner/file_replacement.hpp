@@ -16,6 +16,10 @@ struct FileReplacement {
     std::FILE* file = nullptr;
 };
 
+// Opens `path` (UTF-8 on every system) to write bytes as they are, from its start: nothing when
+// it cannot be, with errno set.
+std::FILE* openOutputFile(const std::string& path);
+
 // Finds out before a long run whether `target` could be replaced, leaving nothing behind:
 // creates and removes the file it would be written to. An existing target must be
 // writable. False, with the system's `reason`, when it cannot.
