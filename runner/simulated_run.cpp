@@ -1,6 +1,7 @@
 #include "runner/simulated_run.hpp"
 
 #include "core/execute_batch.hpp"
+#include "core/faults.hpp"
 #include "core/instructions.hpp"
 #include "core/pacing.hpp"
 #include "key_schedule.hpp"
@@ -23,7 +24,7 @@ std::int64_t readFixedCalendar() {
 }
 
 // Why a batch of instructions ended before its count.
-enum class BatchStop : std::uint8_t { none, selfJump, keyWait, megaModeLeft, traceFailed };
+enum class BatchStop : std::uint8_t { none, selfJump, keyWait, megaModeLeft, traceFailed, fault };
 
 struct BatchEnd {
     std::uint64_t executed = 0;
@@ -106,6 +107,30 @@ BatchEnd runInstructions(Machine& machine, std::uint64_t count, bool checkIdle, 
         break;
     }
     return {batch.executed, BatchStop::none};
+}
+
+// With faults to stop at: one instruction at a time, each after a look for them, so that the
+// run stops before the first that meets one. Without, the batches above run as they are.
+struct CheckedBatchEnd {
+    BatchEnd batch;
+    std::optional<FaultReport> fault; // for BatchStop::fault
+};
+
+CheckedBatchEnd runStoppingAtFaults(Machine& machine, std::uint64_t count, bool checkIdle,
+                                    bool watchMegaMode, InstructionTrace* trace, FaultSet stops) {
+    if (stops.empty()) {
+        return {runInstructions(machine, count, checkIdle, watchMegaMode, trace), std::nullopt};
+    }
+    for (std::uint64_t done = 0; done < count; ++done) {
+        if (std::optional<FaultReport> fault = faultAt(machine, stops)) {
+            return {{done, BatchStop::fault}, fault};
+        }
+        const BatchEnd step = runInstructions(machine, 1, checkIdle, watchMegaMode, trace);
+        if (step.stop != BatchStop::none) {
+            return {{done + step.executed, step.stop}, std::nullopt};
+        }
+    }
+    return {{count, BatchStop::none}, std::nullopt};
 }
 
 // The frame clock next falls due at the first tick after a whole frame period.
@@ -213,8 +238,17 @@ const char* stopReasonName(StopReason reason) {
         return "time";
     case StopReason::traceFailed:
         return "trace-failed";
+    case StopReason::fault:
+        return "fault";
     }
     return "limit";
+}
+
+std::string_view stopName(const RunResult& run) {
+    if (run.stop == StopReason::fault && run.fault) {
+        return faultName(run.fault->fault);
+    }
+    return stopReasonName(run.stop);
 }
 
 namespace {
@@ -227,6 +261,8 @@ StopReason stopReasonOf(BatchStop stop) {
         return StopReason::selfJump;
     case BatchStop::traceFailed:
         return StopReason::traceFailed;
+    case BatchStop::fault:
+        return StopReason::fault;
     case BatchStop::keyWait:
     case BatchStop::none:
     case BatchStop::megaModeLeft:
@@ -299,8 +335,11 @@ private:
     std::optional<StopReason> serveTheFrameClock() {
         const bool smoothAtStepStart = isSmoothStep(machine_);
         if (frames_.instructionRunsAt()) {
-            const BatchEnd end = runInstructions(machine_, 1, checkIdle(), false, trace_);
+            const CheckedBatchEnd checked =
+                runStoppingAtFaults(machine_, 1, checkIdle(), false, trace_, options_.stopOn);
+            const BatchEnd& end = checked.batch;
             result_.instructions += end.executed;
+            result_.fault = checked.fault;
             if (ends(end.stop)) {
                 return stopReasonOf(end.stop);
             }
@@ -324,9 +363,12 @@ private:
         if (options_.benchSeconds) {
             batchEnd = std::min(batchEnd, bench_.checkAt);
         }
-        const BatchEnd end = runInstructions(machine_, batchEnd - result_.instructions, checkIdle(),
-                                             frameOverdue_, trace_);
+        const CheckedBatchEnd checked =
+            runStoppingAtFaults(machine_, batchEnd - result_.instructions, checkIdle(),
+                                frameOverdue_, trace_, options_.stopOn);
+        const BatchEnd& end = checked.batch;
         result_.instructions += end.executed;
+        result_.fault = checked.fault;
         if (ends(end.stop)) {
             return stopReasonOf(end.stop);
         }
@@ -344,7 +386,7 @@ private:
             return false;
         }
         return stop == BatchStop::selfJump || stop == BatchStop::keyWait ||
-               stop == BatchStop::traceFailed;
+               stop == BatchStop::traceFailed || stop == BatchStop::fault;
     }
 
     void scheduleNextFrame() {

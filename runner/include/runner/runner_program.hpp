@@ -12,6 +12,8 @@ inline constexpr int exitSuccess = 0;
 inline constexpr int exitLoadFailure = 1;
 inline constexpr int exitBadOptions = 2;
 inline constexpr int exitOutputFailure = 3;
+// 4 is a failed expectation of a script.
+inline constexpr int exitFaultStop = 5; // --stop-on stopped the run at a fault other than end
 
 // `arguments` excludes the program's own name.
 int runTinkerloomRun(const std::vector<std::string>& arguments, std::ostream& out,
