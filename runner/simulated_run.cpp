@@ -4,6 +4,7 @@
 #include "core/faults.hpp"
 #include "core/instructions.hpp"
 #include "core/pacing.hpp"
+#include "core/watched_batch.hpp"
 #include "key_schedule.hpp"
 #include "runner/instruction_clock.hpp"
 #include "runner/instruction_trace.hpp"
@@ -109,8 +110,24 @@ BatchEnd runInstructions(Machine& machine, std::uint64_t count, bool checkIdle, 
     return {batch.executed, BatchStop::none};
 }
 
-// With faults to stop at: one instruction at a time, each after a look for them, so that the
-// run stops before the first that meets one. Without, the batches above run as they are.
+// With faults to stop at, the run stops before the first instruction that meets one: the
+// core's watched batch, or with a trace or while mega mode is watched one instruction at a
+// time, each after a look. Without, the batches above run as they are.
+BatchStop batchStopOf(const WatchedBatchResult& watched) {
+    if (watched.fault) {
+        return BatchStop::fault;
+    }
+    switch (watched.batch.idle) {
+    case IdleState::selfJump:
+        return BatchStop::selfJump;
+    case IdleState::keyWait:
+        return BatchStop::keyWait;
+    case IdleState::running:
+        break;
+    }
+    return BatchStop::none;
+}
+
 struct CheckedBatchEnd {
     BatchEnd batch;
     std::optional<FaultReport> fault; // for BatchStop::fault
@@ -120,6 +137,11 @@ CheckedBatchEnd runStoppingAtFaults(Machine& machine, std::uint64_t count, bool 
                                     bool watchMegaMode, InstructionTrace* trace, FaultSet stops) {
     if (stops.empty()) {
         return {runInstructions(machine, count, checkIdle, watchMegaMode, trace), std::nullopt};
+    }
+    if (trace == nullptr && !watchMegaMode) {
+        const WatchedBatchResult watched =
+            executeInstructionsWatching(machine, count, checkIdle, stops);
+        return {{watched.batch.executed, batchStopOf(watched)}, watched.fault};
     }
     for (std::uint64_t done = 0; done < count; ++done) {
         if (std::optional<FaultReport> fault = faultAt(machine, stops)) {
