@@ -2,8 +2,9 @@
 // with the return stack full, a return with it empty, a jump to itself (where a program ends),
 // and an access past the memory its platform has. The machine goes on through each as it
 // always has (an unknown instruction does nothing, the stack wraps, memory past the platform's
-// is Tinkerloom's own); what wants to stop at one asks faultAt before each instruction, and
-// nothing is asked, or costs anything, while no stop is wanted.
+// is Tinkerloom's own); what wants to stop at one asks faultAt before each instruction, or runs
+// the watched batch (core/watched_batch.hpp), and nothing is asked, or costs anything, while no
+// stop is wanted.
 #pragma once
 
 #include "core/platforms.hpp"

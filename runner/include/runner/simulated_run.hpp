@@ -11,9 +11,10 @@
 // mode is left, the overdue frame is presented right after the instruction that left it.
 //
 // Between those events the instructions run in the core's batch (executeInstructions), which
-// keeps PC in a register and looks for the idle stops itself; only while an overdue frame
-// waits for mega mode to end, with a trace, or with faults to stop at (each instruction is
-// looked at before it runs) do they run one at a time.
+// keeps PC in a register and looks for the idle stops itself, or with faults to stop at
+// (--stop-on) in its watched batch (executeInstructionsWatching), which looks before each
+// instruction that could meet one; only while an overdue frame waits for mega mode to end, or
+// with a trace, do they run one at a time.
 #pragma once
 
 #include "core/faults.hpp"
