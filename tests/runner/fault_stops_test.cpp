@@ -223,27 +223,40 @@ TEST(FaultStops, UnmetLeaveEveryOutputAsItWas) {
         programs.push_back({"superchip-1.1", romsFolder / "schip-programs/roms/octogon.ch8",
                             "stack-overflow,stack-underflow"});
         programs.push_back({"xo-chip", romsFolder / "xo-chip/t8nks.ch8", "stack-underflow,end"});
+        // In mega mode, where the runner watches for its end one instruction at a time.
+        programs.push_back(
+            {"megachip",
+             romsFolder / "megachip/roms/Megachip enable disable test(oxiti8)(2022).ch8",
+             "stack-overflow,draw-past-end"});
     }
-    for (const Program& program : programs) {
-        const auto outputs = [&](const std::vector<std::string>& stopOn, const char* tag) {
-            const fs::path shot = folder / (std::string(tag) + ".png");
-            const fs::path trace = folder / (std::string(tag) + ".trace");
-            std::vector<std::string> arguments = {"--rules",      program.rules, "--instructions",
-                                                  "20000",        "--ascii",     "--state",
-                                                  "--screenshot", shot.string(), "--trace",
-                                                  trace.string(), "--key",       "5@3000-3600"};
-            arguments.insert(arguments.end(), stopOn.begin(), stopOn.end());
-            arguments.push_back(program.rom.string());
-            const InProcessRun run = runInProcess(arguments);
-            EXPECT_EQ(run.exitCode, 0) << program.rom << ": " << run.err;
-            return std::vector<std::string>{run.out, run.err, readText(shot), readText(trace)};
-        };
-        const auto plain = outputs({}, "plain");
-        const auto checked = outputs({"--stop-on", program.unmet}, "checked");
-        EXPECT_EQ(plain[0], checked[0]) << program.rom << ": standard output";
-        EXPECT_EQ(plain[1], checked[1]) << program.rom << ": standard error";
-        EXPECT_TRUE(plain[2] == checked[2]) << program.rom << ": the screenshots differ";
-        EXPECT_TRUE(plain[3] == checked[3]) << program.rom << ": the traces differ";
+    // With a trace the instructions run one at a time; without, in batches.
+    for (const bool traced : {false, true}) {
+        for (const Program& program : programs) {
+            const std::string name =
+                program.rom.filename().string() + (traced ? ", traced" : ", in batches");
+            const auto outputs = [&](const std::vector<std::string>& stopOn, const char* tag) {
+                const fs::path shot = folder / (std::string(tag) + ".png");
+                const fs::path trace = folder / (std::string(tag) + ".trace");
+                std::vector<std::string> arguments = {
+                    "--rules", program.rules, "--instructions", "20000",        "--ascii",
+                    "--state", "--key",       "5@3000-3600",    "--screenshot", shot.string()};
+                if (traced) {
+                    arguments.insert(arguments.end(), {"--trace", trace.string()});
+                }
+                arguments.insert(arguments.end(), stopOn.begin(), stopOn.end());
+                arguments.push_back(program.rom.string());
+                const InProcessRun run = runInProcess(arguments);
+                EXPECT_EQ(run.exitCode, 0) << name << ": " << run.err;
+                return std::vector<std::string>{run.out, run.err, readText(shot),
+                                                traced ? readText(trace) : ""};
+            };
+            const auto plain = outputs({}, "plain");
+            const auto checked = outputs({"--stop-on", program.unmet}, "checked");
+            EXPECT_EQ(plain[0], checked[0]) << name << ": standard output";
+            EXPECT_EQ(plain[1], checked[1]) << name << ": standard error";
+            EXPECT_TRUE(plain[2] == checked[2]) << name << ": the screenshots differ";
+            EXPECT_TRUE(plain[3] == checked[3]) << name << ": the traces differ";
+        }
     }
 }
 
