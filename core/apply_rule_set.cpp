@@ -33,8 +33,9 @@ constexpr bool canBuild(const PlatformRow& row) {
 // The machine has one memory, one start address and one place for each font; a row that wants
 // others needs the machine to follow first.
 constexpr bool machineHasWhatItNeeds(const PlatformRow& row) {
-    return row.memorySize == memorySize && row.programStart == programStart &&
-           row.standardFontAddress == standardFontAddress && row.bigFontAddress == bigFontAddress;
+    return row.memorySize == memorySize && row.addressableBytes <= memorySize &&
+           row.programStart == programStart && row.standardFontAddress == standardFontAddress &&
+           row.bigFontAddress == bigFontAddress;
 }
 
 static_assert(std::ranges::all_of(platformTable, canBuild),

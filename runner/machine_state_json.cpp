@@ -165,7 +165,7 @@ std::string machineStateJson(const Machine& machine, const SoftwarePresenter& pr
         }
     }
     json["instructions"] = run.instructions;
-    json["stop"] = stopReasonName(run.stop);
+    json["stop"] = stopName(run);
     json["frames"] = presenter.presentCount;
     json["displayHash"] = hashText(displayHash(machine));
     json["imageHash"] = hashText(imageHash(presenter.frame));

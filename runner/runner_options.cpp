@@ -2,6 +2,7 @@
 
 #include "core/machine.hpp"
 #include "known_programs/rules_choice.hpp"
+#include "runner/fault_stops.hpp"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -155,6 +156,13 @@ void addValueOptions(CLI::App& app, RunnerOptions& options, OptionNames& names) 
     option("--script", [&options](const std::string& value) {
         require(!value.empty(), "--script takes a file name");
         options.scriptPath = value;
+    });
+    option("--stop-on", [&options](const std::string& value) {
+        std::string error;
+        const std::optional<FaultSet> faults = parseStopList(value, error);
+        require(faults.has_value(),
+                "--stop-on takes a comma-separated list of " + stopListNames() + ", not " + error);
+        options.stopOn.bits = static_cast<std::uint8_t>(options.stopOn.bits | faults->bits);
     });
     option("--seed", [&options](const std::string& value) {
         const auto seed = parseNumber(value, std::numeric_limits<std::uint64_t>::max());
@@ -351,6 +359,15 @@ Stopping, at the first of these
                       a 1NNN jumps to its own address
                       FX0A waits with no key held and no --key press still to come
   --no-idle-stop      run on through the last two until the limit
+  --stop-on LIST      before an instruction that meets a fault of LIST, comma-separated:
+                      unknown-instruction  the rule set in force does not have it
+                      stack-overflow       a call with 15 calls open
+                      stack-underflow      a return with none open
+                      end                  a jump to itself, or 00FD (exits 0)
+                      memory               a fetch, read or write past the platform's memory
+                      draw-past-end        a sprite whose bytes run past it
+                      all                  every one of these
+                      (repeatable; prints "stopped: FAULT at ADDR: WORD" on standard error)
 
 Rules
   --rules NAME        )" +
@@ -376,7 +393,7 @@ Scripts
 
 Output, any combination
   --screenshot FILE   the last presented frame as a 256 x 192 RGBA PNG; after a stop
-                      at a self-jump or key wait, the frame presented while it waits
+                      at a self-jump, key wait or fault, the frame presented while it waits
   --scale N           enlarge the screenshot N times, 1 to 16 (default 1)
   --ascii             the display as text, one line per row of the mode in force,
                       '#' for a lit pixel and '.' for a dark one
@@ -394,7 +411,8 @@ Output, any combination
 Standard output carries --ascii, then --state, then --bench.
 Exit status: 0 after a run, 1 when the ROM cannot be loaded, 2 for bad options or a
 script with a mistake, 3 when an output file or standard output cannot be written, 4 when
-an expectation of the script failed.
+an expectation of the script failed, 5 when --stop-on stopped the run at a fault other
+than end.
 )";
 }
 

@@ -1,6 +1,7 @@
 #include "runner/runner_program.hpp"
 
 #include "display/image_upkeep.hpp"
+#include "runner/fault_stops.hpp"
 #include "runner/file_replacement.hpp"
 #include "runner/instruction_clock.hpp"
 #include "runner/instruction_trace.hpp"
@@ -139,7 +140,8 @@ bool writeScreenshot(RunMachines& machines, const RunResult& run, const RunnerOp
         }
         runInMachineTime(*machines.replay.machine, replay);
     }
-    if (isIdleStop(run.stop)) {
+    // Stopped at a fault, the program stands where it is, as it would wait at an idle stop.
+    if (isIdleStop(run.stop) || run.stop == StopReason::fault) {
         shown.presenter->keptPresentation = ImageKeeping::every;
         presentWhileIdle(*shown.machine);
     }
@@ -198,7 +200,13 @@ int runTinkerloomRun(const std::vector<std::string>& arguments, std::ostream& ou
     // The state reports the frame image as drawing has left it, presented or not.
     updateFrameImage(*machines->run.machine);
 
+    // A fault stop's line comes first; an output that cannot be written then gives its own
+    // exit status instead, since what the run reports is lost.
     int status = exitSuccess;
+    if (run.fault) {
+        err << faultStopLine(*run.fault) << '\n';
+        status = run.fault->fault == Fault::end ? exitSuccess : exitFaultStop;
+    }
     if (tracing && !closeInstructionTrace(trace, reason)) {
         reportTraceFailure(options, reason, err);
         status = exitOutputFailure;

@@ -1,8 +1,10 @@
 #include "runner/simulated_run.hpp"
 
 #include "core/execute_batch.hpp"
+#include "core/faults.hpp"
 #include "core/instructions.hpp"
 #include "core/pacing.hpp"
+#include "core/watched_batch.hpp"
 #include "key_schedule.hpp"
 #include "runner/instruction_clock.hpp"
 #include "runner/instruction_trace.hpp"
@@ -23,7 +25,7 @@ std::int64_t readFixedCalendar() {
 }
 
 // Why a batch of instructions ended before its count.
-enum class BatchStop : std::uint8_t { none, selfJump, keyWait, megaModeLeft, traceFailed };
+enum class BatchStop : std::uint8_t { none, selfJump, keyWait, megaModeLeft, traceFailed, fault };
 
 struct BatchEnd {
     std::uint64_t executed = 0;
@@ -106,6 +108,51 @@ BatchEnd runInstructions(Machine& machine, std::uint64_t count, bool checkIdle, 
         break;
     }
     return {batch.executed, BatchStop::none};
+}
+
+// With faults to stop at, the run stops before the first instruction that meets one: the
+// core's watched batch, or with a trace or while mega mode is watched one instruction at a
+// time, each after a look. Without, the batches above run as they are.
+BatchStop batchStopOf(const WatchedBatchResult& watched) {
+    if (watched.fault) {
+        return BatchStop::fault;
+    }
+    switch (watched.batch.idle) {
+    case IdleState::selfJump:
+        return BatchStop::selfJump;
+    case IdleState::keyWait:
+        return BatchStop::keyWait;
+    case IdleState::running:
+        break;
+    }
+    return BatchStop::none;
+}
+
+struct CheckedBatchEnd {
+    BatchEnd batch;
+    std::optional<FaultReport> fault; // for BatchStop::fault
+};
+
+CheckedBatchEnd runStoppingAtFaults(Machine& machine, std::uint64_t count, bool checkIdle,
+                                    bool watchMegaMode, InstructionTrace* trace, FaultSet stops) {
+    if (stops.empty()) {
+        return {runInstructions(machine, count, checkIdle, watchMegaMode, trace), std::nullopt};
+    }
+    if (trace == nullptr && !watchMegaMode) {
+        const WatchedBatchResult watched =
+            executeInstructionsWatching(machine, count, checkIdle, stops);
+        return {{watched.batch.executed, batchStopOf(watched)}, watched.fault};
+    }
+    for (std::uint64_t done = 0; done < count; ++done) {
+        if (std::optional<FaultReport> fault = faultAt(machine, stops)) {
+            return {{done, BatchStop::fault}, fault};
+        }
+        const BatchEnd step = runInstructions(machine, 1, checkIdle, watchMegaMode, trace);
+        if (step.stop != BatchStop::none) {
+            return {{done + step.executed, step.stop}, std::nullopt};
+        }
+    }
+    return {{count, BatchStop::none}, std::nullopt};
 }
 
 // The frame clock next falls due at the first tick after a whole frame period.
@@ -213,8 +260,17 @@ const char* stopReasonName(StopReason reason) {
         return "time";
     case StopReason::traceFailed:
         return "trace-failed";
+    case StopReason::fault:
+        return "fault";
     }
     return "limit";
+}
+
+std::string_view stopName(const RunResult& run) {
+    if (run.stop == StopReason::fault && run.fault) {
+        return faultName(run.fault->fault);
+    }
+    return stopReasonName(run.stop);
 }
 
 namespace {
@@ -227,6 +283,8 @@ StopReason stopReasonOf(BatchStop stop) {
         return StopReason::selfJump;
     case BatchStop::traceFailed:
         return StopReason::traceFailed;
+    case BatchStop::fault:
+        return StopReason::fault;
     case BatchStop::keyWait:
     case BatchStop::none:
     case BatchStop::megaModeLeft:
@@ -333,8 +391,11 @@ private:
     std::optional<StopReason> serveTheFrameClock() {
         const bool smoothAtStepStart = frameHalfPending_.value_or(isSmoothStep(machine_));
         if (frames_.instructionRunsAt() && !frameHalfPending_) {
-            const BatchEnd end = runInstructions(machine_, 1, checkIdle(), false, trace_);
+            const CheckedBatchEnd checked =
+                runStoppingAtFaults(machine_, 1, checkIdle(), false, trace_, options_.stopOn);
+            const BatchEnd& end = checked.batch;
             result_.instructions += end.executed;
+            result_.fault = checked.fault;
             if (ends(end.stop)) {
                 return stopReasonOf(end.stop);
             }
@@ -360,9 +421,12 @@ private:
         if (options_.benchSeconds) {
             batchEnd = std::min(batchEnd, bench_.checkAt);
         }
-        const BatchEnd end = runInstructions(machine_, batchEnd - result_.instructions, checkIdle(),
-                                             frameOverdue_, trace_);
+        const CheckedBatchEnd checked =
+            runStoppingAtFaults(machine_, batchEnd - result_.instructions, checkIdle(),
+                                frameOverdue_, trace_, options_.stopOn);
+        const BatchEnd& end = checked.batch;
         result_.instructions += end.executed;
+        result_.fault = checked.fault;
         if (ends(end.stop)) {
             return stopReasonOf(end.stop);
         }
@@ -380,7 +444,7 @@ private:
             return false;
         }
         return stop == BatchStop::selfJump || stop == BatchStop::keyWait ||
-               stop == BatchStop::traceFailed;
+               stop == BatchStop::traceFailed || stop == BatchStop::fault;
     }
 
     void scheduleNextFrame() {

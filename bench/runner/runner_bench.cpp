@@ -5,7 +5,8 @@
 // the runner's (so that a program that waits on its timers runs the same instructions in
 // both); "Runner" runs them through runInMachineTime, with its machine time, timer passes,
 // frames, key events and stop conditions. The ratio of their instructions per second is the
-// share of the core's speed that the runner keeps. Times are the process's CPU time, as the
+// share of the core's speed that the runner keeps; "stopOnAll" is the runner looking for every
+// fault before each instruction, as --stop-on all does. Times are the process's CPU time, as the
 // machine may be shared.
 #include "core/execute_batch.hpp"
 #include "core/machine.hpp"
@@ -71,8 +72,10 @@ void coreLoop(benchmark::State& state, const Program& program, std::uint32_t rat
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * program.instructions));
 }
 
-void runner(benchmark::State& state, const Program& program, std::uint32_t rate, bool idleStop) {
-    const RunnerOptions options = benchOptions(program, rate, idleStop);
+void runnerStoppingOn(benchmark::State& state, const Program& program, std::uint32_t rate,
+                      bool idleStop, FaultSet stopOn) {
+    RunnerOptions options = benchOptions(program, rate, idleStop);
+    options.stopOn = stopOn;
     for (auto _ : state) {
         state.PauseTiming();
         HeadlessMachine headless = loaded(options, state);
@@ -83,6 +86,10 @@ void runner(benchmark::State& state, const Program& program, std::uint32_t rate,
         }
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * program.instructions));
+}
+
+void runner(benchmark::State& state, const Program& program, std::uint32_t rate, bool idleStop) {
+    runnerStoppingOn(state, program, rate, idleStop, FaultSet{});
 }
 
 const std::filesystem::path roms = TINKERLOOM_ROMS_DIR;
@@ -110,6 +117,10 @@ void registerAll() {
     // a timer pass or a frame falls every ten instructions.
     benchmark::RegisterBenchmark("Runner/octogon/rate:1000000000/idleChecks", runner, octogon,
                                  1'000'000'000u, true)
+        ->Unit(benchmark::kMillisecond);
+    // Looking for every fault (--stop-on all, which octogon never meets) before each instruction.
+    benchmark::RegisterBenchmark("Runner/octogon/rate:1000000000/stopOnAll", runnerStoppingOn,
+                                 octogon, 1'000'000'000u, false, FaultSet::all())
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Core/octogon/rate:600", coreLoop, octogon, 600u)
         ->Unit(benchmark::kMillisecond);

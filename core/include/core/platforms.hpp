@@ -106,6 +106,11 @@ struct PlatformRow {
     std::uint16_t programStart = 0x200;    // load address, PC and I after reset
     std::uint16_t standardFontAddress = 0; // its 16 glyphs of 5 rows
     std::uint16_t bigFontAddress = 80;     // its 16 glyphs of 10 rows
+    // The bytes a program could reach on the machine the platform was made for: 4 KiB on the
+    // COSMAC VIP and the HP 48, 64 KiB for XO-CHIP's 16-bit I, 16 MiB for MEGA-CHIP's 24-bit
+    // one. Tinkerloom's memory is larger, and an access past these still reaches it; the fault
+    // checks (core/faults.hpp) report it.
+    std::uint32_t addressableBytes = 0x1000;
 };
 
 namespace platform_rows {
@@ -204,6 +209,7 @@ inline constexpr std::array<PlatformRow, 9> platformTable{{
         .databaseIds = {},
         .quirks = platform_rows::tinkerloomQuirks,
         .instructions = platform_rows::megaChipInstructions,
+        .addressableBytes = 0x1000000,
     },
     {
         .platform = Platform::chip8,
@@ -293,6 +299,7 @@ inline constexpr std::array<PlatformRow, 9> platformTable{{
         .databaseIds = {"megachip8"},
         .quirks = platform_rows::superChip11Quirks,
         .instructions = platform_rows::megaChipPlatformInstructions,
+        .addressableBytes = 0x1000000,
     },
     {
         .platform = Platform::xoChip,
@@ -313,6 +320,7 @@ inline constexpr std::array<PlatformRow, 9> platformTable{{
         .instructions = platform_rows::xoChipInstructions,
         .drawingPlanes = 2,
         .planeColours = standardPlaneColours,
+        .addressableBytes = 0x10000,
     },
 }};
 

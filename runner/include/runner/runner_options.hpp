@@ -2,6 +2,7 @@
 // keypad and what to report.
 #pragma once
 
+#include "core/faults.hpp"
 #include "core/rule_set.hpp"
 #include "known_programs/rules_choice.hpp"
 
@@ -45,6 +46,8 @@ struct RunnerOptions {
     // Empty: defaultInstructionLimit, or no limit but machine time with --bench.
     std::optional<std::uint64_t> instructionLimit;
     bool idleStop = true;
+    // --stop-on: the run ends before an instruction that meets one of these.
+    FaultSet stopOn{};
     std::vector<Poke> pokes;
     std::vector<KeyHold> keyHolds;
     std::string screenshotPath; // empty: no screenshot

@@ -11,10 +11,13 @@
 // mode is left, the overdue frame is presented right after the instruction that left it.
 //
 // Between those events the instructions run in the core's batch (executeInstructions), which
-// keeps PC in a register and looks for the idle stops itself; only while an overdue frame
-// waits for mega mode to end, or with a trace, do they run one at a time.
+// keeps PC in a register and looks for the idle stops itself, or with faults to stop at
+// (--stop-on) in its watched batch (executeInstructionsWatching), which looks before each
+// instruction that could meet one; only while an overdue frame waits for mega mode to end, or
+// with a trace, do they run one at a time.
 #pragma once
 
+#include "core/faults.hpp"
 #include "core/load_program.hpp"
 #include "core/machine.hpp"
 #include "display/software_presenter.hpp"
@@ -23,6 +26,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -61,17 +65,22 @@ LoadResult loadImageForRun(HeadlessMachine& headless, std::span<const std::uint8
                            std::string_view name, RunnerOptions& options);
 
 // traceFailed: a write to the trace failed, and the run stopped after the instruction whose
-// line made it.
-enum class StopReason : std::uint8_t { limit, selfJump, keyWait, benchTime, traceFailed };
+// line made it. fault: the instruction at PC meets a fault of --stop-on, and has not run.
+enum class StopReason : std::uint8_t { limit, selfJump, keyWait, benchTime, traceFailed, fault };
 
-// "limit", "self-jump", "key-wait", "time", "trace-failed".
+// "limit", "self-jump", "key-wait", "time", "trace-failed", "fault".
 const char* stopReasonName(StopReason reason);
 
 struct RunResult {
     std::uint64_t instructions = 0; // executed
     StopReason stop = StopReason::limit;
-    double wallSeconds = 0; // how long the run took, measured only with --bench
+    double wallSeconds = 0;           // how long the run took, measured only with --bench
+    std::optional<FaultReport> fault; // what a fault stop stopped at
 };
+
+// The run's stop as the --state report names it: the fault's own name ("memory", "end") for a
+// fault stop, else stopReasonName.
+std::string_view stopName(const RunResult& run);
 
 // Runs until the first stop condition of `options`. With a trace, every instruction is
 // written to it, until a write fails.
