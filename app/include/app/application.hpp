@@ -3,6 +3,7 @@
 // run-state flags, the settings dialog that Config made last and the program session.
 #pragma once
 
+#include "app/wake_lateness.hpp"
 #include "platform/window/window_system.hpp"
 #include "session/program_session.hpp"
 
@@ -59,6 +60,9 @@ struct Application {
 
     // Where a program image that fails to load is reported, one line each.
     std::ostream* errors = nullptr;
+
+    // How late the run loop's waits have come back lately.
+    WakeLateness wakeLateness;
 };
 
 } // namespace tinkerloom

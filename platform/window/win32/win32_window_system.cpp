@@ -1,10 +1,12 @@
 #include "platform/window/win32/win32_window_system.hpp"
 
 #include "platform/system/win32/utf16.hpp"
+#include "platform/system/win32/wait_timer.hpp"
 #include "platform/window/win32/win32_key_codes.hpp"
 #include "platform/window/win32/win32_resource_ids.h"
 #include "platform/window/window_procedures.hpp"
 #include "win32_dialog_template.hpp"
+#include "win32_dropped_files.hpp"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -187,6 +189,23 @@ public:
             }
         }
         return takeMessage(windows_, message);
+    }
+
+    void waitForMessage(std::optional<std::chrono::nanoseconds> timeout) override {
+        if (!windows_.queue.empty()) {
+            return;
+        }
+        // A timeout goes on the thread's waitable timer: the wait functions' own count in the
+        // system's timer ticks. Input waiting already, seen by an earlier peek or not, ends the
+        // wait at once (MWMO_INPUTAVAILABLE).
+        HANDLE timer = timeout ? static_cast<HANDLE>(armThreadWaitTimer(*timeout)) : nullptr;
+        DWORD milliseconds = INFINITE;
+        if (timeout && timer == nullptr) {
+            milliseconds =
+                static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(*timeout).count());
+        }
+        MsgWaitForMultipleObjectsEx(timer != nullptr ? 1 : 0, &timer, milliseconds, QS_ALLINPUT,
+                                    MWMO_INPUTAVAILABLE);
     }
 
     std::intptr_t dispatchMessage(const Message& message) override {
@@ -425,25 +444,6 @@ Message messageFor(const NativeWindow& window, MessageKind kind) {
     message.window = window.id;
     message.kind = kind;
     return message;
-}
-
-// The paths of the dropped files, in the order given, as UTF-8.
-std::vector<std::string> droppedPaths(HDROP drop) {
-    std::vector<std::string> paths;
-    const UINT count = DragQueryFileW(drop, 0xFFFFFFFFu, nullptr, 0);
-    for (UINT index = 0; index < count; ++index) {
-        const UINT length = DragQueryFileW(drop, index, nullptr, 0);
-        if (length == 0) {
-            continue;
-        }
-        std::wstring path(static_cast<std::size_t>(length) + 1, L'\0');
-        const UINT copied = DragQueryFileW(drop, index, path.data(), length + 1);
-        path.resize(copied);
-        if (!path.empty()) {
-            paths.push_back(utf8FromUtf16(path));
-        }
-    }
-    return paths;
 }
 
 LRESULT CALLBACK mainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
