@@ -26,14 +26,20 @@ void waitForWhatComesNext(Application& app, bool running) {
     TickCounter& counter = *app.counter;
     const std::int64_t frequency = counter.ticksPerSecond();
     const std::int64_t now = counter.readTicks();
-    const std::int64_t waitEnd = *due - spinTicks(app.wakeLateness, frequency);
+    WakeLateness& lateness = app.wakeLateness;
+    const std::int64_t waitEnd = *due - spinTicks(lateness, frequency);
     if (waitEnd <= now) {
+        if (lateness.lastDueTick != *due) {
+            lateness.lastDueTick = *due;
+            noteWake(lateness, 0);
+        }
         platform::yieldProcessor(); // the last stretch is spun
         return;
     }
+    lateness.lastDueTick = *due;
     app.windows->waitForMessage(durationOf(waitEnd - now, frequency));
     const std::int64_t woken = counter.readTicks();
-    noteWake(app.wakeLateness, woken - waitEnd);
+    noteWake(lateness, woken - waitEnd);
 }
 
 } // namespace

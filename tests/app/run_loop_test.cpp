@@ -171,6 +171,33 @@ TEST(RunLoopWaits, WakesThatKeepComingLateLengthenTheSpin) {
     EXPECT_EQ(waitAfter(0, 0), punctual) << "once the first of them is not";
 }
 
+// Wakes so late that the spin takes all the time left leave the loop no wait to learn from: each
+// step it spins for from the start counts as a punctual wake, so that it waits again later.
+TEST(RunLoopWaits, StepsSpunForFromTheStartCountAsPunctualWakes) {
+    RunningProgram fake;
+    fake.windows.whenWaiting = [&](std::optional<std::chrono::nanoseconds> timeout) {
+        fake.counter.now += timeout->count() / 100 + 30'000; // 3 ms late
+    };
+    // One iteration where the program has just run an instruction; whether it waited.
+    const auto iterationWaits = [&] {
+        fake.machine->lastCpuTick = fake.counter.now;
+        fake.machine->lastFrameTick = fake.counter.now;
+        const std::size_t before = fake.windows.waits.size();
+        runLoopIteration(fake.app);
+        return fake.windows.waits.size() > before;
+    };
+    for (int wake = 0; wake < 4; ++wake) {
+        ASSERT_TRUE(iterationWaits()) << "wake " << wake;
+    }
+    ASSERT_GE(spinTicks(fake.app.wakeLateness, fake.counter.frequency), fake.machine->cpuPeriod);
+    int spunSteps = 0;
+    while (!iterationWaits() && spunSteps < 100) {
+        ++fake.counter.now; // the next step, due a tick later than the one before
+        ++spunSteps;
+    }
+    EXPECT_EQ(spunSteps, 29) << "the four late wakes leave the latest 32 after 29 steps";
+}
+
 TEST(RunLoopWaits, TheSpinCoversAllButTheThreeLatestOfTheLast32WakesUpToItsLongest) {
     constexpr std::int64_t frequency = 1'000'000'000; // 1 ns
     WakeLateness lateness;

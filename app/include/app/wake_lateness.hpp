@@ -19,6 +19,10 @@ struct WakeLateness {
     std::array<std::int64_t, remembered> lateTicks{};
     std::size_t next = 0;          // where the next wake's lateness goes
     std::int64_t coveredTicks = 0; // the greatest lateness but the `leftUncovered` greatest
+    // The due step the last wait was made for, or that was spun for from the start because
+    // the spin was longer than the time left: such a step counts as a punctual wake, so that
+    // late wakes stop counting after 32 steps even when they leave no time to wait.
+    std::int64_t lastDueTick = 0;
 };
 
 // The stretch before a due step that is always spun, however punctual the wakes, and the most

@@ -1,5 +1,6 @@
 #include "platform/window/win32/win32_window_system.hpp"
 
+#include "platform/system/sleep.hpp"
 #include "platform/system/win32/utf16.hpp"
 #include "platform/system/win32/wait_timer.hpp"
 #include "platform/window/win32/win32_key_codes.hpp"
@@ -192,20 +193,9 @@ public:
     }
 
     void waitForMessage(std::optional<std::chrono::nanoseconds> timeout) override {
-        if (!windows_.queue.empty()) {
-            return;
+        if (windows_.queue.empty()) {
+            waitForThreadMessages(timeout);
         }
-        // A timeout goes on the thread's waitable timer: the wait functions' own count in the
-        // system's timer ticks. Input waiting already, seen by an earlier peek or not, ends the
-        // wait at once (MWMO_INPUTAVAILABLE).
-        HANDLE timer = timeout ? static_cast<HANDLE>(armThreadWaitTimer(*timeout)) : nullptr;
-        DWORD milliseconds = INFINITE;
-        if (timeout && timer == nullptr) {
-            milliseconds =
-                static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(*timeout).count());
-        }
-        MsgWaitForMultipleObjectsEx(timer != nullptr ? 1 : 0, &timer, milliseconds, QS_ALLINPUT,
-                                    MWMO_INPUTAVAILABLE);
     }
 
     std::intptr_t dispatchMessage(const Message& message) override {

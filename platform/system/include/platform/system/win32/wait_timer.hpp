@@ -12,4 +12,8 @@ namespace tinkerloom::platform {
 // no timer could be made or set.
 void* armThreadWaitTimer(std::chrono::nanoseconds duration);
 
+// Whether the calling thread's timer is a high-resolution one. An ordinary one may be signalled
+// up to a timer tick late (under Wine, up to a millisecond).
+bool threadWaitTimerIsPrecise();
+
 } // namespace tinkerloom::platform
