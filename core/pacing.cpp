@@ -3,6 +3,8 @@
 #include "core/display_engine.hpp"
 #include "core/machine.hpp"
 
+#include <algorithm>
+
 namespace tinkerloom {
 
 void setCpuRate(Machine& machine, std::uint32_t rate) {
@@ -64,6 +66,16 @@ void stepPacedAt(Machine& machine, std::int64_t nowTick) {
         machine.lastCpuTick = machine.nowTick;
     }
     runFrameClock(machine, machine.nowTick, smooth);
+}
+
+std::optional<std::int64_t> nextStepDueTick(const Machine& machine) {
+    if (isSmoothStep(machine) || machine.cpuPeriod == 0 || machine.framePeriod == 0) {
+        return std::nullopt;
+    }
+    // Both clocks compare strictly: each falls due one tick after its period has passed.
+    return std::min(machine.lastCpuTick + machine.cpuPeriod,
+                    machine.lastFrameTick + machine.framePeriod) +
+           1;
 }
 
 void stepPaced(Machine& machine, TickCounter& counter) {

@@ -97,6 +97,13 @@ bool FakeWindowSystem::peekMessage(Message& message) {
     return takeMessage(windows_, message);
 }
 
+void FakeWindowSystem::waitForMessage(std::optional<std::chrono::nanoseconds> timeout) {
+    waits.push_back(timeout);
+    if (whenWaiting) {
+        whenWaiting(timeout);
+    }
+}
+
 std::intptr_t FakeWindowSystem::dispatchMessage(const Message& message) {
     return callProcedure(windows_, message);
 }

@@ -131,6 +131,62 @@ TEST_F(Pacing, AStepThatLeavesMegaModeSkipsItsFramePart) {
     EXPECT_EQ(presents(), before + 1) << "the frame clock, measured from before mega mode";
 }
 
+// What a step at each reading does must agree with when the clocks say the next one is due:
+// nothing at the reading before, something at the reading itself.
+TEST_F(Pacing, TheNextDueTickIsTheFirstReadingAtWhichAStepDoesSomething) {
+    const struct {
+        const char* what;
+        std::int64_t lastCpu;
+        std::int64_t lastFrame;
+        bool instruction;
+        bool frame;
+    } cases[] = {
+        {"an instruction due before the frame", 1000, 1000, true, false},
+        {"a frame due before the instruction", 1000 + 160'000, 1000, false, true},
+        {"both due at the same reading", 1000 + 166'666 - 16'666, 1000, true, true},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        machine.lastCpuTick = entry.lastCpu;
+        machine.lastFrameTick = entry.lastFrame;
+        const std::optional<std::int64_t> due = nextStepDueTick(machine);
+        ASSERT_TRUE(due.has_value());
+        // Every instruction of the loop moves PC.
+        const std::uint16_t pc = machine.PC;
+        const auto frames = presents();
+        stepPacedAt(machine, *due - 1);
+        EXPECT_EQ(machine.PC, pc) << "no instruction at the reading before";
+        EXPECT_EQ(presents(), frames) << "no frame at the reading before";
+        stepPacedAt(machine, *due);
+        EXPECT_EQ(machine.PC != pc, entry.instruction);
+        EXPECT_EQ(presents() != frames, entry.frame);
+    }
+}
+
+TEST_F(Pacing, NoTickIsDueWhenEveryStepDoesSomething) {
+    const struct {
+        const char* what;
+        std::uint32_t cpuHz;
+        std::uint32_t frameHz;
+        std::uint8_t megaMode;
+        std::uint8_t megaSmooth;
+        bool waits;
+    } cases[] = {
+        {"the default rates", 600, 60, 0, 1, true},
+        {"instructions unlimited", 0, 60, 0, 1, false},
+        {"frames unlimited", 600, 0, 0, 1, false},
+        {"mega mode with Mega Smooth", 600, 60, 1, 1, false},
+        {"mega mode without Mega Smooth", 600, 60, 1, 0, true},
+    };
+    for (const auto& entry : cases) {
+        setCpuRate(machine, entry.cpuHz);
+        setFrameRate(machine, entry.frameHz);
+        machine.megaMode = entry.megaMode;
+        machine.megaSmooth = entry.megaSmooth;
+        EXPECT_EQ(nextStepDueTick(machine).has_value(), entry.waits) << entry.what;
+    }
+}
+
 TEST(Timers, EachPassCountsEachTimerDownOnceAndStopsAtZero) {
     const struct {
         std::uint8_t delay;

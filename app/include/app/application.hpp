@@ -3,6 +3,7 @@
 // run-state flags, the settings dialog that Config made last and the program session.
 #pragma once
 
+#include "app/wake_lateness.hpp"
 #include "platform/window/window_system.hpp"
 #include "session/program_session.hpp"
 
@@ -62,6 +63,9 @@ struct Application {
     // No terminal shows standard error (the program was started from a desktop entry, the
     // Start menu or Explorer): a failed load also shows in the title bar.
     bool reportsInWindow = false;
+
+    // How late the run loop's waits have come back lately.
+    WakeLateness wakeLateness;
 };
 
 } // namespace tinkerloom

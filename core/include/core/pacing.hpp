@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace tinkerloom {
 
@@ -36,6 +37,11 @@ void initialisePacing(Machine& machine, TickCounter& counter);
 void stepPacedAt(Machine& machine, std::int64_t nowTick);
 // Reads the counter once and runs stepPacedAt.
 void stepPaced(Machine& machine, TickCounter& counter);
+
+// The first counter reading at which a step would run an instruction or present a frame, from
+// the clocks as they stand: a caller with nothing else to do may wait until then. Empty when
+// every step does something (an unlimited rate, or a smooth step).
+std::optional<std::int64_t> nextStepDueTick(const Machine& machine);
 
 // True while mega mode and Mega Smooth are both on: the instruction clock is ignored and
 // frames come from the clear-screen instructions.

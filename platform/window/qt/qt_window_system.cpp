@@ -5,6 +5,7 @@
 #include "platform/window/qt/qt_main_window.hpp"
 #include "platform/window/qt/qt_template_dialog.hpp"
 #include "platform/window/window_procedures.hpp"
+#include "qt_event_wait.hpp"
 #include "qt_thread_settling.hpp"
 #include "x11_outer_size.hpp"
 
@@ -75,6 +76,8 @@ public:
         : application_(argc, argv), clientSurfaceFormat_(clientSurfaceFormat) {
         applicationStarted = true;
         application_.installEventFilter(this);
+        waitWake_.setSingleShot(true);
+        waitWake_.setTimerType(Qt::PreciseTimer);
         lastPumpTick_ = readClockTicks();
         pumpIntervalTicks_ =
             clockTicksPerSecond() *
@@ -238,6 +241,16 @@ public:
             }
         }
         return takeMessage(windows_, message);
+    }
+
+    void waitForMessage(std::optional<std::chrono::nanoseconds> timeout) override {
+        if (!windows_.queue.empty()) {
+            return;
+        }
+        deleteEndedDialogs();
+        waitForQtEvents(timeout, waitWake_);
+        holdWhileAMenuIsOpen();
+        lastPumpTick_ = readClockTicks();
     }
 
     std::intptr_t dispatchMessage(const Message& message) override {
@@ -554,6 +567,7 @@ private:
     std::map<WindowId, QSize> outerSizes_;
     std::map<WindowId, QtTemplateDialog*> dialogs_;
     std::vector<QtTemplateDialog*> endedDialogs_;
+    QTimer waitWake_; // ends a timed waitForMessage
     std::int64_t lastPumpTick_ = 0;
     std::int64_t pumpIntervalTicks_ = 0;
     int modalLoops_ = 0; // modal dialogs and held menus whose loop runs now

@@ -1,6 +1,8 @@
 #include "platform/window/win32/win32_window_system.hpp"
 
+#include "platform/system/sleep.hpp"
 #include "platform/system/win32/utf16.hpp"
+#include "platform/system/win32/wait_timer.hpp"
 #include "platform/window/win32/win32_key_codes.hpp"
 #include "platform/window/win32/win32_resource_ids.h"
 #include "platform/window/window_procedures.hpp"
@@ -188,6 +190,12 @@ public:
             }
         }
         return takeMessage(windows_, message);
+    }
+
+    void waitForMessage(std::optional<std::chrono::nanoseconds> timeout) override {
+        if (windows_.queue.empty()) {
+            waitForThreadMessages(timeout);
+        }
     }
 
     std::intptr_t dispatchMessage(const Message& message) override {

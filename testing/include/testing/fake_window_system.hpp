@@ -6,6 +6,8 @@
 #include "platform/window/window_procedures.hpp"
 #include "platform/window/window_system.hpp"
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -60,6 +62,8 @@ public:
     bool setApplicationIcon(const std::string& imagePath) override;
 
     bool peekMessage(Message& message) override;
+    // Records the wait and returns at once, after whenWaiting when a test set it.
+    void waitForMessage(std::optional<std::chrono::nanoseconds> timeout) override;
     std::intptr_t dispatchMessage(const Message& message) override;
     std::intptr_t sendMessage(const Message& message) override;
     void postQuitMessage(int exitCode) override;
@@ -83,6 +87,9 @@ public:
     bool failMainWindowCreation = false;
     // The answer of the next Open dialogs; empty means the user cancels.
     std::optional<std::string> fileToChoose;
+    // Called in each wait with its timeout: what the test lets happen while the program waits
+    // (time passing, the user acting).
+    std::function<void(std::optional<std::chrono::nanoseconds>)> whenWaiting;
 
     // What the fake recorded.
     std::map<WindowId, FakeMainWindow> mainWindows;
@@ -91,6 +98,7 @@ public:
     std::vector<FakeErrorBox> errorBoxes;
     std::vector<std::string> iconPaths; // every icon tried; a PNG, ICO or SVG file is taken
     int peekCount = 0;
+    std::vector<std::optional<std::chrono::nanoseconds>> waits; // each wait's timeout, in order
 
     // The user's actions. Posting puts a message in the queue as the real backend does for
     // input; the dialog actions notify the dialog procedure at once, as controls do.

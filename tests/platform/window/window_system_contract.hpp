@@ -328,6 +328,34 @@ TYPED_TEST_P(WindowSystemContract, QuitIsQueuedAfterTheMessagesBeforeIt) {
     }
 }
 
+// The run loop waits here between its steps: a wait comes back when its timeout has passed,
+// and at once when a message waits already, whether the system's queue holds it (a command)
+// or the layer's own (a quit). A wait that stays longer than `patience` has missed it.
+TYPED_TEST_P(WindowSystemContract, AWaitEndsAtItsTimeoutOrWhenAMessageWaits) {
+    using namespace std::chrono;
+    const auto waitedFor = [this](nanoseconds timeout) {
+        const auto start = steady_clock::now();
+        this->windows().waitForMessage(timeout);
+        return duration_cast<milliseconds>(steady_clock::now() - start);
+    };
+    const nanoseconds longerThanPatience = 2 * patience;
+    EXPECT_LT(waitedFor(milliseconds(50)), patience) << "a wait of 50 ms with nothing to take";
+    EXPECT_LT(waitedFor(microseconds(300)), patience) << "a wait of 300 us with nothing to take";
+
+    this->adaptor.chooseMenuCommand(this->window, stopItem);
+    const auto forCommand = waitedFor(longerThanPatience);
+    EXPECT_LT(forCommand, patience) << "with a chosen command waiting";
+    const std::vector<Message> taken = this->takeMessagesUntil(
+        "command 103", [](const std::vector<Message>& messages) { return !messages.empty(); });
+    ASSERT_EQ(kindsOf(taken), std::vector<MessageKind>{MessageKind::command}) << describe(taken);
+
+    this->windows().postQuitMessage(0);
+    EXPECT_LT(waitedFor(longerThanPatience), patience) << "with a quit waiting";
+    const std::vector<Message> quit = this->takeMessagesUntil(
+        "quit", [](const std::vector<Message>& messages) { return !messages.empty(); });
+    ASSERT_EQ(kindsOf(quit), std::vector<MessageKind>{MessageKind::quit}) << describe(quit);
+}
+
 TYPED_TEST_P(WindowSystemContract, MessagesGoToTheProcedureOfTheirWindow) {
     this->adaptor.chooseMenuCommand(this->window, stopItem);
     const std::vector<Message> taken = this->takeMessagesUntil(
@@ -531,8 +559,8 @@ REGISTER_TYPED_TEST_SUITE_P(
     TheMenuBarFollowsItsTable, MenuItemsStartAsTheTableSaysAndCanBeEnabledAndGrayed,
     CheckMenuRadioItemChecksOneItemOfItsGroup, AChosenMenuCommandArrivesAsAMessage,
     TheTitleBarShowsTheTitleSet, DroppedFilesArriveInOrderAsUtf8Paths,
-    QuitIsQueuedAfterTheMessagesBeforeIt, MessagesGoToTheProcedureOfTheirWindow,
-    ADialogIsBuiltHiddenAndItsProcedureHearsInitDialogFirst,
+    QuitIsQueuedAfterTheMessagesBeforeIt, AWaitEndsAtItsTimeoutOrWhenAMessageWaits,
+    MessagesGoToTheProcedureOfTheirWindow, ADialogIsBuiltHiddenAndItsProcedureHearsInitDialogFirst,
     SliderPositionsOutsideTheRangeAreClampedToTheNearerEnd, CheckBoxesAndLabelsAnswerTheLayer,
     TheUsersControlsTellTheProcedureAtOnce, ItsCloseBoxAsksTheProcedureAndOnlyEndDialogClosesIt,
     TabAndEscInADialogChangeNothing);

@@ -9,6 +9,7 @@
 #include "platform/window/messages.hpp"
 #include "platform/window_handle.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,6 +54,11 @@ public:
 
     // Takes the next message without waiting: true and `message` filled when there was one.
     virtual bool peekMessage(Message& message) = 0;
+    // Waits until a message may be waiting for peekMessage, for at most `timeout` when one is
+    // given; returns at once when one waits already. It may return early (an event of the
+    // system that makes no message ends it too), and late only by how long the system takes to
+    // wake the thread. The system's own events go on meanwhile, a menu held open included.
+    virtual void waitForMessage(std::optional<std::chrono::nanoseconds> timeout) = 0;
     // Hands a message to the procedure of its window; 0 when it has none (quit, a closed
     // dialog).
     virtual std::intptr_t dispatchMessage(const Message& message) = 0;
