@@ -195,6 +195,61 @@ TEST_F(WineRunner, EveryProgramGivesTheSameTraceWithAKeyHeldAndAnotherSeed) {
     }
 }
 
+// The worked script of the README, on its program: keys tapped, a condition waited for, a
+// screen expected that does not exist yet (so the check fails, exit 4, and the actual screen
+// is written beside it) and every kind of output of a step.
+TEST_F(WineRunner, AScriptGivesTheSameChecksFailuresAndFiles) {
+    const SideBySide folders;
+    folders.write("6-keypad.ch8", support::readFileBytes(support::romsFolder / "chip8-test-suite" /
+                                                         "bin" / "6-keypad.ch8"));
+    const std::string script = "# 6-keypad.ch8: its FX0A test waits for one key\n"
+                               "rules chip8\n"
+                               "wait 120\n"
+                               "expect screen menu.png\n"
+                               "tap 3\n"
+                               "wait 30\n"
+                               "expect PC == 0x3CC\n"
+                               "tap 5 2\n"
+                               "wait until PC != 0x3CC within 10\n"
+                               "wait 30\n"
+                               "expect colours 2\n"
+                               "expect memory 0x200 0x00\n"
+                               "screenshot all-good.png\n"
+                               "ascii all-good.txt\n"
+                               "state all-good.json\n";
+    folders.write("keypad.txt", std::vector<std::uint8_t>(script.begin(), script.end()));
+    folders.expectSameRun({"--script", "keypad.txt", "6-keypad.ch8"}, 4);
+    EXPECT_TRUE(fs::exists(folders.forWine / "menu.actual.png"));
+    EXPECT_TRUE(fs::exists(folders.forWine / "all-good.json"));
+}
+
+// Stops on faults: a program that meets each, by the rules it names, ends alike (the line, the
+// exit code, the state at the stop); `end` ends with 0.
+TEST_F(WineRunner, FaultStopsEndAlike) {
+    struct Case {
+        std::vector<std::uint8_t> program;
+        std::string rules;
+        std::string faults;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{0x51, 0x21}, "chip8", "unknown-instruction", 5},     // 5XY1 is no CHIP-8 instruction
+        {{0x00, 0xEE}, "superchip-1.1", "stack-underflow", 5}, // a return with nothing to return to
+        {{0x22, 0x00}, "tinkerloom", "stack-overflow", 5}, // calls itself until the stack is full
+        {{0xAF, 0xFF, 0xF5, 0x55}, "chip8", "memory", 5},  // FX55 from I = 0xFFF past 4 KiB
+        {{0x60, 0x01, 0x12, 0x02}, "xo-chip", "end", 0},   // a jump to itself
+        {{0x60, 0x01, 0x12, 0x02}, "xo-chip", "all", 0},   // no fault on the way there
+    };
+    for (const Case& faulty : cases) {
+        SCOPED_TRACE(faulty.rules + " --stop-on " + faulty.faults);
+        const SideBySide folders;
+        folders.write("program.ch8", faulty.program);
+        folders.expectSameRun(
+            {"--rules", faulty.rules, "--stop-on", faulty.faults, "--state", "program.ch8"},
+            faulty.exitCode);
+    }
+}
+
 // Paths outside ASCII reach Windows as UTF-16 and come back as the same names, in the files
 // written and in the messages.
 TEST_F(WineRunner, PathsOutsideAsciiNameTheSameFilesAndReadTheSameInMessages) {

@@ -23,10 +23,17 @@ int openForReading(const std::string& path) {
 }
 
 // Windows refuses to open a folder as a file with EACCES; that is told apart by a look at the
-// path, which here only words the outcome (nothing is read from what it finds).
+// path, which here only words the outcome (nothing is read from what it finds). The C
+// runtime's stat finds no folder by a name that ends in a separator ("C:\games\"), so those
+// are left off first (not from a drive's root, "C:\", which needs its own).
 FileReadOutcome outcomeOfFailedOpen(const std::string& path, int error) {
+    std::string folder = path;
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\') &&
+           folder[folder.size() - 2] != ':') {
+        folder.pop_back();
+    }
     struct _stat64 status {};
-    if (error == EACCES && _wstat64(pathOf(path).c_str(), &status) == 0 &&
+    if (error == EACCES && _wstat64(pathOf(folder).c_str(), &status) == 0 &&
         (status.st_mode & _S_IFMT) == _S_IFDIR) {
         return FileReadOutcome::notRegularFile;
     }
