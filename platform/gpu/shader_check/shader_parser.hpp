@@ -105,7 +105,6 @@ private:
     std::vector<Token> tokens_;
     std::size_t at_ = 0;
     int depth_ = 0;
-    int loops_ = 0;
     std::vector<Structure> structures_;
     std::map<std::string, Variable> globals_;
     std::vector<std::map<std::string, Variable>> scopes_;

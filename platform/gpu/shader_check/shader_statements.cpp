@@ -43,12 +43,8 @@ bool Checker::statement() {
             return true;
         }
         if (first.text == "break" || first.text == "continue") {
-            if (loops_ == 0) {
-                throw Refusal{first.line, first.text + " outside a loop"};
-            }
-            take();
-            expect(";");
-            return false;
+            throw Refusal{first.line,
+                          first.text + " is not supported: Wine's HLSL compiler lacks it"};
         }
         if (first.text == "while" || first.text == "do" || first.text == "switch" ||
             first.text == "discard") {
@@ -131,9 +127,7 @@ void Checker::forStatement() {
         expression();
     }
     expect(")");
-    ++loops_;
     statement();
-    --loops_;
     scopes_.pop_back();
 }
 

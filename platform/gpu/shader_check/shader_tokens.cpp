@@ -22,7 +22,8 @@ bool isWordCharacter(char c) {
 // The operators of two characters, then those of one; longest first.
 constexpr std::array<std::string_view, 14> pairs{"==", "!=", "<=", ">=", "&&", "||", "++",
                                                  "--", "+=", "-=", "*=", "/=", "%=", "::"};
-constexpr std::string_view singles = "{}()[];,.:+-*/%<>=!?&|^~#";
+// A quote is one, so that #include "x" is refused as a directive, not as a character.
+constexpr std::string_view singles = "{}()[];,.:+-*/%<>=!?&|^~#\"";
 
 std::string describeCharacter(char c) {
     const auto byte = static_cast<unsigned char>(c);

@@ -1,0 +1,34 @@
+// The shader corpus on Direct3D 11 (under Wine, Wine's HLSL compiler): each file made into the
+// Renderer's shaders as a resize makes them (tests/shader_corpus/, the same verdicts as
+// opengl_shader_corpus_test.cpp on Linux).
+#include "platform/gpu/d3d11/d3d11_graphics_api.hpp"
+#include "render/renderer.hpp"
+#include "shader_corpus.hpp"
+#include "test_window.hpp"
+#include "tests/support/temporary_folder.hpp"
+
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace tinkerloom::test {
+namespace {
+
+TEST(Direct3d11ShaderCorpus, EveryFileGetsItsVerdict) {
+    const std::vector<CorpusFile> corpus = readShaderCorpus(TINKERLOOM_SHADER_CORPUS);
+    ASSERT_GE(corpus.size(), 20u) << "the corpus at " << TINKERLOOM_SHADER_CORPUS;
+    support::ScopedWorkingDirectory directory;
+    TestWindow window(640, 480);
+    platform::Direct3d11GraphicsApi api;
+    Renderer renderer(api);
+    for (const CorpusFile& file : corpus) {
+        directory.write("shaders.fx", file.text);
+        const std::int32_t status = createDeviceResources(renderer, {window.handle()});
+        const std::string verdict = status == 0 ? acceptedVerdict : renderer.shaderError;
+        releaseDeviceResources(renderer);
+        EXPECT_EQ(verdict, file.verdict) << file.name;
+        std::cout << "Direct3D 11 " << file.name << ": " << verdict << "\n";
+    }
+}
+
+} // namespace
+} // namespace tinkerloom::test

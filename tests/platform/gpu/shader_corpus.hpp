@@ -1,0 +1,24 @@
+// The shader corpus (tests/shader_corpus/): files that use each thing a shaders.fx may use, and
+// the common mistakes, each with the verdict every backend must give on its first line:
+//   // verdict: accepted
+//   // verdict: shaders.fx:41: expected ';' after '0.5'
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tinkerloom::test {
+
+struct CorpusFile {
+    std::string name; // "missing_semicolon.fx"
+    std::string text;
+    std::string verdict; // "accepted", or the one line of the refusal
+};
+
+inline constexpr const char* acceptedVerdict = "accepted";
+
+// Every .fx file of the folder, by name; an empty list when the folder cannot be read.
+std::vector<CorpusFile> readShaderCorpus(const std::filesystem::path& folder);
+
+} // namespace tinkerloom::test
