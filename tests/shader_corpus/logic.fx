@@ -41,7 +41,7 @@ float4 ps_main(VertexOutput input) : SV_TARGET {
     bool nearEdge = input.texcoord.x < 0.01 || input.texcoord.x > 0.99;
     bool nearTopOrBottom = !(input.texcoord.y >= 0.01 && input.texcoord.y <= 0.99);
     if (nearEdge || nearTopOrBottom) {
-        return float4(1.0, 1.0, 1.0, 1.0);
+        colour = float4(1.0, 1.0, 1.0, 1.0);
     }
     return colour;
 }

@@ -1,5 +1,5 @@
-// verdict: shaders.fx:44: ps_main can end without a return
-// ps_main that can end without returning.
+// verdict: shaders.fx:42: ps_main does not end with a return
+// ps_main without a return.
 #ifndef ASPECT
 #define ASPECT 1.333333
 #endif
@@ -38,7 +38,5 @@ VertexOutput vs_main(VertexInput input) {
 float4 ps_main(VertexOutput input) : SV_TARGET {
     float index = floor(frameImage.Sample(pointSampler, input.texcoord).r * 255.0 + 0.5);
     float4 colour = framePalette.Sample(pointSampler, (index + 0.5) / 256.0);
-    if (index > 0.0) {
-        return colour;
-    }
+    colour.rgb *= 0.5;
 }

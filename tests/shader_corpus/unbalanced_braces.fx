@@ -1,5 +1,5 @@
 // verdict: shaders.fx:38: the '{' here has no closing '}'
-// An if whose '{' is never closed.
+// ps_main's '{' never closed.
 #ifndef ASPECT
 #define ASPECT 1.333333
 #endif
@@ -40,5 +40,5 @@ float4 ps_main(VertexOutput input) : SV_TARGET {
     float4 colour = framePalette.Sample(pointSampler, (index + 0.5) / 256.0);
     if (index > 0.0) {
         colour.rgb *= 0.5;
+    }
     return colour;
-}

@@ -275,8 +275,10 @@ void Checker::function(const Type& returnType, const Token& name) {
     entry.returnSemantic = optionalSemantic();
     returnType_ = returnType;
     function_ = name.text;
-    if (!block()) {
-        throw Refusal{tokens_[at_ - 1].line, name.text + " can end without a return"};
+    returned_ = false;
+    block(true);
+    if (!returned_) {
+        throw Refusal{tokens_[at_ - 1].line, name.text + " does not end with a return"};
     }
     scopes_.pop_back();
 }

@@ -70,11 +70,11 @@ private:
     void checkPixelEntry() const;
 
     // --- Statements and expressions (shader_statements.cpp)
-    bool statement();
-    bool block();
-    bool ifStatement();
+    void statement();
+    void block(bool functionBlock);
+    void ifStatement();
     void forStatement();
-    void returnStatement(const Token& keyword);
+    void returnStatement(const Token& keyword, bool inFunctionBlock);
     void localDeclaration(bool constant);
     void declare(const Token& name, const Variable& variable);
     const Variable* find(const std::string& name) const;
@@ -113,6 +113,8 @@ private:
     EntryPoint pixel_;
     Type returnType_;
     std::string function_;
+    bool nextInFunctionBlock_ = false; // the next statement is one of the function's own block's
+    bool returned_ = false;            // the function's block has ended with its return
 };
 
 // Counts how deep statements and expressions nest while one is read: nesting past the bound is

@@ -23,24 +23,28 @@ int componentIndex(char letter, std::string_view set) {
 
 // --- Statements -----------------------------------------------------------------------------
 
-// Whether the statement returns on every path through it.
-bool Checker::statement() {
+void Checker::statement() {
     const Nesting nesting(*this, peek().line);
+    // Only a statement of the function's own block may be its return.
+    const bool inFunctionBlock = nextInFunctionBlock_;
+    nextInFunctionBlock_ = false;
     const Token& first = peek();
     if (first.text == "{") {
-        return block();
+        block(false);
+        return;
     }
     if (first.kind == TokenKind::identifier) {
         if (first.text == "if") {
-            return ifStatement();
+            ifStatement();
+            return;
         }
         if (first.text == "for") {
             forStatement();
-            return false;
+            return;
         }
         if (first.text == "return") {
-            returnStatement(take());
-            return true;
+            returnStatement(take(), inFunctionBlock);
+            return;
         }
         if (first.text == "break" || first.text == "continue") {
             throw Refusal{first.line,
@@ -56,55 +60,52 @@ bool Checker::statement() {
         if (first.text == "const") {
             take();
             localDeclaration(true);
-            return false;
+            return;
         }
         if (typeNamed(first)) {
             localDeclaration(false);
-            return false;
+            return;
         }
         if (peek(1).kind == TokenKind::identifier && !find(first.text)) {
             throw Refusal{first.line, "unknown type " + quoted(first)};
         }
     }
     if (accept(";")) {
-        return false;
+        return;
     }
     expression();
     expect(";");
-    return false;
 }
 
-bool Checker::block() {
+void Checker::block(bool functionBlock) {
     const int opening = peek().line;
     expect("{");
     scopes_.emplace_back();
-    bool returns = false;
     while (!accept("}")) {
         if (peek().kind == TokenKind::end) {
             throw Refusal{opening, "the '{' here has no closing '}'"};
         }
-        returns = statement() || returns;
+        nextInFunctionBlock_ = functionBlock;
+        statement();
     }
     scopes_.pop_back();
-    return returns;
 }
 
-bool Checker::ifStatement() {
+void Checker::ifStatement() {
     const Token& keyword = take();
     expect("(");
     condition(expression(), keyword.line);
     expect(")");
     scopes_.emplace_back();
-    const bool thenReturns = statement();
+    statement();
     scopes_.pop_back();
     if (peek().text != "else") {
-        return false;
+        return;
     }
     take();
     scopes_.emplace_back();
-    const bool elseReturns = statement();
+    statement();
     scopes_.pop_back();
-    return thenReturns && elseReturns;
 }
 
 void Checker::forStatement() {
@@ -131,13 +132,27 @@ void Checker::forStatement() {
     scopes_.pop_back();
 }
 
-void Checker::returnStatement(const Token& keyword) {
+void Checker::returnStatement(const Token& keyword, bool inFunctionBlock) {
+    // Wine's compiler carries on past a return inside an if or a loop: the function would give
+    // what its last return gives there, and something else elsewhere.
+    if (!inFunctionBlock) {
+        throw Refusal{keyword.line, "a return inside an if or a loop is not supported (Wine's "
+                                    "HLSL compiler runs on past it): keep the value in a variable "
+                                    "and return it at the end of " +
+                                        function_};
+    }
     if (peek().text == ";") {
         throw Refusal{keyword.line, function_ + " must return a " + nameOf(returnType_)};
     }
     const Value value = expression();
     requireConverts(value, returnType_, keyword.line, "for what " + function_ + " returns");
     expect(";");
+    // (At the end of the file the block says that its '}' is missing.)
+    if (peek().text != "}" && peek().kind != TokenKind::end) {
+        throw Refusal{peek().line, "nothing may follow the return of " + function_ + " (line " +
+                                       std::to_string(keyword.line) + ")"};
+    }
+    returned_ = true;
 }
 
 void Checker::localDeclaration(bool constant) {

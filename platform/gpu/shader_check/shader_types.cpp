@@ -30,11 +30,14 @@ constexpr std::array<Intrinsic, 15> intrinsics{{
 
 // HLSL intrinsics that Wine's compiler does not have: a file that used one would draw on Linux
 // and fail on Windows.
-constexpr std::array<std::string_view, 34> lackingOnWindows{
-    "sin",    "cos",  "tan",        "asin",     "acos",  "atan",    "atan2",   "sinh",  "cosh",
-    "tanh",   "exp",  "exp2",       "log",      "log2",  "log10",   "sqrt",    "rsqrt", "fmod",
-    "trunc",  "sign", "smoothstep", "distance", "cross", "reflect", "refract", "ddx",   "ddy",
-    "fwidth", "mul",  "modf",       "any",      "all",   "sincos",  "ldexp"};
+constexpr std::array<std::string_view, 31> lackingOnWindows{
+    "sin",   "cos",  "tan",    "asin", "acos",       "atan",     "atan2",   "sinh",
+    "cosh",  "tanh", "exp",    "exp2", "log",        "log2",     "log10",   "sqrt",
+    "rsqrt", "fmod", "trunc",  "sign", "smoothstep", "distance", "reflect", "refract",
+    "ddx",   "ddy",  "fwidth", "modf", "any",        "all",      "sincos"};
+
+// Intrinsics every compiler has that the subset leaves out with what they work on (matrices).
+constexpr std::array<std::string_view, 3> outsideTheSubset{"mul", "cross", "ldexp"};
 
 } // namespace
 
@@ -119,6 +122,10 @@ std::optional<std::string> unsupportedIntrinsicReason(std::string_view name) {
     if (std::find(lackingOnWindows.begin(), lackingOnWindows.end(), name) !=
         lackingOnWindows.end()) {
         return std::string(name) + " is not supported: Wine's HLSL compiler lacks it";
+    }
+    if (std::find(outsideTheSubset.begin(), outsideTheSubset.end(), name) !=
+        outsideTheSubset.end()) {
+        return std::string(name) + " is not among the functions a shaders.fx may use";
     }
     return std::nullopt;
 }

@@ -1,12 +1,14 @@
 // The shader corpus on Direct3D 11 (under Wine, Wine's HLSL compiler): each file made into the
 // Renderer's shaders as a resize makes them (tests/shader_corpus/, the same verdicts as
 // opengl_shader_corpus_test.cpp on Linux).
+#include "picture.hpp"
 #include "platform/gpu/d3d11/d3d11_graphics_api.hpp"
 #include "render/renderer.hpp"
 #include "shader_corpus.hpp"
 #include "test_window.hpp"
 #include "tests/support/temporary_folder.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -28,6 +30,32 @@ TEST(Direct3d11ShaderCorpus, EveryFileGetsItsVerdict) {
         EXPECT_EQ(verdict, file.verdict) << file.name;
         std::cout << "Direct3D 11 " << file.name << ": " << verdict << "\n";
     }
+}
+
+// Wine's compiler lacks frac, step and ceil: the backend supplies them. Each window pixel of the
+// picture is green where all three give what HLSL defines, red where one does not.
+TEST(Direct3d11ShaderCorpus, TheSuppliedIntrinsicsGiveWhatHlslDefines) {
+    const std::vector<CorpusFile> corpus = readShaderCorpus(TINKERLOOM_SHADER_CORPUS);
+    const auto file = std::find_if(corpus.begin(), corpus.end(), [](const CorpusFile& entry) {
+        return entry.name == "supplied_intrinsics.fx";
+    });
+    ASSERT_NE(file, corpus.end()) << "no supplied_intrinsics.fx in " << TINKERLOOM_SHADER_CORPUS;
+    support::ScopedWorkingDirectory directory;
+    directory.write("shaders.fx", file->text);
+    TestWindow window(640, 480);
+    platform::Direct3d11GraphicsApi api;
+    Renderer renderer(api);
+    ASSERT_EQ(createDeviceResources(renderer, {window.handle()}), 0) << renderer.shaderError;
+    // Wine shows a presentation a moment after Present returns.
+    const contract::Picture shown = contract::steadyPicture([&] {
+        forgetShownFrame(renderer);
+        renderer.presentFrame(0);
+        Sleep(100);
+        Capture capture = captureClient(window.handle());
+        return contract::Picture{capture.width, capture.height, std::move(capture.pixels)};
+    });
+    releaseDeviceResources(renderer);
+    EXPECT_TRUE(contract::showsOnly(shown, 100, 100, 540, 380, 0x00FF00u));
 }
 
 } // namespace

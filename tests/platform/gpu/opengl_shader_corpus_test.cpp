@@ -1,12 +1,14 @@
 // The shader corpus on OpenGL: each file made into the Renderer's shaders as a resize makes
 // them (tests/shader_corpus/, the same verdicts as d3d11_shader_corpus_test.cpp under Wine).
 #include "gui_test_support.hpp"
+#include "picture.hpp"
 #include "platform/gpu/opengl/opengl_graphics_api.hpp"
 #include "render/renderer.hpp"
 #include "shader_corpus.hpp"
 #include "tests/support/temporary_folder.hpp"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -31,6 +33,35 @@ TEST(OpenGlShaderCorpus, EveryFileGetsItsVerdict) {
         EXPECT_EQ(verdict, file.verdict) << file.name;
         std::cout << "OpenGL " << file.name << ": " << verdict << "\n";
     }
+}
+
+// Where the compiler lacks frac, step and ceil the backend supplies them: each window pixel of
+// the picture is green where all three give what HLSL defines, red where one does not.
+TEST(OpenGlShaderCorpus, TheSuppliedIntrinsicsGiveWhatHlslDefines) {
+    ASSERT_NE(QGuiApplication::instance(), nullptr)
+        << "This test needs a display: DISPLAY is not set (the test command starts Xvfb).";
+    const std::vector<CorpusFile> corpus = readShaderCorpus(TINKERLOOM_SHADER_CORPUS);
+    const auto file = std::find_if(corpus.begin(), corpus.end(), [](const CorpusFile& entry) {
+        return entry.name == "supplied_intrinsics.fx";
+    });
+    ASSERT_NE(file, corpus.end()) << "no supplied_intrinsics.fx in " << TINKERLOOM_SHADER_CORPUS;
+    support::ScopedWorkingDirectory directory;
+    directory.write("shaders.fx", file->text);
+    const std::unique_ptr<QWindow> window = makeWindow();
+    ASSERT_TRUE(window->isExposed());
+    platform::OpenGlGraphicsApi api;
+    Renderer renderer(api);
+    ASSERT_EQ(createDeviceResources(renderer, {window.get()}), 0) << renderer.shaderError;
+    const QImage shown = contract::steadyPicture([&] {
+        forgetShownFrame(renderer);
+        renderer.presentFrame(0);
+        processEventsUntil([] { return false; }, std::chrono::milliseconds(20));
+        return grabWindow(*window);
+    });
+    releaseDeviceResources(renderer);
+    const RegionCheck check = checkRegion(shown, 100, 100, 540, 380, 0xFF00FF00u);
+    EXPECT_GT(check.checked, 0);
+    EXPECT_EQ(check.mismatches, 0) << check.first;
 }
 
 } // namespace

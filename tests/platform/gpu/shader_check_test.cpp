@@ -39,8 +39,8 @@ TEST(ShaderCheck, RefusesAtTheLineOfTheFault) {
         std::string source;
         const char* verdict;
     };
-    const std::string deep = "static const float x = " + std::string(10000, '(') + "1" +
-                             std::string(10000, ')') + ";\n";
+    const std::string deep =
+        "static const float x = " + std::string(10000, '(') + "1" + std::string(10000, ')') + ";\n";
     std::string doubling = "#define A0 x\n";
     for (int level = 1; level <= 20; ++level) {
         doubling += "#define A" + std::to_string(level) + " (A" + std::to_string(level - 1) + "+A" +
