@@ -1,4 +1,4 @@
-// verdict: shaders.fx:42: a return inside an if or a loop is not supported (Wine's HLSL compiler runs on past it): keep the value in a variable and return it at the end of ps_main
+// verdict: shaders.fx:42: a return inside an if is not supported (Wine's HLSL compiler runs on past it): keep the value in a variable and return it at the end of ps_main
 // A return inside an if, which Wine's compiler runs on past.
 #ifndef ASPECT
 #define ASPECT 1.333333

@@ -1,5 +1,5 @@
-// verdict: accepted
-// A for loop with an int counter and casts: the texel and its right neighbours blended.
+// verdict: shaders.fx:40: for is not supported: Wine's HLSL compiler gets loops wrong (write the steps out)
+// A for loop, which Wine's compiler gets wrong: with it ps_main draws nothing there.
 #ifndef ASPECT
 #define ASPECT 1.333333
 #endif

@@ -142,9 +142,7 @@ void Checker::declaration() {
 
 void Checker::structure() {
     const Token& name = expectIdentifier("the struct's name");
-    if (typeNamed(name) || numericTypeNamed(name.text)) {
-        throw Refusal{name.line, quoted(name) + " is already a type"};
-    }
+    requireNewName(name);
     Structure made{name.text, {}, name.line};
     expect("{");
     while (!accept("}")) {
@@ -156,6 +154,7 @@ void Checker::structure() {
             throw Refusal{peek().line, "a struct's members are numbers and vectors"};
         }
         const Token& member = expectIdentifier("the member's name");
+        requireNewName(member);
         for (const Member& earlier : made.members) {
             if (earlier.name == member.text) {
                 throw Refusal{member.line, name.text + " has two members named " + member.text};
@@ -240,6 +239,7 @@ void Checker::staticConstant() {
 }
 
 void Checker::declareGlobal(const Token& name, const Variable& variable) {
+    requireNewName(name);
     const auto earlier = globals_.find(name.text);
     if (earlier != globals_.end()) {
         throw Refusal{name.line, name.text + " is already declared at line " +

@@ -73,10 +73,11 @@ private:
     void statement();
     void block(bool functionBlock);
     void ifStatement();
-    void forStatement();
     void returnStatement(const Token& keyword, bool inFunctionBlock);
     void localDeclaration(bool constant);
     void declare(const Token& name, const Variable& variable);
+    // Refuses a name that a compiler takes for a word or type of its own.
+    void requireNewName(const Token& name) const;
     const Variable* find(const std::string& name) const;
     void condition(const Value& value, int line) const;
 

@@ -39,8 +39,10 @@ void Checker::statement() {
             return;
         }
         if (first.text == "for") {
-            forStatement();
-            return;
+            // What a loop computes does not reach the picture: with one, Wine's ps_main draws
+            // nothing or the wrong colour.
+            throw Refusal{first.line, "for is not supported: Wine's HLSL compiler gets loops "
+                                      "wrong (write the steps out)"};
         }
         if (first.text == "return") {
             returnStatement(take(), inFunctionBlock);
@@ -52,7 +54,7 @@ void Checker::statement() {
         }
         if (first.text == "while" || first.text == "do" || first.text == "switch" ||
             first.text == "discard") {
-            throw Refusal{first.line, first.text + " is not supported (if, for and return are)"};
+            throw Refusal{first.line, first.text + " is not supported (if and return are)"};
         }
         if (first.text == "static") {
             throw Refusal{first.line, "a static local is not supported"};
@@ -108,35 +110,11 @@ void Checker::ifStatement() {
     scopes_.pop_back();
 }
 
-void Checker::forStatement() {
-    const Token& keyword = take();
-    expect("(");
-    scopes_.emplace_back();
-    if (typeNamed(peek())) {
-        localDeclaration(false);
-    } else {
-        if (peek().text != ";") {
-            expression();
-        }
-        expect(";");
-    }
-    if (peek().text != ";") {
-        condition(expression(), keyword.line);
-    }
-    expect(";");
-    if (peek().text != ")") {
-        expression();
-    }
-    expect(")");
-    statement();
-    scopes_.pop_back();
-}
-
 void Checker::returnStatement(const Token& keyword, bool inFunctionBlock) {
-    // Wine's compiler carries on past a return inside an if or a loop: the function would give
+    // Wine's compiler carries on past a return inside an if: the function would give
     // what its last return gives there, and something else elsewhere.
     if (!inFunctionBlock) {
-        throw Refusal{keyword.line, "a return inside an if or a loop is not supported (Wine's "
+        throw Refusal{keyword.line, "a return inside an if is not supported (Wine's "
                                     "HLSL compiler runs on past it): keep the value in a variable "
                                     "and return it at the end of " +
                                         function_};
@@ -173,10 +151,14 @@ void Checker::localDeclaration(bool constant) {
     expect(";");
 }
 
-void Checker::declare(const Token& name, const Variable& variable) {
-    if (typeNamed(name) || findIntrinsic(name.text) != nullptr) {
-        throw Refusal{name.line, quoted(name) + " is the name of a type or function"};
+void Checker::requireNewName(const Token& name) const {
+    if (typeNamed(name) || isReservedWord(name.text) || findIntrinsic(name.text) != nullptr) {
+        throw Refusal{name.line, quoted(name) + " is a word of HLSL's own: choose another name"};
     }
+}
+
+void Checker::declare(const Token& name, const Variable& variable) {
+    requireNewName(name);
     std::map<std::string, Variable>& scope = scopes_.back();
     const auto earlier = scope.find(name.text);
     if (earlier != scope.end()) {

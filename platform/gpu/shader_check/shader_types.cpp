@@ -39,7 +39,157 @@ constexpr std::array<std::string_view, 31> lackingOnWindows{
 // Intrinsics every compiler has that the subset leaves out with what they work on (matrices).
 constexpr std::array<std::string_view, 3> outsideTheSubset{"mul", "cross", "ldexp"};
 
+// The words HLSL keeps for itself, Microsoft's list: each compiler refuses a name among them,
+// or a different few of them (glslang `linear` and `point`, Wine's `double`).
+constexpr std::array<std::string_view, 124> reservedWords{"AppendStructuredBuffer",
+                                                          "asm",
+                                                          "asm_fragment",
+                                                          "BlendState",
+                                                          "bool",
+                                                          "break",
+                                                          "Buffer",
+                                                          "ByteAddressBuffer",
+                                                          "case",
+                                                          "cbuffer",
+                                                          "centroid",
+                                                          "class",
+                                                          "column_major",
+                                                          "compile",
+                                                          "compile_fragment",
+                                                          "CompileShader",
+                                                          "const",
+                                                          "continue",
+                                                          "ComputeShader",
+                                                          "ConsumeStructuredBuffer",
+                                                          "default",
+                                                          "DepthStencilState",
+                                                          "DepthStencilView",
+                                                          "discard",
+                                                          "do",
+                                                          "double",
+                                                          "DomainShader",
+                                                          "dword",
+                                                          "else",
+                                                          "export",
+                                                          "extern",
+                                                          "false",
+                                                          "float",
+                                                          "for",
+                                                          "fxgroup",
+                                                          "GeometryShader",
+                                                          "groupshared",
+                                                          "half",
+                                                          "HullShader",
+                                                          "if",
+                                                          "in",
+                                                          "inline",
+                                                          "inout",
+                                                          "InputPatch",
+                                                          "int",
+                                                          "interface",
+                                                          "line",
+                                                          "lineadj",
+                                                          "linear",
+                                                          "LineStream",
+                                                          "matrix",
+                                                          "min16float",
+                                                          "min10float",
+                                                          "min16int",
+                                                          "min12int",
+                                                          "min16uint",
+                                                          "namespace",
+                                                          "nointerpolation",
+                                                          "noperspective",
+                                                          "NULL",
+                                                          "out",
+                                                          "OutputPatch",
+                                                          "packoffset",
+                                                          "pass",
+                                                          "pixelfragment",
+                                                          "PixelShader",
+                                                          "point",
+                                                          "PointStream",
+                                                          "precise",
+                                                          "RasterizerState",
+                                                          "RenderTargetView",
+                                                          "return",
+                                                          "register",
+                                                          "row_major",
+                                                          "RWBuffer",
+                                                          "RWByteAddressBuffer",
+                                                          "RWStructuredBuffer",
+                                                          "RWTexture1D",
+                                                          "RWTexture1DArray",
+                                                          "RWTexture2D",
+                                                          "RWTexture2DArray",
+                                                          "RWTexture3D",
+                                                          "sample",
+                                                          "sampler",
+                                                          "SamplerState",
+                                                          "SamplerComparisonState",
+                                                          "shared",
+                                                          "snorm",
+                                                          "stateblock",
+                                                          "stateblock_state",
+                                                          "static",
+                                                          "string",
+                                                          "struct",
+                                                          "switch",
+                                                          "StructuredBuffer",
+                                                          "tbuffer",
+                                                          "technique",
+                                                          "technique10",
+                                                          "technique11",
+                                                          "texture",
+                                                          "Texture1D",
+                                                          "Texture1DArray",
+                                                          "Texture2D",
+                                                          "Texture2DArray",
+                                                          "Texture2DMS",
+                                                          "Texture2DMSArray",
+                                                          "Texture3D",
+                                                          "TextureCube",
+                                                          "TextureCubeArray",
+                                                          "true",
+                                                          "typedef",
+                                                          "triangle",
+                                                          "triangleadj",
+                                                          "TriangleStream",
+                                                          "uint",
+                                                          "uniform",
+                                                          "unorm",
+                                                          "unsigned",
+                                                          "vector",
+                                                          "vertexfragment",
+                                                          "VertexShader",
+                                                          "void",
+                                                          "volatile",
+                                                          "while"};
+
+// The scalar types whose vectors and matrices are type names too: half2, float3x3, uint4 ...
+constexpr std::array<std::string_view, 11> scalarTypes{
+    "bool",  "int",        "uint",       "half",     "float",    "double",
+    "dword", "min16float", "min10float", "min16int", "min16uint"};
+
 } // namespace
+
+bool isReservedWord(std::string_view name) {
+    if (std::find(reservedWords.begin(), reservedWords.end(), name) != reservedWords.end()) {
+        return true;
+    }
+    const auto isCount = [](char c) { return c >= '1' && c <= '4'; };
+    for (const std::string_view scalar : scalarTypes) {
+        if (!name.starts_with(scalar)) {
+            continue;
+        }
+        const std::string_view rest = name.substr(scalar.size());
+        if ((rest.size() == 1 && isCount(rest[0])) ||
+            (rest.size() == 3 && isCount(rest[0]) && rest[1] == 'x' && isCount(rest[2]))) {
+            return true;
+        }
+    }
+    return name.starts_with("sampler") || name.starts_with("texture");
+}
 
 bool isNumeric(const Type& type) {
     return type.base == Base::floating || type.base == Base::integer || type.base == Base::boolean;

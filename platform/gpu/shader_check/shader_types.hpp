@@ -35,6 +35,9 @@ bool operator==(const Type& left, const Type& right);
 // float, float2 ... int4, bool ... bool4; none for any other name.
 std::optional<Type> numericTypeNamed(std::string_view name);
 
+// Whether a compiler would take the name for one of its own words or types, not a new name.
+bool isReservedWord(std::string_view name);
+
 // "float3", "VertexOutput", "Texture2D".
 std::string typeName(const Type& type, const std::vector<Structure>& structures);
 

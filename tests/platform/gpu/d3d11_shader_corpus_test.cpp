@@ -8,7 +8,6 @@
 #include "test_window.hpp"
 #include "tests/support/temporary_folder.hpp"
 
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -32,30 +31,32 @@ TEST(Direct3d11ShaderCorpus, EveryFileGetsItsVerdict) {
     }
 }
 
-// Wine's compiler lacks frac, step and ceil: the backend supplies them. Each window pixel of the
-// picture is green where all three give what HLSL defines, red where one does not.
-TEST(Direct3d11ShaderCorpus, TheSuppliedIntrinsicsGiveWhatHlslDefines) {
+// What the accepted constructs compute under Wine's compiler (frac, step and ceil among them,
+// which it lacks and the backend supplies): each file paints its picture green where all is as
+// HLSL defines it.
+TEST(Direct3d11ShaderCorpus, TheSelfCheckingFilesPaintGreen) {
     const std::vector<CorpusFile> corpus = readShaderCorpus(TINKERLOOM_SHADER_CORPUS);
-    const auto file = std::find_if(corpus.begin(), corpus.end(), [](const CorpusFile& entry) {
-        return entry.name == "supplied_intrinsics.fx";
-    });
-    ASSERT_NE(file, corpus.end()) << "no supplied_intrinsics.fx in " << TINKERLOOM_SHADER_CORPUS;
     support::ScopedWorkingDirectory directory;
-    directory.write("shaders.fx", file->text);
     TestWindow window(640, 480);
     platform::Direct3d11GraphicsApi api;
     Renderer renderer(api);
-    ASSERT_EQ(createDeviceResources(renderer, {window.handle()}), 0) << renderer.shaderError;
-    // Wine shows a presentation a moment after Present returns.
-    const contract::Picture shown = contract::steadyPicture([&] {
-        forgetShownFrame(renderer);
-        renderer.presentFrame(0);
-        Sleep(100);
-        Capture capture = captureClient(window.handle());
-        return contract::Picture{capture.width, capture.height, std::move(capture.pixels)};
-    });
-    releaseDeviceResources(renderer);
-    EXPECT_TRUE(contract::showsOnly(shown, 100, 100, 540, 380, 0x00FF00u));
+    for (const char* name : selfCheckingFiles) {
+        SCOPED_TRACE(name);
+        const CorpusFile file = corpusFile(corpus, name);
+        ASSERT_FALSE(file.text.empty()) << "not in " << TINKERLOOM_SHADER_CORPUS;
+        directory.write("shaders.fx", file.text);
+        ASSERT_EQ(createDeviceResources(renderer, {window.handle()}), 0) << renderer.shaderError;
+        // Wine shows a presentation a moment after Present returns.
+        const contract::Picture shown = contract::steadyPicture([&] {
+            forgetShownFrame(renderer);
+            renderer.presentFrame(0);
+            Sleep(100);
+            Capture capture = captureClient(window.handle());
+            return contract::Picture{capture.width, capture.height, std::move(capture.pixels)};
+        });
+        releaseDeviceResources(renderer);
+        EXPECT_TRUE(contract::showsOnly(shown, 100, 100, 540, 380, 0x00FF00u));
+    }
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 #include "tests/support/temporary_folder.hpp"
 
 #include <QGuiApplication>
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -35,33 +34,35 @@ TEST(OpenGlShaderCorpus, EveryFileGetsItsVerdict) {
     }
 }
 
-// Where the compiler lacks frac, step and ceil the backend supplies them: each window pixel of
-// the picture is green where all three give what HLSL defines, red where one does not.
-TEST(OpenGlShaderCorpus, TheSuppliedIntrinsicsGiveWhatHlslDefines) {
+// What the accepted constructs compute (frac, step and ceil among them, which the Direct3D 11
+// backend supplies where Wine's compiler lacks them): each file paints its picture green where
+// all is as HLSL defines it.
+TEST(OpenGlShaderCorpus, TheSelfCheckingFilesPaintGreen) {
     ASSERT_NE(QGuiApplication::instance(), nullptr)
         << "This test needs a display: DISPLAY is not set (the test command starts Xvfb).";
     const std::vector<CorpusFile> corpus = readShaderCorpus(TINKERLOOM_SHADER_CORPUS);
-    const auto file = std::find_if(corpus.begin(), corpus.end(), [](const CorpusFile& entry) {
-        return entry.name == "supplied_intrinsics.fx";
-    });
-    ASSERT_NE(file, corpus.end()) << "no supplied_intrinsics.fx in " << TINKERLOOM_SHADER_CORPUS;
     support::ScopedWorkingDirectory directory;
-    directory.write("shaders.fx", file->text);
     const std::unique_ptr<QWindow> window = makeWindow();
     ASSERT_TRUE(window->isExposed());
     platform::OpenGlGraphicsApi api;
     Renderer renderer(api);
-    ASSERT_EQ(createDeviceResources(renderer, {window.get()}), 0) << renderer.shaderError;
-    const QImage shown = contract::steadyPicture([&] {
-        forgetShownFrame(renderer);
-        renderer.presentFrame(0);
-        processEventsUntil([] { return false; }, std::chrono::milliseconds(20));
-        return grabWindow(*window);
-    });
-    releaseDeviceResources(renderer);
-    const RegionCheck check = checkRegion(shown, 100, 100, 540, 380, 0xFF00FF00u);
-    EXPECT_GT(check.checked, 0);
-    EXPECT_EQ(check.mismatches, 0) << check.first;
+    for (const char* name : selfCheckingFiles) {
+        SCOPED_TRACE(name);
+        const CorpusFile file = corpusFile(corpus, name);
+        ASSERT_FALSE(file.text.empty()) << "not in " << TINKERLOOM_SHADER_CORPUS;
+        directory.write("shaders.fx", file.text);
+        ASSERT_EQ(createDeviceResources(renderer, {window.get()}), 0) << renderer.shaderError;
+        const QImage shown = contract::steadyPicture([&] {
+            forgetShownFrame(renderer);
+            renderer.presentFrame(0);
+            processEventsUntil([] { return false; }, std::chrono::milliseconds(20));
+            return grabWindow(*window);
+        });
+        releaseDeviceResources(renderer);
+        const RegionCheck check = checkRegion(shown, 100, 100, 540, 380, 0xFF00FF00u);
+        EXPECT_GT(check.checked, 0);
+        EXPECT_EQ(check.mismatches, 0) << check.first;
+    }
 }
 
 } // namespace

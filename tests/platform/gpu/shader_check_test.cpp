@@ -82,6 +82,13 @@ TEST(ShaderCheck, RefusesAtTheLineOfTheFault) {
          "shaders.fx:1: a float2 has no component .xz"},
         {"static const float a = float3(1.0, 2.0);\n",
          "shaders.fx:1: float3(...) needs 3 values, not 2"},
+        // Names some compiler keeps for itself: glslang linear and point, Wine's compiler double.
+        {"static const float half2 = 1.0;\n",
+         "shaders.fx:1: 'half2' is a word of HLSL's own: choose another name"},
+        {"struct S {\n float point : TEXCOORD0;\n};\n",
+         "shaders.fx:2: 'point' is a word of HLSL's own: choose another name"},
+        {"Texture2D double : register(t0);\n",
+         "shaders.fx:1: 'double' is a word of HLSL's own: choose another name"},
     };
     for (const Case& testCase : cases) {
         EXPECT_EQ(verdictOf(testCase.source), testCase.verdict) << testCase.source.substr(0, 200);

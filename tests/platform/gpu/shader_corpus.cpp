@@ -31,4 +31,10 @@ std::vector<CorpusFile> readShaderCorpus(const std::filesystem::path& folder) {
     return files;
 }
 
+CorpusFile corpusFile(const std::vector<CorpusFile>& corpus, std::string_view name) {
+    const auto found = std::find_if(corpus.begin(), corpus.end(),
+                                    [&](const CorpusFile& file) { return file.name == name; });
+    return found == corpus.end() ? CorpusFile{std::string(name), "", ""} : *found;
+}
+
 } // namespace tinkerloom::test

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tinkerloom::test {
@@ -17,6 +18,14 @@ struct CorpusFile {
 };
 
 inline constexpr const char* acceptedVerdict = "accepted";
+
+// The files that paint every window pixel green where what they compute is what HLSL defines,
+// red where it is not: how the backends' tests see that a compiler computes alike.
+inline constexpr const char* selfCheckingFiles[] = {"language_semantics.fx",
+                                                    "supplied_intrinsics.fx"};
+
+// The corpus file of that name; an empty text when there is none.
+CorpusFile corpusFile(const std::vector<CorpusFile>& corpus, std::string_view name);
 
 // Every .fx file of the folder, by name; an empty list when the folder cannot be read.
 std::vector<CorpusFile> readShaderCorpus(const std::filesystem::path& folder);
