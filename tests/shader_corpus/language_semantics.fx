@@ -71,6 +71,23 @@ float4 ps_main(VertexOutput input) : SV_TARGET {
     bool no = !yes;
     right = right && (no || yes) && !(no && yes) && (1.0 != 2.0) && (2.0 > 1.0) && (1 < 2);
 
+    // const locals, several names in one declaration, %=, prefix and postfix ++ and --.
+    const float two = 2.0;
+    int n = 5 + (int)zero, m = 1;
+    n %= 3;
+    n++;
+    --n;
+    ++n;
+    m--;
+    right = right && n == 3 && m == 0 && two * 2.0 == 4.0;
+
+    // -=, /=, unary minus on a vector, comparisons of vectors kept as bool vectors.
+    float2 d = -float2(1.0, 2.0) + zero;
+    d /= 2.0;
+    d -= 0.5;
+    bool2 above = float2(1.0, zero) > float2(0.5, 0.5);
+    right = right && d.x == -1.0 && d.y == -1.5 && above.x && !above.y;
+
     // if / else if / else.
     float chosen = 0.0;
     if (zero > 1.0) {

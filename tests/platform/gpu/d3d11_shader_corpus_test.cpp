@@ -4,6 +4,7 @@
 #include "picture.hpp"
 #include "platform/gpu/d3d11/d3d11_graphics_api.hpp"
 #include "render/renderer.hpp"
+#include "render/shader_macros.hpp"
 #include "shader_corpus.hpp"
 #include "test_window.hpp"
 #include "tests/support/temporary_folder.hpp"
@@ -21,14 +22,18 @@ TEST(Direct3d11ShaderCorpus, EveryFileGetsItsVerdict) {
     TestWindow window(640, 480);
     platform::Direct3d11GraphicsApi api;
     Renderer renderer(api);
+    // A device made as the program makes it, with the shipped file, for a window of 640 x 480.
+    directory.write("shaders.fx", corpusFile(corpus, "shipped.fx").text);
+    ASSERT_EQ(createDeviceResources(renderer, {window.handle()}), 0) << renderer.shaderError;
+    const std::vector<platform::ShaderMacro> macros = shaderMacros({.width = 640, .height = 480});
     for (const CorpusFile& file : corpus) {
         directory.write("shaders.fx", file.text);
-        const std::int32_t status = createDeviceResources(renderer, {window.handle()});
-        const std::string verdict = status == 0 ? acceptedVerdict : renderer.shaderError;
-        releaseDeviceResources(renderer);
+        const std::string verdict =
+            backendVerdict(api, renderer.device, directory.path() / "shaders.fx", macros);
         EXPECT_EQ(verdict, file.verdict) << file.name;
         std::cout << "Direct3D 11 " << file.name << ": " << verdict << "\n";
     }
+    releaseDeviceResources(renderer);
 }
 
 // What the accepted constructs compute under Wine's compiler (frac, step and ceil among them,

@@ -4,6 +4,7 @@
 #include "picture.hpp"
 #include "platform/gpu/opengl/opengl_graphics_api.hpp"
 #include "render/renderer.hpp"
+#include "render/shader_macros.hpp"
 #include "shader_corpus.hpp"
 #include "tests/support/temporary_folder.hpp"
 
@@ -24,14 +25,18 @@ TEST(OpenGlShaderCorpus, EveryFileGetsItsVerdict) {
     ASSERT_TRUE(window->isExposed());
     platform::OpenGlGraphicsApi api;
     Renderer renderer(api);
+    // A device made as the program makes it, with the shipped file, for a window of 640 x 480.
+    directory.write("shaders.fx", corpusFile(corpus, "shipped.fx").text);
+    ASSERT_EQ(createDeviceResources(renderer, {window.get()}), 0) << renderer.shaderError;
+    const std::vector<platform::ShaderMacro> macros = shaderMacros({.width = 640, .height = 480});
     for (const CorpusFile& file : corpus) {
         directory.write("shaders.fx", file.text);
-        const std::int32_t status = createDeviceResources(renderer, {window.get()});
-        const std::string verdict = status == 0 ? acceptedVerdict : renderer.shaderError;
-        releaseDeviceResources(renderer);
+        const std::string verdict =
+            backendVerdict(api, renderer.device, directory.path() / "shaders.fx", macros);
         EXPECT_EQ(verdict, file.verdict) << file.name;
         std::cout << "OpenGL " << file.name << ": " << verdict << "\n";
     }
+    releaseDeviceResources(renderer);
 }
 
 // What the accepted constructs compute (frac, step and ceil among them, which the Direct3D 11

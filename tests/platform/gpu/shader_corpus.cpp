@@ -37,4 +37,32 @@ CorpusFile corpusFile(const std::vector<CorpusFile>& corpus, std::string_view na
     return found == corpus.end() ? CorpusFile{std::string(name), "", ""} : *found;
 }
 
+std::string backendVerdict(platform::GraphicsApi& api, const platform::DeviceRef& device,
+                           const std::filesystem::path& file,
+                           std::span<const platform::ShaderMacro> macros) {
+    platform::ShaderCodeRef vertexCode;
+    platform::ShaderCodeRef pixelCode;
+    std::string vertexError;
+    std::string pixelError;
+    api.compileShaderFromFile(file, macros, "vs_main", "vs_4_0", vertexCode, vertexError);
+    api.compileShaderFromFile(file, macros, "ps_main", "ps_4_0", pixelCode, pixelError);
+    if (!vertexCode) {
+        return vertexError;
+    }
+    if (!pixelCode) {
+        return pixelError;
+    }
+    platform::VertexShaderRef vertexShader;
+    platform::PixelShaderRef pixelShader;
+    const platform::GpuStatus vertexStatus =
+        api.createVertexShader(device, api.shaderCode(vertexCode), vertexShader);
+    const platform::GpuStatus pixelStatus =
+        api.createPixelShader(device, api.shaderCode(pixelCode), pixelShader);
+    if (vertexStatus != platform::gpuOk || pixelStatus != platform::gpuOk) {
+        return "compiled, but the device made no shader of it (" + std::to_string(vertexStatus) +
+               ", " + std::to_string(pixelStatus) + ")";
+    }
+    return acceptedVerdict;
+}
+
 } // namespace tinkerloom::test

@@ -4,7 +4,10 @@
 //   // verdict: shaders.fx:41: expected ';' after '0.5'
 #pragma once
 
+#include "platform/gpu/graphics_api.hpp"
+
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,5 +32,13 @@ CorpusFile corpusFile(const std::vector<CorpusFile>& corpus, std::string_view na
 
 // Every .fx file of the folder, by name; an empty list when the folder cannot be read.
 std::vector<CorpusFile> readShaderCorpus(const std::filesystem::path& folder);
+
+// What the backend says of the file, as the Renderer makes its shaders of it: both entry points
+// compiled (the vertex shader's refusal first), then made into shaders on the device;
+// acceptedVerdict, or the one line of the first refusal. One device serves every file, so that
+// the corpus takes a moment, not a device's creation per file.
+std::string backendVerdict(platform::GraphicsApi& api, const platform::DeviceRef& device,
+                           const std::filesystem::path& file,
+                           std::span<const platform::ShaderMacro> macros);
 
 } // namespace tinkerloom::test
