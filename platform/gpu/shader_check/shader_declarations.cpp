@@ -281,6 +281,7 @@ void Checker::function(const Type& returnType, const Token& name) {
         throw Refusal{tokens_[at_ - 1].line, name.text + " does not end with a return"};
     }
     scopes_.pop_back();
+    function_.clear();
 }
 
 void Checker::parameters(EntryPoint& entry) {
@@ -336,6 +337,15 @@ void requireSemantics(const std::vector<Member>& members, std::string_view entry
         if (std::find(seen.begin(), seen.end(), member.semantic) != seen.end()) {
             throw Refusal{member.line, std::string(entry) + " has " + member.semantic + " twice"};
         }
+        // OpenGL interpolates only floats between the stages unless told otherwise.
+        if (member.type.base != Base::floating) {
+            throw Refusal{member.line, member.semantic + " of " + std::string(entry) +
+                                           " must be a float, float2, float3 or float4"};
+        }
+        if (member.semantic.starts_with("SV_") && member.semantic != "SV_POSITION0") {
+            throw Refusal{member.line, std::string(entry) + " is given no " + member.semantic +
+                                           " (SV_POSITION is the one system value)"};
+        }
         seen.push_back(member.semantic);
     }
 }
@@ -379,6 +389,9 @@ void Checker::checkPixelEntry() const {
     }
     for (const Member& input : pixel_.inputs) {
         if (input.semantic == "SV_POSITION0") {
+            if (input.type.size != 4) {
+                throw Refusal{input.line, "ps_main reads SV_POSITION as a float4"};
+            }
             continue;
         }
         const auto match = std::find_if(given.begin(), given.end(), [&](const Member& output) {

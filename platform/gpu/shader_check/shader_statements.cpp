@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
 
 namespace tinkerloom::platform::shader_check {
 
@@ -152,7 +154,9 @@ void Checker::localDeclaration(bool constant) {
 }
 
 void Checker::requireNewName(const Token& name) const {
-    if (typeNamed(name) || isReservedWord(name.text) || findIntrinsic(name.text) != nullptr) {
+    // glslang's output is GLSL, which keeps names beginning with gl_ for itself.
+    if (typeNamed(name) || isReservedWord(name.text) || findIntrinsic(name.text) != nullptr ||
+        name.text.starts_with("gl_")) {
         throw Refusal{name.line, quoted(name) + " is a word of HLSL's own: choose another name"};
     }
 }
@@ -335,8 +339,15 @@ Value Checker::primary() {
     const Token& token = take();
     switch (token.kind) {
     case TokenKind::integer:
+        // A compiler refuses a literal past 32 bits, or reads it as another type.
+        if (std::strtoull(token.text.c_str(), nullptr, 0) > 0x7FFFFFFFu || token.text.size() > 12) {
+            throw Refusal{token.line, quoted(token) + " is larger than an int holds"};
+        }
         return {Type{Base::integer, 1}, false};
     case TokenKind::real:
+        if (!std::isfinite(std::strtod(token.text.c_str(), nullptr))) {
+            throw Refusal{token.line, quoted(token) + " is larger than a float holds"};
+        }
         return {Type{Base::floating, 1}, false};
     case TokenKind::identifier:
         return name(token);
@@ -505,6 +516,11 @@ Value Checker::method(const Value& object, const Token& name) {
     if (name.text == "SampleLevel") {
         throw Refusal{name.line, "SampleLevel is not supported: Wine's HLSL compiler lacks it "
                                  "(use Sample)"};
+    }
+    // Sample needs the rate at which its coordinate changes from pixel to pixel: Microsoft's
+    // compiler refuses it in a vertex shader, where glslang takes it.
+    if (name.text == "Sample" && function_ != "ps_main") {
+        throw Refusal{name.line, "Sample is for ps_main only"};
     }
     if (name.text != "Sample") {
         throw Refusal{name.line, nameOf(object.type) + " has no method " + quoted(name) +

@@ -89,6 +89,23 @@ TEST(ShaderCheck, RefusesAtTheLineOfTheFault) {
          "shaders.fx:2: 'point' is a word of HLSL's own: choose another name"},
         {"Texture2D double : register(t0);\n",
          "shaders.fx:1: 'double' is a word of HLSL's own: choose another name"},
+        {"static const float gl_Position = 1.0;\n",
+         "shaders.fx:1: 'gl_Position' is a word of HLSL's own: choose another name"},
+        {"static const int big = 4294967296;\n",
+         "shaders.fx:1: '4294967296' is larger than an int holds"},
+        {"static const float huge = 1e999;\n",
+         "shaders.fx:1: '1e999' is larger than a float holds"},
+        // Where the compilers part: Microsoft's refuses Sample in a vertex shader, glslang takes
+        // it; OpenGL passes only floats between the stages unless told otherwise.
+        {"Texture2D t : register(t0);\nSamplerState s : register(s0);\n"
+         "float4 vs_main(float2 uv : TEXCOORD0) : SV_POSITION {\n"
+         "    return t.Sample(s, uv);\n}\n",
+         "shaders.fx:4: Sample is for ps_main only"},
+        {"struct Out {\n    float4 position : SV_POSITION;\n    int index : TEXCOORD0;\n};\n"
+         "Out vs_main(float3 p : POSITION) {\n    Out o;\n    o.position = float4(p, 1.0);\n"
+         "    o.index = 1;\n    return o;\n}\n"
+         "float4 ps_main() : SV_TARGET {\n    return float4(1.0, 1.0, 1.0, 1.0);\n}\n",
+         "shaders.fx:3: TEXCOORD0 of vs_main must be a float, float2, float3 or float4"},
     };
     for (const Case& testCase : cases) {
         EXPECT_EQ(verdictOf(testCase.source), testCase.verdict) << testCase.source.substr(0, 200);
