@@ -85,6 +85,11 @@ make_shader_compile_seeds() {
     { printf '\x80\x02\xe0\x01'; cat "$shaders"; } >"$seeds/shaders-640x480"
     { printf '\x80\x02\x00\x00'; cat "$shaders"; } >"$seeds/shaders-minimised"
     printf '\x80\x02\xe0\x01' >"$seeds/empty"
+    # The shader corpus: every construct the check passes, and the mistakes next to them.
+    local corpus_file
+    for corpus_file in "$root"/tests/shader_corpus/*.fx; do
+        { printf '\x80\x02\xe0\x01'; cat "$corpus_file"; } >"$seeds/corpus-$(basename "$corpus_file" .fx)"
+    done
     { printf '\x80\x02\xe0\x01'; head -c 512 "$root/resources/icons/tinkerloom.svg" 2>/dev/null || true; } \
         >"$seeds/not-a-shader"
     { printf '\x80\x02\xe0\x01'; printf '\x00\x01\x02\xff\xfe\x7f\x80\x90%.0s' $(seq 1 64); } \

@@ -1,11 +1,14 @@
-// Feeds mutated shaders.fx text to the compile step the program uses at every resize: both
-// entry points, with the window-size macros, through the bounded compile. Whatever the text,
-// each compile must come back within its time limit (plus the limit of starting the helper
-// program) with a status, and a failure with one printable line saying why.
+// Feeds mutated shaders.fx text to the compile step the program uses at every resize: the
+// check every backend runs first, then both entry points, with the window-size macros, through
+// the bounded compile. Whatever the text, the check's refusal is one printable line, and a
+// file it accepts compiles; each compile must come back within its time limit (plus the limit
+// of starting the helper program) with a status, and a failure with one printable line saying
+// why.
 //
 // Input: two bytes of viewport width and two of height (little-endian; zero height gives the
 // macros of a minimised window), then the file's text.
 #include "platform/gpu/gpu_descriptions.hpp"
+#include "platform/gpu/shader_check/shader_check.hpp"
 #include "platform/gpu/shader_compiler/hlsl_compiler.hpp"
 #include "render/shader_macros.hpp"
 #include "tests/support/temporary_folder.hpp"
@@ -15,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,7 +59,7 @@ bool isOnePrintableLine(std::string_view text) {
 }
 
 void compileEntryPoint(const std::vector<platform::ShaderMacro>& macros,
-                       std::string_view entryPoint, std::string_view profile) {
+                       std::string_view entryPoint, std::string_view profile, bool checked) {
     const auto started = std::chrono::steady_clock::now();
     const platform::ShaderCompileResult result = platform::compileHlslFileBounded(
         shaderFile(), macros, entryPoint, profile, compileTimeLimit);
@@ -64,6 +68,12 @@ void compileEntryPoint(const std::vector<platform::ShaderMacro>& macros,
         fail("compiling " + std::string(entryPoint) + " took " +
              std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) +
              " ms");
+    }
+    // What the check passes must compile: a refusal from glslang alone would be given on
+    // Linux only, at its own line.
+    if (checked && !result.succeeded) {
+        fail("the check accepted a file that " + std::string(entryPoint) +
+             " does not compile with: \"" + result.firstError + "\"");
     }
     if (result.succeeded) {
         if (result.shader.glsl.empty()) {
@@ -94,7 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.write(reinterpret_cast<const char*>(data + 4), static_cast<std::streamsize>(size - 4));
     }
     const std::vector<platform::ShaderMacro> macros = shaderMacros(viewport);
-    fuzzing::compileEntryPoint(macros, "vs_main", "vs_4_0");
-    fuzzing::compileEntryPoint(macros, "ps_main", "ps_4_0");
+    const std::optional<platform::ShaderCheckRefusal> refusal =
+        platform::checkShaderFile(fuzzing::shaderFile(), macros);
+    if (refusal && !fuzzing::isOnePrintableLine(refusal->message)) {
+        fuzzing::fail("the check's refusal is not one printable line: \"" + refusal->message +
+                      "\"");
+    }
+    fuzzing::compileEntryPoint(macros, "vs_main", "vs_4_0", !refusal);
+    fuzzing::compileEntryPoint(macros, "ps_main", "ps_4_0", !refusal);
     return 0;
 }

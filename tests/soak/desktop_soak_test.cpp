@@ -273,20 +273,20 @@ TEST_F(DesktopSoak, AFaultyShaderFileAtStartUpEndsWithOneLineABoxAndExitCodeOne)
     }
     doubling += "float4 vs_main() : SV_Position { float x = 1; return A40; }\n";
     const std::vector<Case> cases{
-        {"not HLSL", "garbage {", {"shaders.fx:1: 'declaration' : Expected"}},
+        {"not HLSL", "garbage {", {"shaders.fx:1: unknown type 'garbage'"}},
         {"an empty file", "", {"shaders.fx: entry point vs_main not found"}},
         {"a binary file",
          std::string("\x7f"
                      "ELF\x02\x01\x01\x00\xff\xfe",
                      10),
          {}},
-        {"100 MB", "// " + std::string(100 * 1024 * 1024, 'x'), {}},
-        // The expansion grows by some hundreds of megabytes a second: which of the compiler's
-        // two bounds, its time or its memory, it meets first depends on the machine.
+        {"100 MB",
+         "// " + std::string(100 * 1024 * 1024, 'x'),
+         {"shaders.fx: larger than 1024 KB (a shader file is a few kilobytes)"}},
+        // The check that runs before the compiler bounds the expansion.
         {"macros that double at every level",
          doubling,
-         {"shaders.fx: compiling vs_main took longer than 2000 ms and was stopped",
-          "shaders.fx: the shader compiler ran out of memory"}},
+         {"shaders.fx:42: macros nest deeper than 32 levels here"}},
         // The compiler quotes the offending token; a terminal escape must not reach the
         // terminal as one.
         {"control characters", "\x1b[31m\x07", {}},

@@ -4,12 +4,14 @@
 #include "d3d11_objects.hpp"
 #include "platform/gpu/d3d11/d3d11_graphics_api.hpp"
 #include "platform/gpu/d3d11/hlsl_compile_message.hpp"
+#include "platform/gpu/shader_check/shader_check.hpp"
 
 #include <windows.h>
 #include <d3d11.h>
 #include <d3dcompiler.h>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,12 +43,21 @@ GpuStatus Direct3d11GraphicsApi::doCompileShaderFromFile(const std::filesystem::
                                                          std::string& firstError) {
     const std::u8string fileName8 = file.filename().u8string();
     const std::string fileName(fileName8.begin(), fileName8.end());
+    // The verdict every backend gives first: Wine's compiler accepts less than Microsoft's and
+    // places its messages otherwise.
+    if (const std::optional<ShaderCheckRefusal> refusal = checkShaderFile(file, macros)) {
+        firstError = refusal->message;
+        return gpuCompileFailed;
+    }
     bool readable = false;
-    const std::vector<char> source = readWholeFile(file, readable);
+    std::vector<char> source = readWholeFile(file, readable);
     if (!readable) {
         firstError = fileName + ": cannot be read";
         return gpuCompileFailed;
     }
+    // What the file may call and Wine's compiler lacks, defined before its first line.
+    const std::string_view prelude = intrinsicPrelude();
+    source.insert(source.begin(), prelude.begin(), prelude.end());
     std::vector<D3D_SHADER_MACRO> definitions;
     for (const ShaderMacro& macro : macros) {
         definitions.push_back({macro.name.c_str(), macro.definition.c_str()});
@@ -67,7 +78,7 @@ GpuStatus Direct3d11GraphicsApi::doCompileShaderFromFile(const std::filesystem::
             text.assign(static_cast<const char*>(messages->GetBufferPointer()),
                         messages->GetBufferSize());
         }
-        firstError = firstCompilerMessage(text, fileName, entry);
+        firstError = firstCompilerMessage(text, fileName, entry, intrinsicPreludeLineCount());
         return gpuCompileFailed;
     }
     code = makeRef<ShaderCodeKind>(std::move(compiled));

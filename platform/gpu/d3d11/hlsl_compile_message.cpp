@@ -64,10 +64,33 @@ std::string printable(std::string_view line) {
     return text;
 }
 
+// The line as the file counts it: "shaders.fx:7:5: ..." and "shaders.fx(7,5): ..." name the
+// compiled text's line, `linesBefore` more than the file's.
+std::string countedFromTheFile(std::string_view line, std::string_view fileName, int linesBefore) {
+    if (linesBefore == 0 || !line.starts_with(fileName) || line.size() <= fileName.size() ||
+        (line[fileName.size()] != ':' && line[fileName.size()] != '(')) {
+        return std::string(line);
+    }
+    const std::size_t digits = fileName.size() + 1;
+    std::size_t end = digits;
+    int number = 0;
+    while (end < line.size() && isDigit(line[end]) && end - digits < 9) {
+        number = number * 10 + (line[end] - '0');
+        ++end;
+    }
+    if (end == digits) {
+        return std::string(line);
+    }
+    // A fault in the lines put before the file is placed on its first line.
+    const int counted = number > linesBefore ? number - linesBefore : 1;
+    return std::string(line.substr(0, digits)) + std::to_string(counted) +
+           std::string(line.substr(end));
+}
+
 } // namespace
 
 std::string firstCompilerMessage(std::string_view messages, std::string_view fileName,
-                                 std::string_view entryPoint) {
+                                 std::string_view entryPoint, int linesBefore) {
     std::string_view firstLine;
     while (!messages.empty()) {
         const std::size_t end = messages.find('\n');
@@ -77,14 +100,14 @@ std::string firstCompilerMessage(std::string_view messages, std::string_view fil
             continue;
         }
         if (reportsAnError(line)) {
-            return printable(line);
+            return printable(countedFromTheFile(line, fileName, linesBefore));
         }
         if (firstLine.empty()) {
             firstLine = line;
         }
     }
     if (!firstLine.empty()) {
-        return printable(firstLine);
+        return printable(countedFromTheFile(firstLine, fileName, linesBefore));
     }
     return std::string(fileName) + ": " + std::string(entryPoint) + " did not compile";
 }

@@ -2,6 +2,7 @@
 
 #include "gl_objects.hpp"
 #include "platform/gpu/present_pacing.hpp"
+#include "platform/gpu/shader_check/shader_check.hpp"
 #include "platform/gpu/shader_compiler/hlsl_compiler.hpp"
 
 #include <QOpenGLContext>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 namespace tinkerloom::platform {
@@ -371,6 +373,12 @@ GpuStatus OpenGlGraphicsApi::doCompileShaderFromFile(const std::filesystem::path
                                                      std::string_view entryPoint,
                                                      std::string_view profile, ShaderCodeRef& code,
                                                      std::string& firstError) {
+    // The verdict every backend gives first, so that a file refused here is refused on Windows
+    // at the same line.
+    if (const std::optional<ShaderCheckRefusal> refusal = checkShaderFile(file, macros)) {
+        firstError = refusal->message;
+        return gpuCompileFailed;
+    }
     ShaderCompileResult result =
         compileHlslFileBounded(file, macros, entryPoint, profile, shaderCompileTimeLimit);
     if (!result.succeeded) {

@@ -57,5 +57,30 @@ TEST(FirstCompilerMessage, IsTheFirstLineThatSaysSomethingKeptToOneLine) {
     }
 }
 
+// The backend puts three lines of its own before the file: a message names the file's line.
+TEST(FirstCompilerMessage, CountsLinesFromTheFilesFirstLine) {
+    struct Case {
+        const char* messages;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"shaders.fx:48:1: E5000: syntax error\n", "shaders.fx:45:1: E5000: syntax error"},
+        {"shaders.fx(12,5): error X3004: undeclared identifier 'q'\r\n",
+         "shaders.fx(9,5): error X3004: undeclared identifier 'q'"},
+        {"shaders.fx:2:3: E5000: in the lines before\n",
+         "shaders.fx:1:3: E5000: in the lines before"},
+        // Only the file's own name is followed by a line.
+        {"other.fx:48:1: E5000: x\n", "other.fx:48:1: E5000: x"},
+        {"error X3501: 'vs_main': entrypoint not found\r\n",
+         "error X3501: 'vs_main': entrypoint not found"},
+        {"shaders.fx: 48 things\n", "shaders.fx: 48 things"},
+    };
+    for (const Case& testCase : cases) {
+        EXPECT_EQ(firstCompilerMessage(testCase.messages, "shaders.fx", "vs_main", 3),
+                  testCase.line)
+            << testCase.messages;
+    }
+}
+
 } // namespace
 } // namespace tinkerloom::platform

@@ -20,8 +20,6 @@ namespace tinkerloom::test {
 using support::ScopedWorkingDirectory;
 namespace {
 
-using ::testing::HasSubstr;
-
 constexpr std::uint32_t clearColour = 0xFF779274u; // RGB(119, 146, 116)
 
 std::string shippedShaderText() {
@@ -101,8 +99,10 @@ float4 vs_main(float3 position : POSITION, float3 normal : NORMAL) : SV_Position
 }
 float4 ps_main() : SV_Target { return 1; }
 )");
-    EXPECT_EQ(recreate(), platform::gpuLayoutMismatch);
-    EXPECT_THAT(renderer->shaderError, HasSubstr("vertex layout"));
+    // The check that every backend runs first refuses it, before any layout is made.
+    EXPECT_NE(recreate(), 0);
+    EXPECT_EQ(renderer->shaderError,
+              "shaders.fx:2: vs_main is given POSITION, TEXCOORD0 and COLOR0, not NORMAL0");
     EXPECT_REGION(presentAndGrab(), 0, 0, window->width(), window->height(), clearColour);
 }
 

@@ -1,0 +1,47 @@
+// verdict: accepted
+// &&, ||, ! and comparisons: a frame around the picture.
+#ifndef ASPECT
+#define ASPECT 1.333333
+#endif
+
+Texture2D frameImage : register(t0);
+Texture1D framePalette : register(t1);
+SamplerState pointSampler : register(s0);
+
+struct VertexInput {
+    float3 position : POSITION;
+    float2 texcoord : TEXCOORD0;
+    float4 color : COLOR0;
+};
+
+struct VertexOutput {
+    float4 position : SV_POSITION;
+    float2 texcoord : TEXCOORD0;
+};
+
+static const float pictureAspect = 4.0 / 3.0;
+
+VertexOutput vs_main(VertexInput input) {
+    // A window wider than 4:3 gets bars left and right, a taller one above and below.
+    float2 scale = float2(1.0, 1.0);
+    if (ASPECT > pictureAspect) {
+        scale.x = pictureAspect / ASPECT;
+    } else {
+        scale.y = ASPECT / pictureAspect;
+    }
+    VertexOutput output;
+    output.position = float4(input.position.xy * scale, input.position.z, 1.0);
+    output.texcoord = input.texcoord;
+    return output;
+}
+
+float4 ps_main(VertexOutput input) : SV_TARGET {
+    float index = floor(frameImage.Sample(pointSampler, input.texcoord).r * 255.0 + 0.5);
+    float4 colour = framePalette.Sample(pointSampler, (index + 0.5) / 256.0);
+    bool nearEdge = input.texcoord.x < 0.01 || input.texcoord.x > 0.99;
+    bool nearTopOrBottom = !(input.texcoord.y >= 0.01 && input.texcoord.y <= 0.99);
+    if (nearEdge || nearTopOrBottom) {
+        colour = float4(1.0, 1.0, 1.0, 1.0);
+    }
+    return colour;
+}

@@ -1,0 +1,49 @@
+// verdict: accepted
+// Swizzles (rgba and xyzw), written components and compound assignment.
+#ifndef ASPECT
+#define ASPECT 1.333333
+#endif
+
+Texture2D frameImage : register(t0);
+Texture1D framePalette : register(t1);
+SamplerState pointSampler : register(s0);
+
+struct VertexInput {
+    float3 position : POSITION;
+    float2 texcoord : TEXCOORD0;
+    float4 color : COLOR0;
+};
+
+struct VertexOutput {
+    float4 position : SV_POSITION;
+    float2 texcoord : TEXCOORD0;
+};
+
+static const float pictureAspect = 4.0 / 3.0;
+
+VertexOutput vs_main(VertexInput input) {
+    // A window wider than 4:3 gets bars left and right, a taller one above and below.
+    float2 scale = float2(1.0, 1.0);
+    if (ASPECT > pictureAspect) {
+        scale.x = pictureAspect / ASPECT;
+    } else {
+        scale.y = ASPECT / pictureAspect;
+    }
+    VertexOutput output;
+    output.position = float4(input.position.xy * scale, input.position.z, 1.0);
+    output.texcoord = input.texcoord;
+    return output;
+}
+
+float4 ps_main(VertexOutput input) : SV_TARGET {
+    float index = floor(frameImage.Sample(pointSampler, input.texcoord).r * 255.0 + 0.5);
+    float4 colour = framePalette.Sample(pointSampler, (index + 0.5) / 256.0);
+    float4 swapped = colour.bgra;
+    swapped.rg = colour.xy * 0.5;
+    swapped.b += 0.25;
+    swapped.b -= 0.125;
+    swapped *= 1.0;
+    swapped /= 1.0;
+    float3 rgb = swapped.xyz;
+    return float4(rgb.zyx, swapped.w);
+}
