@@ -32,6 +32,8 @@ struct FakeGraphicsApi::Object final : GpuTexture {
     // mapped.
     std::vector<std::byte> contents;
     std::vector<std::byte> mapping;
+    // Copy targets: the number of the picture last copied in, 0 for none.
+    int copiedPicture = 0;
     // Views: the texture they show. Code: the compiled bytes.
     const Object* viewed = nullptr;
     std::vector<std::byte> code;
@@ -59,6 +61,9 @@ std::string textureName(const TextureDescription& description) {
     std::string name = "texture " + std::to_string(description.width);
     if (description.dimension == TextureDimension::twoD) {
         name += "x" + std::to_string(description.height);
+    }
+    if (description.copyTarget) {
+        name += " copy target";
     }
     return name;
 }
@@ -106,6 +111,7 @@ std::string_view FakeGraphicsApi::callName(Call call) {
         "unmap",
         "clearRenderTarget",
         "draw",
+        "copyBackBuffer",
     };
     const auto index = static_cast<std::size_t>(call);
     return index < std::size(names) ? names[index] : "?";
@@ -225,7 +231,14 @@ GpuStatus FakeGraphicsApi::doGetBackBuffer(const SwapChainRef&, TextureRef& back
         return status;
     }
     backBuffer = make<TextureKind>("back buffer");
-    own(backBuffer.get())->backBuffer = true;
+    Object* object = own(backBuffer.get());
+    object->backBuffer = true;
+    // The size of the client area, in the swap chain's format.
+    object->description = {
+        TextureDimension::twoD,
+        static_cast<std::uint32_t>(std::max(clientRect.right - clientRect.left, 0)),
+        static_cast<std::uint32_t>(std::max(clientRect.bottom - clientRect.top, 0)),
+        lastSwapChainDescription.format};
     return gpuOk;
 }
 
@@ -566,7 +579,19 @@ void FakeGraphicsApi::doDraw(const ContextRef&, std::uint32_t vertexCount,
     };
     pending_.image = contentsAt(0);
     pending_.palette = contentsAt(1);
-    pending_.previousImage = contentsAt(2);
+    const Object* previous = shaderResources_[2] != nullptr ? shaderResources_[2]->viewed : nullptr;
+    pending_.previousPicture = previous != nullptr ? previous->copiedPicture : -1;
+    pending_.picture = ++pictureCount_;
+}
+
+GpuStatus FakeGraphicsApi::doCopyBackBuffer(const ContextRef&, const TextureRef&,
+                                            const TextureRef& texture) {
+    const GpuStatus status = enter(Call::copyBackBuffer, labelOf(texture.get()));
+    if (status != gpuOk) {
+        return status;
+    }
+    own(texture.get())->copiedPicture = pending_.picture;
+    return gpuOk;
 }
 
 } // namespace tinkerloom::platform

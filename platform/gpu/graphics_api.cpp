@@ -215,7 +215,7 @@ GpuStatus GraphicsApi::mapDiscard(const ContextRef& context, const TextureRef& t
         return gpuInvalidArgument;
     }
     GpuTexture& mapped = textureOf(texture);
-    if (mapped.backBuffer) {
+    if (mapped.backBuffer || mapped.description.copyTarget) {
         return gpuNotMappable;
     }
     if (mapped.mapped) {
@@ -246,6 +246,24 @@ void GraphicsApi::draw(const ContextRef& context, std::uint32_t vertexCount,
     if (usable(context)) {
         doDraw(context, vertexCount, startVertex);
     }
+}
+
+GpuStatus GraphicsApi::copyBackBuffer(const ContextRef& context, const TextureRef& backBuffer,
+                                      const TextureRef& texture) {
+    if (!usable(context) || !usable(backBuffer) || !usable(texture)) {
+        return gpuInvalidArgument;
+    }
+    const GpuTexture& source = textureOf(backBuffer);
+    const GpuTexture& target = textureOf(texture);
+    const bool sameShape = target.description.dimension == TextureDimension::twoD &&
+                           target.description.width == source.description.width &&
+                           target.description.height == source.description.height &&
+                           target.description.format == source.description.format;
+    if (!source.backBuffer || target.backBuffer || !target.description.copyTarget ||
+        target.mapped || !sameShape) {
+        return gpuInvalidArgument;
+    }
+    return doCopyBackBuffer(context, backBuffer, texture);
 }
 
 } // namespace tinkerloom::platform

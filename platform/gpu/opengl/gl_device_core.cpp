@@ -122,6 +122,9 @@ DeviceCore::~DeviceCore() {
             functions_->glDeleteProgram(program.name);
         }
         functions_->glDeleteVertexArrays(1, &vertexArray_);
+        if (copyFramebuffer_ != 0) {
+            functions_->glDeleteFramebuffers(1, &copyFramebuffer_);
+        }
         context_->doneCurrent();
     }
     programs_.clear();
@@ -387,6 +390,31 @@ void DeviceCore::draw(std::uint32_t vertexCount, std::uint32_t startVertex) {
     functions_->glDrawArrays(bound.topology == PrimitiveTopology::triangleStrip ? GL_TRIANGLE_STRIP
                                                                                 : GL_TRIANGLES,
                              static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
+}
+
+GpuStatus DeviceCore::copyBackBuffer(const TextureState& texture) {
+    if (!beginCreation()) {
+        return gpuMakeCurrentFailed;
+    }
+    carryOutClear();
+    QOpenGLFunctions_3_3_Core& gl = *functions_;
+    if (copyFramebuffer_ == 0) {
+        gl.glGenFramebuffers(1, &copyFramebuffer_);
+    }
+    const GLuint window = context_->defaultFramebufferObject();
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, window);
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFramebuffer_);
+    gl.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                              texture.name, 0);
+    const auto width = static_cast<GLint>(texture.description.width);
+    const auto height = static_cast<GLint>(texture.description.height);
+    // Row for row: the compiled pixel shaders' SV_POSITION counts rows from the bottom here,
+    // as OpenGL's window does, so texel (x, y) is the pixel whose SV_POSITION is (x, y) + 0.5.
+    // Shaders that counted from the top would need the rows turned over.
+    gl.glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, window);
+    return takeErrors();
 }
 
 SwapControl DeviceCore::findSwapControl() {

@@ -262,6 +262,11 @@ GpuStatus OpenGlGraphicsApi::doCreateTexture(const DeviceRef& device,
     if (const GpuStatus status = core->takeErrors(); status != gpuOk) {
         return status;
     }
+    if (description.copyTarget) {
+        // Filled by copies only: its zeros went to OpenGL with the upload below.
+        core->upload(*state);
+        state->cpuCopy = {};
+    }
     texture = makeRef<TextureState, TextureKind>(core, std::move(state), description, false);
     return gpuOk;
 }
@@ -489,6 +494,16 @@ void OpenGlGraphicsApi::doClearRenderTarget(const ContextRef& context,
 void OpenGlGraphicsApi::doDraw(const ContextRef& context, std::uint32_t vertexCount,
                                std::uint32_t startVertex) {
     coreOf<ContextState>(context).draw(vertexCount, startVertex);
+}
+
+GpuStatus OpenGlGraphicsApi::doCopyBackBuffer(const ContextRef& context,
+                                              const TextureRef& backBuffer,
+                                              const TextureRef& texture) {
+    DeviceCore& core = coreOf<ContextState>(context);
+    if (!madeBy<TextureState>(backBuffer, core) || !madeBy<TextureState>(texture, core)) {
+        return gpuInvalidArgument;
+    }
+    return core.copyBackBuffer(*objectOf<TextureState>(texture).state);
 }
 
 QSurfaceFormat openGlSurfaceFormat() {

@@ -124,7 +124,7 @@ public:
 
     // Maps the whole texture for writing; the earlier contents are discarded. What is written
     // is in force after unmap and seen by the following draw. gpuNotMappable for a back
-    // buffer, gpuAlreadyMapped before the unmap of the previous mapping.
+    // buffer or a copy target, gpuAlreadyMapped before the unmap of the previous mapping.
     GpuStatus mapDiscard(const ContextRef& context, const TextureRef& texture,
                          MappedTexture& mapping);
     // Nothing for a texture that is not mapped.
@@ -133,6 +133,15 @@ public:
                            const std::array<float, 4>& colour);
     // Draws with the state bound on the context.
     void draw(const ContextRef& context, std::uint32_t vertexCount, std::uint32_t startVertex);
+    // Copies what the back buffer holds now (drawn, not yet presented) into `texture`, a 2D
+    // copy target of the back buffer's size and format, texel for pixel: texel (x, y) holds
+    // the pixel a pixel shader finds at SV_POSITION (x + 0.5, y + 0.5), so that a shader reads
+    // its own pixel's at SV_POSITION.xy / size. (SV_POSITION counts rows from the top under
+    // Direct3D and from the bottom under OpenGL; this lines up with both.) The alpha channel
+    // is not alike everywhere (a window without one reads 1). gpuInvalidArgument for anything
+    // else, or a texture still mapped.
+    GpuStatus copyBackBuffer(const ContextRef& context, const TextureRef& backBuffer,
+                             const TextureRef& texture);
 
 protected:
     // Whether the object is one of this backend's, which its operations can use.
@@ -199,6 +208,8 @@ protected:
                                      const std::array<float, 4>& colour) = 0;
     virtual void doDraw(const ContextRef& context, std::uint32_t vertexCount,
                         std::uint32_t startVertex) = 0;
+    virtual GpuStatus doCopyBackBuffer(const ContextRef& context, const TextureRef& backBuffer,
+                                       const TextureRef& texture) = 0;
 
 private:
     // A reference that is not empty and holds one of this backend's objects.

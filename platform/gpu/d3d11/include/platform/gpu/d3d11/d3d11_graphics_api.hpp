@@ -90,6 +90,8 @@ protected:
                              const std::array<float, 4>& colour) override;
     void doDraw(const ContextRef& context, std::uint32_t vertexCount,
                 std::uint32_t startVertex) override;
+    GpuStatus doCopyBackBuffer(const ContextRef& context, const TextureRef& backBuffer,
+                               const TextureRef& texture) override;
 
 private:
     // The pacing sleeps to a vertical blank; the system's default timer granularity (up to

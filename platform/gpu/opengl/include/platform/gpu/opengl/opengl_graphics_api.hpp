@@ -99,6 +99,8 @@ protected:
                              const std::array<float, 4>& colour) override;
     void doDraw(const ContextRef& context, std::uint32_t vertexCount,
                 std::uint32_t startVertex) override;
+    GpuStatus doCopyBackBuffer(const ContextRef& context, const TextureRef& backBuffer,
+                               const TextureRef& texture) override;
 
 private:
     OpenGlOptions options_;
