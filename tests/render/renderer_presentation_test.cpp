@@ -34,8 +34,9 @@ TEST_F(PresentationTest, AFrameIsClearTransferDrawPresent) {
     renderer->presentFrame(0);
     EXPECT_THAT(api.calls,
                 ElementsAre("clearRenderTarget", "mapDiscard texture 256x192",
-                            "unmap texture 256x192", "setPixelShaderResource", "draw 4 0",
-                            "copyBackBuffer texture 640x480 copy target", "present 0"));
+                            "unmap texture 256x192",
+                            "setPixelShaderResource 2 view of texture 640x480 copy target",
+                            "draw 4 0", "copyBackBuffer texture 640x480 copy target", "present 0"));
     ASSERT_EQ(api.presents.size(), 1u);
     EXPECT_TRUE(lastPresent().cleared);
     EXPECT_EQ(lastPresent().clearColour, clearColor);
@@ -163,8 +164,10 @@ TEST_F(PresentationTest, AnImageThatCannotBeMappedShowsThePreviousOneAndStillPre
     api.calls.clear();
 
     renderer->presentFrame(1);
-    EXPECT_THAT(api.calls, ElementsAre("clearRenderTarget", "mapDiscard texture 256x192",
-                                       "draw 4 0", "present 1"));
+    EXPECT_THAT(api.calls,
+                ElementsAre("clearRenderTarget", "mapDiscard texture 256x192",
+                            "setPixelShaderResource 2 view of texture 640x480 copy target",
+                            "draw 4 0", "copyBackBuffer texture 640x480 copy target", "present 1"));
     EXPECT_TRUE(lastPresent().drawn);
     EXPECT_EQ(lastPresent().image, previous);
 
@@ -354,12 +357,11 @@ TEST_F(PresentationTest, ShowingThePictureAgainReadsT2AsThatPresentationDidAndCo
     renderer->presentFrame(1);
     putImagePixel(renderer->frame, 70, 80, 4); // drawn since, not presented
 
-    api.calls.clear();
+    const int copies = api.callCount(Call::copyBackBuffer);
     showPresentedFrameAgain(*renderer);
     EXPECT_EQ(lastPresent().image, second);
     EXPECT_EQ(lastPresent().previousPicture, first);
-    EXPECT_EQ(api.callCount(Call::copyBackBuffer), 0);
-    EXPECT_THAT(api.calls, ::testing::Not(::testing::Contains("copyBackBuffer")));
+    EXPECT_EQ(api.callCount(Call::copyBackBuffer), copies);
 
     // New objects (a resize) start dark, and so does the next frame on them.
     releaseDeviceResources(*renderer);
