@@ -115,7 +115,7 @@ capture_when "rgb(224,72,72)" 800 screenshot-megachip.png
 # Wonky Pong erases and redraws its ball and paddles, so that most frames lack some of them;
 # under phosphor.fx a pixel erased since fades from the lit RGB(43, 68, 109) to the dark
 # RGB(109, 143, 120) over several frames, through colours between the two. The capture waits
-# for a moment that shows lit pixels and an afterglow of at least two steps of that fade.
+# for a moment that shows lit pixels and an afterglow of at least three steps of that fade.
 # Counts the pixels, and the colours, of a capture that lie strictly between lit and dark in
 # red and green and at or between them in blue: "PIXELS COLOURS".
 fading_pixels_of() {
@@ -136,13 +136,13 @@ capture_glow() {
         import -window "$window" "$work/capture.png" 2>/dev/null || continue
         lit=$(pixels_of "$work/capture.png" "(43,68,109)")
         read -r glow colours < <(fading_pixels_of "$work/capture.png")
-        if ((lit >= 100 && glow >= 100 && colours >= 2)); then
+        if ((lit >= 100 && glow >= 100 && colours >= 3)); then
             cp "$work/capture.png" "$output_dir/$name"
             echo "wrote $output_dir/$name ($lit lit pixels, $glow fading in $colours colours)"
             return 0
         fi
     done
-    echo "screenshots: the window never showed lit pixels and an afterglow of two steps for $name" >&2
+    echo "screenshots: the window never showed lit pixels and an afterglow of three steps for $name" >&2
     return 1
 }
 

@@ -360,7 +360,7 @@ float4 ps_main(Out input) : SV_Target { return float4(1, 1, 1, 0.5); }
     }
 }
 
-// --- The previous presentation at t2, and the phosphor shader -----------------------------------
+// --- The window as last presented at t2, and the phosphor shader ----------------------------
 
 TYPED_TEST_P(PictureContract, T2HoldsTheWindowAsLastPresentedDarkAtFirstAndAfterAResize) {
     if (!TypeParam::cannotRunShaderCode.empty()) {
