@@ -9,7 +9,8 @@ namespace {
 
 bool describesATexture(const TextureDescription& description) {
     return description.width > 0 && description.height > 0 &&
-           (description.dimension == TextureDimension::twoD || description.height == 1) &&
+           (description.dimension == TextureDimension::twoD ||
+            (description.height == 1 && !description.copyTarget)) &&
            bytesPerTexel(description.format) > 0;
 }
 

@@ -122,9 +122,6 @@ DeviceCore::~DeviceCore() {
             functions_->glDeleteProgram(program.name);
         }
         functions_->glDeleteVertexArrays(1, &vertexArray_);
-        if (copyFramebuffer_ != 0) {
-            functions_->glDeleteFramebuffers(1, &copyFramebuffer_);
-        }
         context_->doneCurrent();
     }
     programs_.clear();
@@ -398,22 +395,16 @@ GpuStatus DeviceCore::copyBackBuffer(const TextureState& texture) {
     }
     carryOutClear();
     QOpenGLFunctions_3_3_Core& gl = *functions_;
-    if (copyFramebuffer_ == 0) {
-        gl.glGenFramebuffers(1, &copyFramebuffer_);
-    }
-    const GLuint window = context_->defaultFramebufferObject();
-    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, window);
-    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFramebuffer_);
-    gl.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                              texture.name, 0);
-    const auto width = static_cast<GLint>(texture.description.width);
-    const auto height = static_cast<GLint>(texture.description.height);
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, context_->defaultFramebufferObject());
+    gl.glActiveTexture(GL_TEXTURE0 + uploadTextureUnit);
+    gl.glBindTexture(GL_TEXTURE_2D, texture.name);
     // Row for row: the compiled pixel shaders' SV_POSITION counts rows from the bottom here,
     // as OpenGL's window does, so texel (x, y) is the pixel whose SV_POSITION is (x, y) + 0.5.
     // Shaders that counted from the top would need the rows turned over.
-    gl.glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    gl.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, window);
+    gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0,
+                           static_cast<GLsizei>(texture.description.width),
+                           static_cast<GLsizei>(texture.description.height));
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
     return takeErrors();
 }
 

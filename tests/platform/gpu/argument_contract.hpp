@@ -105,6 +105,19 @@ inline std::vector<RefusedCall> refusedCalls() {
                                           out);
              });
          }},
+        {"a one-dimensional copy target",
+         [=](GraphicsApi& api, Renderer& renderer) {
+             return refusal<TextureKind>([&](TextureRef& out) {
+                 return api.createTexture(renderer.device,
+                                          texture(image,
+                                                  [](auto& d) {
+                                                      d.dimension = TextureDimension::oneD;
+                                                      d.height = 1;
+                                                      d.copyTarget = true;
+                                                  }),
+                                          out);
+             });
+         }},
         {"a texture of an unknown format",
          [=](GraphicsApi& api, Renderer& renderer) {
              return refusal<TextureKind>([&](TextureRef& out) {

@@ -68,8 +68,9 @@ public:
                            std::span<const std::byte> initialData, BufferRef& buffer);
     GpuStatus createBlendState(const DeviceRef& device, BlendDescription description,
                                BlendStateRef& blendState);
-    // Made without initial data; TextureDescription::dimension says 1D or 2D. At least one
-    // texel each way, one row for 1D, in a known format.
+    // Made without initial data (a copy target starts with zeros); TextureDescription::dimension
+    // says 1D or 2D. At least one texel each way, one row for 1D, in a known format; a copy
+    // target is 2D.
     GpuStatus createTexture(const DeviceRef& device, const TextureDescription& description,
                             TextureRef& texture);
     // Of a texture the device made (not a back buffer), in its dimension and, unless unknown,

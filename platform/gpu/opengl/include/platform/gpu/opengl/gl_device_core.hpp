@@ -170,7 +170,6 @@ private:
     QOpenGLFunctions_3_3_Core* functions_ = nullptr;
     std::unique_ptr<QOffscreenSurface> fallbackSurface_;
     unsigned int vertexArray_ = 0;
-    unsigned int copyFramebuffer_ = 0; // made by the first copyBackBuffer
     bool swappedSinceCurrent_ = false;
     std::optional<std::array<float, 4>> pendingClear_;
     SwapControl swapControl_ = SwapControl::none;
