@@ -12,6 +12,7 @@ using platform::gpuOk;
 using platform::GpuStatus;
 
 constexpr std::uint32_t vertexStride = sizeof(QuadVertex);
+constexpr std::uint32_t presentedCopySlot = 2; // t2
 constexpr std::uint32_t fallbackViewportWidth = 320;
 constexpr std::uint32_t fallbackViewportHeight = 240;
 
@@ -230,6 +231,8 @@ std::int32_t createShaders(Renderer& renderer, const platform::Viewport& viewpor
     }
     api.setVertexShader(renderer.context, renderer.vertexShader);
     api.setPixelShader(renderer.context, renderer.pixelShader);
+    renderer.shaderReadsPresentedCopy =
+        (api.texturesReadBy(renderer.pixelShaderCode) & (1u << presentedCopySlot)) != 0;
 
     const GpuStatus status =
         api.createInputLayout(renderer.device, quadVertexLayout,
@@ -293,6 +296,7 @@ void releaseDeviceResources(Renderer& renderer) {
         renderer.presentedCopyViews[copy].release();
     }
     renderer.newestCopy = 0;
+    renderer.shaderReadsPresentedCopy = false;
     renderer.steadyDraws = 0;
     renderer.samplerState.release();
     renderer.vertexShaderCode.release();

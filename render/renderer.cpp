@@ -58,7 +58,8 @@ DrawOutcome drawAndPresent(Renderer& renderer, ImageView image, PreviousPicture 
         api.draw(renderer.context, static_cast<std::uint32_t>(quadVertices.size()), 0);
         const std::size_t other = 1 - previous.readCopy;
         // A failed copy leaves t2 as it was: the next presentation reads this one's t2 again.
-        if (previous.copyDrawn && renderer.presentedCopies[other] &&
+        if (previous.copyDrawn && renderer.shaderReadsPresentedCopy &&
+            renderer.presentedCopies[other] &&
             api.copyBackBuffer(renderer.context, renderer.backBuffer,
                                renderer.presentedCopies[other]) == platform::gpuOk) {
             renderer.newestCopy = other;
@@ -121,7 +122,8 @@ Renderer::Renderer(platform::GraphicsApi& graphicsApi) : api(graphicsApi) {
 void Renderer::presentFrame(std::uint8_t syncInterval) {
     const ImageView image(frame.image);
     const bool samePicture = holds(shownImage, image) && shownPalette == transferredPalette;
-    if (syncInterval == 0 && windowShowsFrame && samePicture && steadyDraws >= steadyPictureDraws) {
+    const std::uint32_t drawsNeeded = shaderReadsPresentedCopy ? steadyPictureDraws : 1;
+    if (syncInterval == 0 && windowShowsFrame && samePicture && steadyDraws >= drawsNeeded) {
         return;
     }
     const DrawOutcome drawn = drawAndPresent(*this, image, {newestCopy, true}, syncInterval);

@@ -34,9 +34,10 @@ struct FakeGraphicsApi::Object final : GpuTexture {
     std::vector<std::byte> mapping;
     // Copy targets: the number of the picture last copied in, 0 for none.
     int copiedPicture = 0;
-    // Views: the texture they show. Code: the compiled bytes.
+    // Views: the texture they show. Code: the compiled bytes and the texture slots it reads.
     const Object* viewed = nullptr;
     std::vector<std::byte> code;
+    std::uint32_t texturesRead = 0;
 };
 
 namespace {
@@ -422,8 +423,18 @@ GpuStatus FakeGraphicsApi::doCompileShaderFromFile(const std::filesystem::path& 
         text += macro.name + "=" + macro.definition + "\n";
     }
     code = make<ShaderCodeKind>("code " + std::string(entryPoint));
-    own(code.get())->code = bytesOf(text);
+    Object* made = own(code.get());
+    made->code = bytesOf(text);
+    for (std::uint32_t slot = 0; slot < pixelShaderSlotCount; ++slot) {
+        if (source.find("register(t" + std::to_string(slot) + ")") != std::string::npos) {
+            made->texturesRead |= 1u << slot;
+        }
+    }
     return gpuOk;
+}
+
+std::uint32_t FakeGraphicsApi::doTexturesReadBy(const ShaderCodeRef& code) {
+    return own(code.get())->texturesRead;
 }
 
 std::span<const std::byte> FakeGraphicsApi::doShaderCode(const ShaderCodeRef& code) {

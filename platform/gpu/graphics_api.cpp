@@ -146,6 +146,13 @@ std::span<const std::byte> GraphicsApi::shaderCode(const ShaderCodeRef& code) {
     return doShaderCode(code);
 }
 
+std::uint32_t GraphicsApi::texturesReadBy(const ShaderCodeRef& code) {
+    if (!usable(code)) {
+        return 0;
+    }
+    return doTexturesReadBy(code) & everyTextureSlot;
+}
+
 void GraphicsApi::setRenderTarget(const ContextRef& context, const RenderTargetRef& renderTarget) {
     if (usable(context)) {
         doSetRenderTarget(context, toBind(renderTarget));

@@ -51,7 +51,12 @@ inline std::vector<std::string> madeReferences(const Renderer& renderer) {
 
 class FakeRendererTest : public ::testing::Test {
 protected:
-    FakeRendererTest() { directory.write("shaders.fx", "vs_main and ps_main live here\n"); }
+    // The fake's pixel shader reads the texture slots whose registers the file names.
+    FakeRendererTest() {
+        directory.write("shaders.fx",
+                        "vs_main and ps_main live here, reading register(t0), register(t1) "
+                        "and register(t2)\n");
+    }
 
     std::int32_t create() { return createDeviceResources(*renderer, api.window()); }
 

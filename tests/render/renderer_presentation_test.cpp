@@ -390,6 +390,34 @@ TEST_F(PresentationTest, AFailedCopyLeavesT2AsItWas) {
     EXPECT_EQ(lastPresent().previousPicture, third);
 }
 
+// A shader that does not read t2 costs no copy, and a steady picture is drawn once, as
+// before t2 was there.
+TEST_F(PresentationTest, UnderAShaderThatDoesNotReadT2NothingIsCopiedAndASteadyPictureDrawnOnce) {
+    directory.write("shaders.fx", "vs_main and ps_main, reading register(t0) and register(t1)\n");
+    releaseDeviceResources(*renderer);
+    ASSERT_EQ(create(), 0);
+    EXPECT_FALSE(renderer->shaderReadsPresentedCopy);
+    const int copies = api.callCount(Call::copyBackBuffer);
+    renderer->presentFrame(0);
+    putImagePixel(renderer->frame, 3, 3, 1);
+    renderer->presentFrame(0);
+    const std::size_t shown = api.presents.size();
+    renderer->presentFrame(0);
+    renderer->presentFrame(0);
+    EXPECT_EQ(api.presents.size(), shown);
+    renderer->presentFrame(1);
+    EXPECT_EQ(api.presents.size(), shown + 1);
+    EXPECT_EQ(api.callCount(Call::copyBackBuffer), copies);
+
+    // The shader file mended to read t2: copied again from the next creation on.
+    directory.write("shaders.fx", "vs_main and ps_main, reading register(t2)\n");
+    releaseDeviceResources(*renderer);
+    ASSERT_EQ(create(), 0);
+    EXPECT_TRUE(renderer->shaderReadsPresentedCopy);
+    renderer->presentFrame(1);
+    EXPECT_EQ(api.callCount(Call::copyBackBuffer), copies + 1);
+}
+
 TEST_F(PresentationTest, AWindowWithoutAreaIsDrawnWithNothingAtT2) {
     releaseDeviceResources(*renderer);
     api.clientRect = {0, 0, 0, 0};

@@ -392,6 +392,19 @@ std::span<const std::byte> OpenGlGraphicsApi::doShaderCode(const ShaderCodeRef& 
     return dynamic_cast<const GlShaderCode&>(*code.get()).code;
 }
 
+std::uint32_t OpenGlGraphicsApi::doTexturesReadBy(const ShaderCodeRef& code) {
+    const std::optional<CompiledShader> compiled = parseCompiledShader(doShaderCode(code));
+    if (!compiled) {
+        return everyTextureSlot;
+    }
+    // The compiler keeps a sampler uniform for each texture the code samples, and only those.
+    std::uint32_t read = 0;
+    for (const ShaderSamplerBinding& sampler : compiled->samplers) {
+        read |= sampler.textureSlot < pixelShaderSlotCount ? 1u << sampler.textureSlot : 0u;
+    }
+    return read;
+}
+
 void OpenGlGraphicsApi::doSetRenderTarget(const ContextRef& context,
                                           const RenderTargetRef& renderTarget) {
     DeviceCore& core = coreOf<ContextState>(context);

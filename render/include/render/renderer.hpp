@@ -95,6 +95,9 @@ struct Renderer final : Presenter {
     std::array<std::uint32_t, paletteSize> shownPalette{};
     // Which of presentedCopies holds the window as last presented.
     std::size_t newestCopy = 0;
+    // Whether the pixel shader reads t2: only then is the window copied at each presentation
+    // and a steady picture drawn more than once.
+    bool shaderReadsPresentedCopy = false;
     // How many presentations in a row have drawn shownImage through shownPalette.
     std::uint32_t steadyDraws = 0;
     // The palette the palette texture holds: the last one transferred.
@@ -104,14 +107,14 @@ struct Renderer final : Presenter {
     bool windowShowsFrame = false;
 
     // Clears, transfers the whole image, draws the quad with the newest copy at t2, copies
-    // the window so drawn into the other copy and presents after `syncInterval` vertical
-    // blanks. With objects missing after a failed re-creation it skips what needs them and
-    // still clears and presents when render target and swap chain exist. A frame with sync
-    // interval 0 that would show what the window shows already (same image, same palette,
-    // same device objects, the window not exposed since) is not drawn again once that picture
-    // has been drawn steadyPictureDraws times: nothing waits on it, and drawing it costs the
-    // processor dearly under software rendering, but until then a shader reading t2 may still
-    // be fading what went before.
+    // the window so drawn into the other copy (when the shader reads t2) and presents after
+    // `syncInterval` vertical blanks. With objects missing after a failed re-creation it skips
+    // what needs them and still clears and presents when render target and swap chain exist.
+    // A frame with sync interval 0 that would show what the window shows already (same image,
+    // same palette, same device objects, the window not exposed since) is not drawn again:
+    // nothing waits on it, and drawing it costs the processor dearly under software
+    // rendering. Under a shader that reads t2 it is drawn even so until that picture has been
+    // drawn steadyPictureDraws times, since the shader may still be fading what went before.
     void presentFrame(std::uint8_t syncInterval) override;
 
     // Transfers the 256 palette entries; 0, or the status of the failed map (or of the

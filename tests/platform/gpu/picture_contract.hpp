@@ -362,6 +362,21 @@ float4 ps_main(Out input) : SV_Target { return float4(1, 1, 1, 0.5); }
 
 // --- The window as last presented at t2, and the phosphor shader ----------------------------
 
+// The window is copied for t2 only under a shader that reads it: the backend's compiler says
+// which textures the code reads.
+TYPED_TEST_P(PictureContract, OnlyAShaderThatReadsT2HasTheWindowCopied) {
+    EXPECT_EQ(this->backend.api().texturesReadBy(this->renderer->pixelShaderCode), 0b011u)
+        << "shaders.fx reads t0 and t1";
+    EXPECT_FALSE(this->renderer->shaderReadsPresentedCopy);
+    for (const std::string& reader : {shippedPhosphorText(), std::string(keepPresentedShader)}) {
+        this->directory->write("shaders.fx", reader);
+        ASSERT_EQ(this->recreate(), 0) << this->renderer->shaderError;
+        EXPECT_EQ(this->backend.api().texturesReadBy(this->renderer->pixelShaderCode), 0b111u);
+        EXPECT_TRUE(this->renderer->shaderReadsPresentedCopy);
+    }
+    EXPECT_EQ(this->backend.api().texturesReadBy({}), 0u);
+}
+
 TYPED_TEST_P(PictureContract, T2HoldsTheWindowAsLastPresentedDarkAtFirstAndAfterAResize) {
     if (!TypeParam::cannotRunShaderCode.empty()) {
         GTEST_SKIP() << TypeParam::cannotRunShaderCode;
@@ -468,6 +483,7 @@ REGISTER_TYPED_TEST_SUITE_P(PictureContract,
                             EveryIndexShowsItsOwnPaletteEntryAlsoAfterAResize,
                             AFaultyShaderFileGivesOneLineAndOnlyTheClearColourUntilMended,
                             AUsersOwnShaderFileIsUsedAndBlendedByItsAlpha,
+                            OnlyAShaderThatReadsT2HasTheWindowCopied,
                             T2HoldsTheWindowAsLastPresentedDarkAtFirstAndAfterAResize,
                             UnderPhosphorAPixelThatGoesDarkFadesOverSeveralFramesAndIsThenGone,
                             AWindowThatIsNotThereIsRefused);

@@ -33,6 +33,8 @@ namespace tinkerloom::platform {
 // Pixel shader texture and sampler slots 0 to 15: what OpenGL 3.3 gives a fragment shader at
 // the least. Binding to a slot past them does nothing.
 inline constexpr std::uint32_t pixelShaderSlotCount = 16;
+// Bit n for texture slot t<n>: every slot.
+inline constexpr std::uint32_t everyTextureSlot = (1u << pixelShaderSlotCount) - 1;
 
 class GraphicsApi {
 public:
@@ -102,6 +104,11 @@ public:
                                     ShaderCodeRef& code, std::string& firstError);
     // The compiled code and its length; empty for an empty or foreign reference.
     std::span<const std::byte> shaderCode(const ShaderCodeRef& code);
+    // The texture slots the compiled code reads, bit n for t<n>: those the compiler found it
+    // sampling (a texture declared and never read is not among them, where the compiler
+    // drops it), or everyTextureSlot when the backend cannot tell. 0 for an empty or foreign
+    // reference.
+    std::uint32_t texturesReadBy(const ShaderCodeRef& code);
 
     // --- State of the immediate context; it stays bound until the objects are released ----
 
@@ -186,6 +193,7 @@ protected:
                                               std::string_view entryPoint, std::string_view profile,
                                               ShaderCodeRef& code, std::string& firstError) = 0;
     virtual std::span<const std::byte> doShaderCode(const ShaderCodeRef& code) = 0;
+    virtual std::uint32_t doTexturesReadBy(const ShaderCodeRef& code) = 0;
 
     virtual void doSetRenderTarget(const ContextRef& context,
                                    const RenderTargetRef& renderTarget) = 0;

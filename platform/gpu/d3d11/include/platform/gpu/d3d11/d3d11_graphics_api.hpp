@@ -64,6 +64,7 @@ protected:
                                       std::string_view entryPoint, std::string_view profile,
                                       ShaderCodeRef& code, std::string& firstError) override;
     std::span<const std::byte> doShaderCode(const ShaderCodeRef& code) override;
+    std::uint32_t doTexturesReadBy(const ShaderCodeRef& code) override;
 
     // --- State of the immediate context ----------------------------------------------------
 

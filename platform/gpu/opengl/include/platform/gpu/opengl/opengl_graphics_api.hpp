@@ -77,6 +77,7 @@ protected:
                                       std::string_view entryPoint, std::string_view profile,
                                       ShaderCodeRef& code, std::string& firstError) override;
     std::span<const std::byte> doShaderCode(const ShaderCodeRef& code) override;
+    std::uint32_t doTexturesReadBy(const ShaderCodeRef& code) override;
 
     void doSetRenderTarget(const ContextRef& context, const RenderTargetRef& renderTarget) override;
     void doSetViewport(const ContextRef& context, const Viewport& viewport) override;
