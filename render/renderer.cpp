@@ -1,5 +1,6 @@
 #include "render/renderer.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 
@@ -139,7 +140,7 @@ void Renderer::presentFrame(std::uint8_t syncInterval) {
     if (!windowShowsFrame) {
         steadyDraws = 0;
     } else if (samePicture) {
-        ++steadyDraws;
+        steadyDraws = std::min(steadyDraws + 1, steadyPictureDraws);
     } else {
         steadyDraws = 1;
     }

@@ -81,43 +81,6 @@ std::string_view textOf(std::span<const std::byte> bytes) {
 
 } // namespace
 
-std::string_view FakeGraphicsApi::callName(Call call) {
-    static constexpr std::string_view names[] = {
-        "createDeviceAndSwapChain",
-        "getBackBuffer",
-        "getClientRect",
-        "present",
-        "createRenderTargetView",
-        "createBuffer",
-        "createBlendState",
-        "createTexture",
-        "createShaderResourceView",
-        "createSamplerState",
-        "createVertexShader",
-        "createPixelShader",
-        "createInputLayout",
-        "compileShaderFromFile",
-        "shaderCode",
-        "setRenderTarget",
-        "setViewport",
-        "setBlendState",
-        "setPixelShaderResource",
-        "setPixelShaderSampler",
-        "setVertexShader",
-        "setPixelShader",
-        "setInputLayout",
-        "setVertexBuffer",
-        "setPrimitiveTopology",
-        "mapDiscard",
-        "unmap",
-        "clearRenderTarget",
-        "draw",
-        "copyBackBuffer",
-    };
-    const auto index = static_cast<std::size_t>(call);
-    return index < std::size(names) ? names[index] : "?";
-}
-
 FakeGraphicsApi::FakeGraphicsApi() = default;
 
 FakeGraphicsApi::~FakeGraphicsApi() {

@@ -98,7 +98,8 @@ struct Renderer final : Presenter {
     // Whether the pixel shader reads t2: only then is the window copied at each presentation
     // and a steady picture drawn more than once.
     bool shaderReadsPresentedCopy = false;
-    // How many presentations in a row have drawn shownImage through shownPalette.
+    // How many presentations in a row have drawn shownImage through shownPalette, counted up
+    // to steadyPictureDraws.
     std::uint32_t steadyDraws = 0;
     // The palette the palette texture holds: the last one transferred.
     std::array<std::uint32_t, paletteSize> transferredPalette{};
