@@ -5,10 +5,11 @@
 // The pixel shader reads three textures through the point sampler at s0: t0 the image being
 // presented, t1 the palette, and t2 the window as last presented, from which a shader can
 // make an afterglow that fades over several presentations. t2 has the window's size (VIEW_W x
-// VIEW_H), texel (x, y) holding what window pixel (x, y) showed, row 0 at the top: a pixel
-// shader reads its own pixel's at input.position.xy / float2(VIEW_W, VIEW_H). It is dark (all
-// zeros) before the first presentation and after every creation of the device objects (a
-// resize, a mended shader file).
+// VIEW_H), texel (x, y) holding what the pixel at SV_POSITION (x + 0.5, y + 0.5) showed: a
+// pixel shader reads its own pixel's at input.position.xy / float2(VIEW_W, VIEW_H). It is dark
+// (all zeros) before the first presentation and after every creation of the device objects (a
+// resize, a mended shader file). The window is copied into it only when the pixel shader
+// reads t2.
 #pragma once
 
 #include "display/frame_image.hpp"
