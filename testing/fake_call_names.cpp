@@ -22,6 +22,7 @@ std::string_view FakeGraphicsApi::callName(Call call) {
         "createInputLayout",
         "compileShaderFromFile",
         "shaderCode",
+        "texturesReadBy",
         "setRenderTarget",
         "setViewport",
         "setBlendState",

@@ -397,6 +397,7 @@ GpuStatus FakeGraphicsApi::doCompileShaderFromFile(const std::filesystem::path& 
 }
 
 std::uint32_t FakeGraphicsApi::doTexturesReadBy(const ShaderCodeRef& code) {
+    enter(Call::texturesReadBy, labelOf(code.get()));
     return own(code.get())->texturesRead;
 }
 

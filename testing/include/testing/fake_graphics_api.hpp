@@ -33,6 +33,7 @@ public:
         createInputLayout,
         compileShaderFromFile,
         shaderCode,
+        texturesReadBy,
         setRenderTarget,
         setViewport,
         setBlendState,
