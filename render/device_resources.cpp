@@ -12,6 +12,7 @@ using platform::gpuOk;
 using platform::GpuStatus;
 
 constexpr std::uint32_t vertexStride = sizeof(QuadVertex);
+constexpr std::uint32_t presentedCopySlot = 2; // t2
 constexpr std::uint32_t fallbackViewportWidth = 320;
 constexpr std::uint32_t fallbackViewportHeight = 240;
 
@@ -56,14 +57,13 @@ GpuStatus createSwapChainAndRenderTarget(Renderer& renderer, platform::WindowHan
     if (status != gpuOk) {
         return status;
     }
-    // The back buffer is held only while its view is made, whatever the outcome.
-    platform::TextureRef backBuffer;
-    status = api.getBackBuffer(renderer.swapChain, backBuffer);
+    // The back buffer is kept: each presentation copies it into t2.
+    status = api.getBackBuffer(renderer.swapChain, renderer.backBuffer);
     if (status != gpuOk) {
         return status;
     }
-    status = api.createRenderTargetView(renderer.device, backBuffer, renderer.renderTarget);
-    backBuffer.release();
+    status =
+        api.createRenderTargetView(renderer.device, renderer.backBuffer, renderer.renderTarget);
     if (status != gpuOk) {
         return status;
     }
@@ -105,8 +105,38 @@ GpuStatus createQuadAndBlendState(Renderer& renderer) {
     return gpuOk;
 }
 
-// The three textures: the image (t0) and the previous presentation's image (t2) filled from
-// the frame, the palette (t1); their views and the sampler, bound to their slots.
+// The copies of the presented window read at t2: two dark textures of the back buffer's size
+// and format, with their views. None for a back buffer without area (a minimised window),
+// which leaves t2 unbound.
+std::int32_t createPresentedCopies(Renderer& renderer) {
+    platform::GraphicsApi& api = renderer.api;
+    renderer.newestCopy = 0;
+    const auto* backBuffer = dynamic_cast<const platform::GpuTexture*>(renderer.backBuffer.get());
+    if (backBuffer == nullptr || backBuffer->description.width == 0 ||
+        backBuffer->description.height == 0) {
+        return gpuOk;
+    }
+    platform::TextureDescription description = backBuffer->description;
+    description.copyTarget = true;
+    for (std::size_t copy = 0; copy < renderer.presentedCopies.size(); ++copy) {
+        GpuStatus status =
+            api.createTexture(renderer.device, description, renderer.presentedCopies[copy]);
+        if (status != gpuOk) {
+            return status;
+        }
+        status =
+            api.createShaderResourceView(renderer.device, renderer.presentedCopies[copy],
+                                         {description.format, platform::TextureDimension::twoD},
+                                         renderer.presentedCopyViews[copy]);
+        if (status != gpuOk) {
+            return status;
+        }
+    }
+    return gpuOk;
+}
+
+// The image (t0) filled from the frame, the palette (t1), the copies of the presented window
+// (t2); the views and the sampler, bound to their slots (t2 at each draw).
 std::int32_t createTextures(Renderer& renderer) {
     platform::GraphicsApi& api = renderer.api;
 
@@ -130,25 +160,6 @@ std::int32_t createTextures(Renderer& renderer) {
         return status;
     }
 
-    // t2 holds what it held at the last presentation, so that showing that picture again on
-    // the new objects shows it whole; before any presentation, the frame as t0 has it.
-    status =
-        api.createTexture(renderer.device, imageTextureDescription, renderer.previousImageTexture);
-    if (status != gpuOk) {
-        return status;
-    }
-    const bool previousKnown =
-        renderer.shownPreviousImage.size() == static_cast<std::size_t>(imageTexelCount);
-    const std::uint32_t* previous =
-        previousKnown ? renderer.shownPreviousImage.data() : renderer.frame.image.data();
-    status = transferImage(renderer, renderer.previousImageTexture, previous, filled);
-    if (status != gpuOk) {
-        return status;
-    }
-    if (filled) {
-        renderer.heldPreviousImage.assign(previous, previous + imageTexelCount);
-    }
-
     status = api.createShaderResourceView(
         renderer.device, renderer.imageTexture,
         {platform::PixelFormat::blue8Green8Red8Alpha8, platform::TextureDimension::twoD},
@@ -163,12 +174,8 @@ std::int32_t createTextures(Renderer& renderer) {
     if (status != gpuOk) {
         return status;
     }
-    status = api.createShaderResourceView(
-        renderer.device, renderer.previousImageTexture,
-        {platform::PixelFormat::blue8Green8Red8Alpha8, platform::TextureDimension::twoD},
-        renderer.previousImageView);
-    if (status != gpuOk) {
-        return status;
+    if (const std::int32_t copies = createPresentedCopies(renderer); copies != gpuOk) {
+        return copies;
     }
     status = api.createSamplerState(renderer.device, platform::SamplerDescription::pointClamped,
                                     renderer.samplerState);
@@ -178,7 +185,6 @@ std::int32_t createTextures(Renderer& renderer) {
 
     api.setPixelShaderResource(renderer.context, 0, renderer.imageView);
     api.setPixelShaderResource(renderer.context, 1, renderer.paletteView);
-    api.setPixelShaderResource(renderer.context, 2, renderer.previousImageView);
     api.setPixelShaderSampler(renderer.context, 0, renderer.samplerState);
     return gpuOk;
 }
@@ -225,6 +231,8 @@ std::int32_t createShaders(Renderer& renderer, const platform::Viewport& viewpor
     }
     api.setVertexShader(renderer.context, renderer.vertexShader);
     api.setPixelShader(renderer.context, renderer.pixelShader);
+    renderer.shaderReadsPresentedCopy =
+        (api.texturesReadBy(renderer.pixelShaderCode) & (1u << presentedCopySlot)) != 0;
 
     const GpuStatus status =
         api.createInputLayout(renderer.device, quadVertexLayout,
@@ -272,6 +280,7 @@ void releaseDeviceResources(Renderer& renderer) {
     renderer.swapChain.release();
     renderer.device.release();
     renderer.context.release();
+    renderer.backBuffer.release();
     renderer.renderTarget.release();
     renderer.pixelShader.release();
     renderer.vertexShader.release();
@@ -282,9 +291,13 @@ void releaseDeviceResources(Renderer& renderer) {
     renderer.imageView.release();
     renderer.paletteTexture.release();
     renderer.paletteView.release();
-    renderer.previousImageTexture.release();
-    renderer.previousImageView.release();
-    renderer.heldPreviousImage.clear();
+    for (std::size_t copy = 0; copy < renderer.presentedCopies.size(); ++copy) {
+        renderer.presentedCopies[copy].release();
+        renderer.presentedCopyViews[copy].release();
+    }
+    renderer.newestCopy = 0;
+    renderer.shaderReadsPresentedCopy = false;
+    renderer.steadyDraws = 0;
     renderer.samplerState.release();
     renderer.vertexShaderCode.release();
     renderer.pixelShaderCode.release();

@@ -1,5 +1,6 @@
 #include "render/renderer.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 
@@ -10,12 +11,12 @@ namespace {
 constexpr std::size_t imageRowBytes = imageWidth * sizeof(std::uint32_t);
 constexpr std::size_t paletteBytes = paletteSize * sizeof(std::uint32_t);
 
-// The draw needs everything a complete creation binds.
+// The draw needs everything a complete creation binds; t2 may be missing (a window without
+// area has no copies), and then reads dark.
 bool canDraw(const Renderer& renderer) {
     return renderer.context && renderer.renderTarget && renderer.vertexShader &&
            renderer.pixelShader && renderer.inputLayout && renderer.vertexBuffer &&
-           renderer.imageView && renderer.paletteView && renderer.previousImageView &&
-           renderer.samplerState;
+           renderer.imageView && renderer.paletteView && renderer.samplerState;
 }
 
 struct DrawOutcome {
@@ -37,32 +38,33 @@ bool holds(const std::vector<std::uint32_t>& kept, ImageView image) {
            std::memcmp(kept.data(), image.data(), image.size_bytes()) == 0;
 }
 
-// Makes the previous-image texture (t2) hold `previous`, transferring it only when it holds
-// something else; a failed transfer leaves its contents unknown.
-void keepPreviousImage(Renderer& renderer, ImageView previous) {
-    if (holds(renderer.heldPreviousImage, previous)) {
-        return;
-    }
-    renderer.heldPreviousImage.clear();
-    if (transferWhole(renderer, renderer.previousImageTexture, previous)) {
-        renderer.heldPreviousImage.assign(previous.begin(), previous.end());
-    }
-}
+// Which copy a presentation reads at t2, and whether it copies what it drew into the other.
+struct PreviousPicture {
+    std::size_t readCopy = 0;
+    bool copyDrawn = false;
+};
 
-// Clears, transfers `image` to t0 and `previous` to t2, draws and presents.
-DrawOutcome drawAndPresent(Renderer& renderer, ImageView image, ImageView previous,
+// Clears, transfers `image` to t0, draws with the chosen copy at t2, copies the drawing into
+// the other copy if asked, and presents.
+DrawOutcome drawAndPresent(Renderer& renderer, ImageView image, PreviousPicture previous,
                            std::uint8_t syncInterval) {
     platform::GraphicsApi& api = renderer.api;
     if (renderer.context && renderer.renderTarget) {
         api.clearRenderTarget(renderer.context, renderer.renderTarget, clearColor);
     }
     const bool imageTransferred = transferWhole(renderer, renderer.imageTexture, image);
-    keepPreviousImage(renderer, previous);
-    const bool drawn = canDraw(renderer);
-    if (drawn) {
+    if (canDraw(renderer)) {
+        api.setPixelShaderResource(renderer.context, 2,
+                                   renderer.presentedCopyViews[previous.readCopy]);
         api.draw(renderer.context, static_cast<std::uint32_t>(quadVertices.size()), 0);
-        // What t2 showed at this draw; unknown contents count as nothing shown.
-        renderer.shownPreviousImage = renderer.heldPreviousImage;
+        const std::size_t other = 1 - previous.readCopy;
+        // A failed copy leaves t2 as it was: the next presentation reads this one's t2 again.
+        if (previous.copyDrawn && renderer.shaderReadsPresentedCopy &&
+            renderer.presentedCopies[other] &&
+            api.copyBackBuffer(renderer.context, renderer.backBuffer,
+                               renderer.presentedCopies[other]) == platform::gpuOk) {
+            renderer.newestCopy = other;
+        }
     }
     const bool presented =
         renderer.swapChain && api.present(renderer.swapChain, syncInterval) == platform::gpuOk;
@@ -120,13 +122,12 @@ Renderer::Renderer(platform::GraphicsApi& graphicsApi) : api(graphicsApi) {
 
 void Renderer::presentFrame(std::uint8_t syncInterval) {
     const ImageView image(frame.image);
-    // t2 gets the image presented last; before the first presentation, this one.
-    const ImageView previous = shownImage.size() == image.size() ? ImageView(shownImage) : image;
-    if (syncInterval == 0 && windowShowsFrame && holds(shownImage, image) &&
-        holds(shownPreviousImage, image)) {
+    const bool samePicture = holds(shownImage, image) && shownPalette == transferredPalette;
+    const std::uint32_t drawsNeeded = shaderReadsPresentedCopy ? steadyPictureDraws : 1;
+    if (syncInterval == 0 && windowShowsFrame && samePicture && steadyDraws >= drawsNeeded) {
         return;
     }
-    const DrawOutcome drawn = drawAndPresent(*this, image, previous, syncInterval);
+    const DrawOutcome drawn = drawAndPresent(*this, image, {newestCopy, true}, syncInterval);
     if (drawn.imageTransferred) {
         shownImage.assign(frame.image.begin(), frame.image.end());
     }
@@ -136,6 +137,13 @@ void Renderer::presentFrame(std::uint8_t syncInterval) {
     // Only a presentation that succeeded shows the frame; after a failed (or occluded) one the
     // next frame must be drawn even when its image is the same.
     windowShowsFrame = drawn.imageTransferred && drawn.presented && canDraw(*this);
+    if (!windowShowsFrame) {
+        steadyDraws = 0;
+    } else if (samePicture) {
+        steadyDraws = std::min(steadyDraws + 1, steadyPictureDraws);
+    } else {
+        steadyDraws = 1;
+    }
 }
 
 void forgetShownFrame(Renderer& renderer) {
@@ -147,14 +155,11 @@ void showPresentedFrameAgain(Renderer& renderer) {
         return;
     }
     const ImageView image(renderer.shownImage);
-    // t2 as that presentation showed it, or, when that is unknown, no afterglow.
-    const ImageView previous = renderer.shownPreviousImage.size() == image.size()
-                                   ? ImageView(renderer.shownPreviousImage)
-                                   : image;
     // The palette of the picture, if another has been transferred since.
     const bool otherPalette = renderer.shownPalette != renderer.transferredPalette &&
                               transferPalette(renderer, renderer.shownPalette) == platform::gpuOk;
-    const DrawOutcome drawn = drawAndPresent(renderer, image, previous, 0);
+    // t2 as the last presentation read it: the copy that is not the newest.
+    const DrawOutcome drawn = drawAndPresent(renderer, image, {1 - renderer.newestCopy, false}, 0);
     if (otherPalette && transferPalette(renderer, renderer.transferredPalette) != platform::gpuOk) {
         renderer.transferredPalette = renderer.shownPalette;
     }

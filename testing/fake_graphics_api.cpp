@@ -32,9 +32,12 @@ struct FakeGraphicsApi::Object final : GpuTexture {
     // mapped.
     std::vector<std::byte> contents;
     std::vector<std::byte> mapping;
-    // Views: the texture they show. Code: the compiled bytes.
+    // Copy targets: the number of the picture last copied in, 0 for none.
+    int copiedPicture = 0;
+    // Views: the texture they show. Code: the compiled bytes and the texture slots it reads.
     const Object* viewed = nullptr;
     std::vector<std::byte> code;
+    std::uint32_t texturesRead = 0;
 };
 
 namespace {
@@ -60,6 +63,9 @@ std::string textureName(const TextureDescription& description) {
     if (description.dimension == TextureDimension::twoD) {
         name += "x" + std::to_string(description.height);
     }
+    if (description.copyTarget) {
+        name += " copy target";
+    }
     return name;
 }
 
@@ -74,42 +80,6 @@ std::string_view textOf(std::span<const std::byte> bytes) {
 }
 
 } // namespace
-
-std::string_view FakeGraphicsApi::callName(Call call) {
-    static constexpr std::string_view names[] = {
-        "createDeviceAndSwapChain",
-        "getBackBuffer",
-        "getClientRect",
-        "present",
-        "createRenderTargetView",
-        "createBuffer",
-        "createBlendState",
-        "createTexture",
-        "createShaderResourceView",
-        "createSamplerState",
-        "createVertexShader",
-        "createPixelShader",
-        "createInputLayout",
-        "compileShaderFromFile",
-        "shaderCode",
-        "setRenderTarget",
-        "setViewport",
-        "setBlendState",
-        "setPixelShaderResource",
-        "setPixelShaderSampler",
-        "setVertexShader",
-        "setPixelShader",
-        "setInputLayout",
-        "setVertexBuffer",
-        "setPrimitiveTopology",
-        "mapDiscard",
-        "unmap",
-        "clearRenderTarget",
-        "draw",
-    };
-    const auto index = static_cast<std::size_t>(call);
-    return index < std::size(names) ? names[index] : "?";
-}
 
 FakeGraphicsApi::FakeGraphicsApi() = default;
 
@@ -225,7 +195,14 @@ GpuStatus FakeGraphicsApi::doGetBackBuffer(const SwapChainRef&, TextureRef& back
         return status;
     }
     backBuffer = make<TextureKind>("back buffer");
-    own(backBuffer.get())->backBuffer = true;
+    Object* object = own(backBuffer.get());
+    object->backBuffer = true;
+    // The size of the client area, in the swap chain's format.
+    object->description = {
+        TextureDimension::twoD,
+        static_cast<std::uint32_t>(std::max(clientRect.right - clientRect.left, 0)),
+        static_cast<std::uint32_t>(std::max(clientRect.bottom - clientRect.top, 0)),
+        lastSwapChainDescription.format};
     return gpuOk;
 }
 
@@ -409,8 +386,19 @@ GpuStatus FakeGraphicsApi::doCompileShaderFromFile(const std::filesystem::path& 
         text += macro.name + "=" + macro.definition + "\n";
     }
     code = make<ShaderCodeKind>("code " + std::string(entryPoint));
-    own(code.get())->code = bytesOf(text);
+    Object* made = own(code.get());
+    made->code = bytesOf(text);
+    for (std::uint32_t slot = 0; slot < pixelShaderSlotCount; ++slot) {
+        if (source.find("register(t" + std::to_string(slot) + ")") != std::string::npos) {
+            made->texturesRead |= 1u << slot;
+        }
+    }
     return gpuOk;
+}
+
+std::uint32_t FakeGraphicsApi::doTexturesReadBy(const ShaderCodeRef& code) {
+    enter(Call::texturesReadBy, labelOf(code.get()));
+    return own(code.get())->texturesRead;
 }
 
 std::span<const std::byte> FakeGraphicsApi::doShaderCode(const ShaderCodeRef& code) {
@@ -566,7 +554,19 @@ void FakeGraphicsApi::doDraw(const ContextRef&, std::uint32_t vertexCount,
     };
     pending_.image = contentsAt(0);
     pending_.palette = contentsAt(1);
-    pending_.previousImage = contentsAt(2);
+    const Object* previous = shaderResources_[2] != nullptr ? shaderResources_[2]->viewed : nullptr;
+    pending_.previousPicture = previous != nullptr ? previous->copiedPicture : -1;
+    pending_.picture = ++pictureCount_;
+}
+
+GpuStatus FakeGraphicsApi::doCopyBackBuffer(const ContextRef&, const TextureRef&,
+                                            const TextureRef& texture) {
+    const GpuStatus status = enter(Call::copyBackBuffer, labelOf(texture.get()));
+    if (status != gpuOk) {
+        return status;
+    }
+    own(texture.get())->copiedPicture = pending_.picture;
+    return gpuOk;
 }
 
 } // namespace tinkerloom::platform

@@ -113,23 +113,36 @@ capture_when "rgb(43,68,109)" 2000 screenshot-lores.png
 capture_when "rgb(224,72,72)" 800 screenshot-megachip.png
 
 # Wonky Pong erases and redraws its ball and paddles, so that most frames lack some of them;
-# under phosphor.fx a pixel erased since the previous frame still glows at half its colour,
-# RGB(76, 106, 115) between the lit RGB(43, 68, 109) and the dark pixel. The capture waits for
-# a moment that shows both a lit pixel and an afterglow.
+# under phosphor.fx a pixel erased since fades from the lit RGB(43, 68, 109) to the dark
+# RGB(109, 143, 120) over several frames, through colours between the two. The capture waits
+# for a moment that shows lit pixels and an afterglow of at least three steps of that fade.
+# Counts the pixels, and the colours, of a capture that lie strictly between lit and dark in
+# red and green and at or between them in blue: "PIXELS COLOURS".
+fading_pixels_of() {
+    convert "$1" -format %c histogram:info:- |
+        awk '{
+            if (!match($0, /\([0-9]+,[0-9]+,[0-9]+/)) next
+            split(substr($0, RSTART + 1, RLENGTH - 1), c, ",")
+            if (c[1] > 43 && c[1] < 109 && c[2] > 68 && c[2] < 143 && c[3] >= 109 && c[3] <= 120) {
+                pixels += $1; colours++
+            }
+        } END {print pixels + 0, colours + 0}'
+}
+
 capture_glow() {
-    local name=$1 lit glow
+    local name=$1 lit glow colours
     for _ in $(seq 300); do
         sleep 0.1
         import -window "$window" "$work/capture.png" 2>/dev/null || continue
         lit=$(pixels_of "$work/capture.png" "(43,68,109)")
-        glow=$(pixels_of "$work/capture.png" "(76,106,115)")
-        if ((lit >= 100 && glow >= 100)); then
+        read -r glow colours < <(fading_pixels_of "$work/capture.png")
+        if ((lit >= 100 && glow >= 100 && colours >= 3)); then
             cp "$work/capture.png" "$output_dir/$name"
-            echo "wrote $output_dir/$name"
+            echo "wrote $output_dir/$name ($lit lit pixels, $glow fading in $colours colours)"
             return 0
         fi
     done
-    echo "screenshots: the window never showed a lit pixel and an afterglow for $name" >&2
+    echo "screenshots: the window never showed lit pixels and an afterglow of three steps for $name" >&2
     return 1
 }
 

@@ -1,6 +1,7 @@
 // Presentation on real OpenGL in a real 640 x 480 window (under Xvfb in the test setup):
 //   - presentFrame(0) of a changed frame against a bare clear-and-swap on the same context, as
 //     a ratio, and of an unchanged frame (compared and not drawn again);
+//   - a clear, draw and swap with and without the copy of the window into t2's texture;
 //   - releaseDeviceResources + createDeviceResources, which a dragged window border does at
 //     every size change (shader compilation included);
 //   - the compile step alone, in process and in its guarded child, to show what the guard costs;
@@ -50,7 +51,10 @@ void presentFrame(benchmark::State& state) {
 
 // A frame that would show what the window shows already: compared, not drawn again.
 void presentUnchangedFrame(benchmark::State& state) {
-    stage->renderer->presentFrame(0);
+    // A steady picture is drawn steadyPictureDraws times before it is skipped.
+    for (std::uint32_t draw = 0; draw < steadyPictureDraws; ++draw) {
+        stage->renderer->presentFrame(0);
+    }
     for (auto _ : state) {
         stage->renderer->presentFrame(0);
     }
@@ -90,6 +94,24 @@ void clearDrawAndSwap(benchmark::State& state) {
     for (auto _ : state) {
         renderer.api.clearRenderTarget(renderer.context, renderer.renderTarget, clearColor);
         renderer.api.draw(renderer.context, 4, 0);
+        renderer.api.present(renderer.swapChain, 0);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The same with the copy of the drawn window into t2's texture, as every presentation makes:
+// against ClearDrawAndSwap, what the copy costs.
+void clearDrawCopyAndSwap(benchmark::State& state) {
+    Renderer& renderer = *stage->renderer;
+    if (!renderer.presentedCopies[0]) {
+        state.SkipWithError("the window has no copies for t2");
+        return;
+    }
+    for (auto _ : state) {
+        renderer.api.clearRenderTarget(renderer.context, renderer.renderTarget, clearColor);
+        renderer.api.draw(renderer.context, 4, 0);
+        renderer.api.copyBackBuffer(renderer.context, renderer.backBuffer,
+                                    renderer.presentedCopies[0]);
         renderer.api.present(renderer.swapChain, 0);
     }
     state.SetItemsProcessed(state.iterations());
@@ -179,6 +201,7 @@ BENCHMARK(presentFrame)->Name("PresentFrame0")->MinTime(1.0)->UseRealTime();
 BENCHMARK(presentUnchangedFrame)->Name("PresentFrame0Unchanged")->MinTime(1.0)->UseRealTime();
 BENCHMARK(imageTransfer)->Name("ImageTransfer")->MinTime(1.0)->UseRealTime();
 BENCHMARK(clearDrawAndSwap)->Name("ClearDrawAndSwap")->MinTime(1.0)->UseRealTime();
+BENCHMARK(clearDrawCopyAndSwap)->Name("ClearDrawCopyAndSwap")->MinTime(1.0)->UseRealTime();
 BENCHMARK(deviceAndSwapChain)
     ->Name("DeviceAndSwapChainOnly")
     ->Unit(benchmark::kMillisecond)
@@ -232,6 +255,13 @@ public:
             std::printf("image transfer alone: %.1f us = %.3f of a bare clear-and-swap; the draw "
                         "of the quad adds %.1f us\n",
                         transfer * 1e6, transfer / bare, (drawn - bare) * 1e6);
+        }
+        const double copied = find("ClearDrawCopyAndSwap");
+        if (drawn > 0 && copied > 0) {
+            std::printf("the copy of the %d x %d window into t2 adds %.1f us to a clear, draw "
+                        "and swap: ratio %.3f\n",
+                        stage->window->width(), stage->window->height(), (copied - drawn) * 1e6,
+                        copied / drawn);
         }
         const double driverOnly = find("SyncInterval1DriverOnly");
         const double paced = find("SyncInterval1WithLayerPacing");

@@ -9,7 +9,8 @@ namespace {
 
 bool describesATexture(const TextureDescription& description) {
     return description.width > 0 && description.height > 0 &&
-           (description.dimension == TextureDimension::twoD || description.height == 1) &&
+           (description.dimension == TextureDimension::twoD ||
+            (description.height == 1 && !description.copyTarget)) &&
            bytesPerTexel(description.format) > 0;
 }
 
@@ -145,6 +146,13 @@ std::span<const std::byte> GraphicsApi::shaderCode(const ShaderCodeRef& code) {
     return doShaderCode(code);
 }
 
+std::uint32_t GraphicsApi::texturesReadBy(const ShaderCodeRef& code) {
+    if (!usable(code)) {
+        return 0;
+    }
+    return doTexturesReadBy(code) & everyTextureSlot;
+}
+
 void GraphicsApi::setRenderTarget(const ContextRef& context, const RenderTargetRef& renderTarget) {
     if (usable(context)) {
         doSetRenderTarget(context, toBind(renderTarget));
@@ -215,7 +223,7 @@ GpuStatus GraphicsApi::mapDiscard(const ContextRef& context, const TextureRef& t
         return gpuInvalidArgument;
     }
     GpuTexture& mapped = textureOf(texture);
-    if (mapped.backBuffer) {
+    if (mapped.backBuffer || mapped.description.copyTarget) {
         return gpuNotMappable;
     }
     if (mapped.mapped) {
@@ -246,6 +254,24 @@ void GraphicsApi::draw(const ContextRef& context, std::uint32_t vertexCount,
     if (usable(context)) {
         doDraw(context, vertexCount, startVertex);
     }
+}
+
+GpuStatus GraphicsApi::copyBackBuffer(const ContextRef& context, const TextureRef& backBuffer,
+                                      const TextureRef& texture) {
+    if (!usable(context) || !usable(backBuffer) || !usable(texture)) {
+        return gpuInvalidArgument;
+    }
+    const GpuTexture& source = textureOf(backBuffer);
+    const GpuTexture& target = textureOf(texture);
+    const bool sameShape = target.description.dimension == TextureDimension::twoD &&
+                           target.description.width == source.description.width &&
+                           target.description.height == source.description.height &&
+                           target.description.format == source.description.format;
+    if (!source.backBuffer || target.backBuffer || !target.description.copyTarget ||
+        target.mapped || !sameShape) {
+        return gpuInvalidArgument;
+    }
+    return doCopyBackBuffer(context, backBuffer, texture);
 }
 
 } // namespace tinkerloom::platform

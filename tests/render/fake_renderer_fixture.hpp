@@ -17,7 +17,7 @@ using support::ScopedWorkingDirectory;
 
 using Call = platform::FakeGraphicsApi::Call;
 
-// The eighteen references by name, in the order of the record.
+// The twenty-one references by name, in the order of the record.
 inline std::vector<std::string> madeReferences(const Renderer& renderer) {
     std::vector<std::string> made;
     auto note = [&made](bool present, const char* name) {
@@ -28,6 +28,7 @@ inline std::vector<std::string> madeReferences(const Renderer& renderer) {
     note(static_cast<bool>(renderer.swapChain), "swapChain");
     note(static_cast<bool>(renderer.device), "device");
     note(static_cast<bool>(renderer.context), "context");
+    note(static_cast<bool>(renderer.backBuffer), "backBuffer");
     note(static_cast<bool>(renderer.renderTarget), "renderTarget");
     note(static_cast<bool>(renderer.vertexShader), "vertexShader");
     note(static_cast<bool>(renderer.pixelShader), "pixelShader");
@@ -38,8 +39,10 @@ inline std::vector<std::string> madeReferences(const Renderer& renderer) {
     note(static_cast<bool>(renderer.imageView), "imageView");
     note(static_cast<bool>(renderer.paletteTexture), "paletteTexture");
     note(static_cast<bool>(renderer.paletteView), "paletteView");
-    note(static_cast<bool>(renderer.previousImageTexture), "previousImageTexture");
-    note(static_cast<bool>(renderer.previousImageView), "previousImageView");
+    note(static_cast<bool>(renderer.presentedCopies[0]), "presentedCopy0");
+    note(static_cast<bool>(renderer.presentedCopyViews[0]), "presentedCopyView0");
+    note(static_cast<bool>(renderer.presentedCopies[1]), "presentedCopy1");
+    note(static_cast<bool>(renderer.presentedCopyViews[1]), "presentedCopyView1");
     note(static_cast<bool>(renderer.samplerState), "samplerState");
     note(static_cast<bool>(renderer.vertexShaderCode), "vertexShaderCode");
     note(static_cast<bool>(renderer.pixelShaderCode), "pixelShaderCode");
@@ -48,7 +51,12 @@ inline std::vector<std::string> madeReferences(const Renderer& renderer) {
 
 class FakeRendererTest : public ::testing::Test {
 protected:
-    FakeRendererTest() { directory.write("shaders.fx", "vs_main and ps_main live here\n"); }
+    // The fake's pixel shader reads the texture slots whose registers the file names.
+    FakeRendererTest() {
+        directory.write("shaders.fx",
+                        "vs_main and ps_main live here, reading register(t0), register(t1) "
+                        "and register(t2)\n");
+    }
 
     std::int32_t create() { return createDeviceResources(*renderer, api.window()); }
 

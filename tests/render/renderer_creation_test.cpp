@@ -26,8 +26,8 @@ TEST_F(FakeRendererTest, StartsWithNoDeviceObjectsAndAFilledFrameWithTheDefaultP
 
 TEST_F(FakeRendererTest, ACompleteCreationMakesAndBindsEveryObject) {
     ASSERT_EQ(create(), 0);
-    EXPECT_EQ(madeReferences(*renderer).size(), 18u);
-    EXPECT_EQ(api.liveObjectCount(), 18); // the back buffer was let go
+    EXPECT_EQ(madeReferences(*renderer).size(), 21u);
+    EXPECT_EQ(api.liveObjectCount(), 21); // the back buffer is kept for the copies into t2
     EXPECT_TRUE(renderer->shaderError.empty());
 
     const auto& bound = api.bound;
@@ -42,7 +42,7 @@ TEST_F(FakeRendererTest, ACompleteCreationMakesAndBindsEveryObject) {
     EXPECT_EQ(bound.blendState, "blend state");
     EXPECT_EQ(bound.pixelShaderResources[0], "view of texture 256x192");
     EXPECT_EQ(bound.pixelShaderResources[1], "view of texture 256");
-    EXPECT_EQ(bound.pixelShaderResources[2], "view of texture 256x192");
+    EXPECT_EQ(bound.pixelShaderResources[2], ""); // bound at each draw
     EXPECT_EQ(bound.pixelShaderResources[3], ""); // nothing more
     EXPECT_EQ(bound.pixelShaderSampler, "sampler");
     EXPECT_EQ(bound.vertexShader, "vertex shader");
@@ -104,9 +104,25 @@ TEST_F(FakeRendererTest, CreationTransfersTheFrameImageAndPalette) {
     ASSERT_EQ(create(), 0);
     EXPECT_EQ(api.textureContents(renderer->imageTexture), bytesOf(renderer->frame.image));
     EXPECT_EQ(api.textureContents(renderer->paletteTexture), bytesOf(renderer->frame.palette));
-    // Nothing was presented before: t2 holds the same image as t0, so no afterglow shows.
-    EXPECT_EQ(api.textureContents(renderer->previousImageTexture), bytesOf(renderer->frame.image));
-    EXPECT_NE(renderer->previousImageTexture.get(), renderer->imageTexture.get());
+}
+
+// t2's copies take the back buffer's size and format, whatever the window, and are distinct.
+TEST_F(FakeRendererTest, ThePresentedCopiesHaveTheBackBuffersSize) {
+    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{333, 251}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        releaseDeviceResources(*renderer);
+        api.clientRect = {0, 0, width, height};
+        ASSERT_EQ(create(), 0);
+        const std::string label =
+            "texture " + std::to_string(width) + "x" + std::to_string(height) + " copy target";
+        EXPECT_EQ(platform::FakeGraphicsApi::label(renderer->presentedCopies[0]), label);
+        EXPECT_EQ(platform::FakeGraphicsApi::label(renderer->presentedCopies[1]), label);
+        EXPECT_NE(renderer->presentedCopies[0].get(), renderer->presentedCopies[1].get());
+        const platform::TextureDescription made = api.textureDescriptions.at(label);
+        EXPECT_TRUE(made.copyTarget);
+        EXPECT_EQ(made.format, platform::PixelFormat::red8Green8Blue8Alpha8);
+        EXPECT_EQ(api.viewDescriptions.at("view of " + label).format, made.format);
+    }
 }
 
 TEST_F(FakeRendererTest, BothEntryPointsOfTheWorkingDirectorysFileAreCompiled) {
@@ -230,23 +246,23 @@ std::vector<std::string> with(std::vector<std::string> list,
     return list;
 }
 
-// Everything up to the shaders: the device, the quad, the blend state and the three textures
-// with their views.
-const std::vector<std::string> allTextures = with(
-    deviceTrio, {"renderTarget", "vertexBuffer", "blendState", "imageTexture", "paletteTexture",
-                 "imageView", "paletteView", "previousImageTexture", "previousImageView"});
+// Everything up to the shaders: the device, the quad, the blend state and the textures with
+// their views.
+const std::vector<std::string> allTextures =
+    with(deviceTrio, {"backBuffer", "renderTarget", "vertexBuffer", "blendState", "imageTexture",
+                      "paletteTexture", "imageView", "paletteView", "presentedCopy0",
+                      "presentedCopyView0", "presentedCopy1", "presentedCopyView1"});
 
 // In the order of the Renderer's fields, as madeReferences lists them.
 std::vector<std::string> inFieldOrder(std::vector<std::string> names) {
-    static const std::vector<std::string> order{"swapChain",         "device",
-                                                "context",           "renderTarget",
-                                                "vertexShader",      "pixelShader",
-                                                "vertexBuffer",      "inputLayout",
-                                                "blendState",        "imageTexture",
-                                                "imageView",         "paletteTexture",
-                                                "paletteView",       "previousImageTexture",
-                                                "previousImageView", "samplerState",
-                                                "vertexShaderCode",  "pixelShaderCode"};
+    static const std::vector<std::string> order{
+        "swapChain",          "device",           "context",
+        "backBuffer",         "renderTarget",     "vertexShader",
+        "pixelShader",        "vertexBuffer",     "inputLayout",
+        "blendState",         "imageTexture",     "imageView",
+        "paletteTexture",     "paletteView",      "presentedCopy0",
+        "presentedCopyView0", "presentedCopy1",   "presentedCopyView1",
+        "samplerState",       "vertexShaderCode", "pixelShaderCode"};
     std::vector<std::string> sorted;
     for (const std::string& name : order) {
         if (std::find(names.begin(), names.end(), name) != names.end()) {
@@ -262,6 +278,7 @@ std::vector<std::string> releaseOrder(const std::vector<std::string>& made) {
         {"swapChain", "swap chain"},
         {"device", "device"},
         {"context", "context"},
+        {"backBuffer", "back buffer"},
         {"renderTarget", "render target"},
         {"pixelShader", "pixel shader"},
         {"vertexShader", "vertex shader"},
@@ -272,8 +289,10 @@ std::vector<std::string> releaseOrder(const std::vector<std::string>& made) {
         {"imageView", "view of texture 256x192"},
         {"paletteTexture", "texture 256"},
         {"paletteView", "view of texture 256"},
-        {"previousImageTexture", "texture 256x192"},
-        {"previousImageView", "view of texture 256x192"},
+        {"presentedCopy0", "texture 640x480 copy target"},
+        {"presentedCopyView0", "view of texture 640x480 copy target"},
+        {"presentedCopy1", "texture 640x480 copy target"},
+        {"presentedCopyView1", "view of texture 640x480 copy target"},
         {"samplerState", "sampler"},
         {"vertexShaderCode", "code vs_main"},
         {"pixelShaderCode", "code ps_main"},
@@ -300,7 +319,7 @@ TEST_P(FailingStepTest, StopsWithTheStatusAndKeepsWhatWasMadeUntilTheRelease) {
 
     EXPECT_EQ(create(), step.expectedStatus);
     EXPECT_EQ(madeReferences(*renderer), inFieldOrder(step.made));
-    // Nothing else is held: the back buffer is let go whatever its view's fate.
+    // Nothing else is held.
     EXPECT_EQ(api.liveObjectCount(), static_cast<int>(step.made.size()));
 
     clearRecords();
@@ -343,7 +362,7 @@ TEST_P(FailingStepTest, TheNextCreationAfterAReleaseIsComplete) {
     create();
     releaseDeviceResources(*renderer);
     EXPECT_EQ(create(), 0);
-    EXPECT_EQ(madeReferences(*renderer).size(), 18u);
+    EXPECT_EQ(madeReferences(*renderer).size(), 21u);
     EXPECT_TRUE(renderer->shaderError.empty());
 }
 
@@ -352,46 +371,45 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailingStepCase{"DeviceAndSwapChain", Call::createDeviceAndSwapChain, 1, injected, {}},
         FailingStepCase{"BackBuffer", Call::getBackBuffer, 1, injected, deviceTrio},
-        FailingStepCase{"RenderTargetView", Call::createRenderTargetView, 1, injected, deviceTrio},
+        FailingStepCase{"RenderTargetView", Call::createRenderTargetView, 1, injected,
+                        with(deviceTrio, {"backBuffer"})},
         FailingStepCase{"VertexBuffer", Call::createBuffer, 1, injected,
-                        with(deviceTrio, {"renderTarget"})},
+                        with(deviceTrio, {"backBuffer", "renderTarget"})},
         FailingStepCase{"BlendState", Call::createBlendState, 1, injected,
-                        with(deviceTrio, {"renderTarget", "vertexBuffer"})},
-        FailingStepCase{"ImageTexture", Call::createTexture, 1, injected,
-                        with(deviceTrio, {"renderTarget", "vertexBuffer", "blendState"})},
+                        with(deviceTrio, {"backBuffer", "renderTarget", "vertexBuffer"})},
         FailingStepCase{
-            "ImageMap", Call::mapDiscard, 1, injected,
-            with(deviceTrio, {"renderTarget", "vertexBuffer", "blendState", "imageTexture"})},
-        FailingStepCase{
-            "PaletteTexture", Call::createTexture, 2, injected,
-            with(deviceTrio, {"renderTarget", "vertexBuffer", "blendState", "imageTexture"})},
+            "ImageTexture", Call::createTexture, 1, injected,
+            with(deviceTrio, {"backBuffer", "renderTarget", "vertexBuffer", "blendState"})},
+        FailingStepCase{"ImageMap", Call::mapDiscard, 1, injected,
+                        with(deviceTrio, {"backBuffer", "renderTarget", "vertexBuffer",
+                                          "blendState", "imageTexture"})},
+        FailingStepCase{"PaletteTexture", Call::createTexture, 2, injected,
+                        with(deviceTrio, {"backBuffer", "renderTarget", "vertexBuffer",
+                                          "blendState", "imageTexture"})},
         FailingStepCase{"PaletteMap", Call::mapDiscard, 2, injected,
-                        with(deviceTrio, {"renderTarget", "vertexBuffer", "blendState",
-                                          "imageTexture", "paletteTexture"})},
-        FailingStepCase{"PreviousImageTexture", Call::createTexture, 3, injected,
-                        with(deviceTrio, {"renderTarget", "vertexBuffer", "blendState",
-                                          "imageTexture", "paletteTexture"})},
-        FailingStepCase{
-            "PreviousImageMap", Call::mapDiscard, 3, injected,
-            with(deviceTrio, {"renderTarget", "vertexBuffer", "blendState", "imageTexture",
-                              "paletteTexture", "previousImageTexture"})},
-        FailingStepCase{
-            "ImageView", Call::createShaderResourceView, 1, injected,
-            with(deviceTrio, {"renderTarget", "vertexBuffer", "blendState", "imageTexture",
-                              "paletteTexture", "previousImageTexture"})},
+                        with(deviceTrio, {"backBuffer", "renderTarget", "vertexBuffer",
+                                          "blendState", "imageTexture", "paletteTexture"})},
+        FailingStepCase{"ImageView", Call::createShaderResourceView, 1, injected,
+                        with(deviceTrio, {"backBuffer", "renderTarget", "vertexBuffer",
+                                          "blendState", "imageTexture", "paletteTexture"})},
         FailingStepCase{
             "PaletteView", Call::createShaderResourceView, 2, injected,
-            with(deviceTrio, {"renderTarget", "vertexBuffer", "blendState", "imageTexture",
-                              "paletteTexture", "previousImageTexture", "imageView"})},
-        FailingStepCase{"PreviousImageView", Call::createShaderResourceView, 3, injected,
-                        with(deviceTrio, {"renderTarget", "vertexBuffer", "blendState",
-                                          "imageTexture", "paletteTexture", "previousImageTexture",
-                                          "imageView", "paletteView"})},
+            with(deviceTrio, {"backBuffer", "renderTarget", "vertexBuffer", "blendState",
+                              "imageTexture", "paletteTexture", "imageView"})},
         FailingStepCase{
-            "Sampler", Call::createSamplerState, 1, injected,
-            with(deviceTrio,
-                 {"renderTarget", "vertexBuffer", "blendState", "imageTexture", "paletteTexture",
-                  "imageView", "paletteView", "previousImageTexture", "previousImageView"})},
+            "PresentedCopy", Call::createTexture, 3, injected,
+            with(deviceTrio, {"backBuffer", "renderTarget", "vertexBuffer", "blendState",
+                              "imageTexture", "paletteTexture", "imageView", "paletteView"})},
+        FailingStepCase{"PresentedCopyView", Call::createShaderResourceView, 3, injected,
+                        with(deviceTrio, {"backBuffer", "renderTarget", "vertexBuffer",
+                                          "blendState", "imageTexture", "paletteTexture",
+                                          "imageView", "paletteView", "presentedCopy0"})},
+        FailingStepCase{
+            "SecondPresentedCopy", Call::createTexture, 4, injected,
+            with(deviceTrio, {"backBuffer", "renderTarget", "vertexBuffer", "blendState",
+                              "imageTexture", "paletteTexture", "imageView", "paletteView",
+                              "presentedCopy0", "presentedCopyView0"})},
+        FailingStepCase{"Sampler", Call::createSamplerState, 1, injected, allTextures},
         FailingStepCase{"VertexShaderCompile", Call::compileShaderFromFile, 1, 1,
                         with(allTextures, {"samplerState", "pixelShaderCode"})},
         FailingStepCase{"PixelShaderCompile", Call::compileShaderFromFile, 2, 1,
@@ -448,15 +466,17 @@ TEST_F(FakeRendererTest, ReleaseEmptiesEverythingInItsOrderAndLeavesTheFrame) {
 
     releaseDeviceResources(*renderer);
 
-    EXPECT_THAT(api.calls,
-                ElementsAre("release swap chain", "release device", "release context",
-                            "release render target", "release pixel shader",
-                            "release vertex shader", "release buffer 144 bytes",
-                            "release blend state", "release input layout",
-                            "release texture 256x192", "release view of texture 256x192",
-                            "release texture 256", "release view of texture 256",
-                            "release texture 256x192", "release view of texture 256x192",
-                            "release sampler", "release code vs_main", "release code ps_main"));
+    EXPECT_THAT(
+        api.calls,
+        ElementsAre(
+            "release swap chain", "release device", "release context", "release back buffer",
+            "release render target", "release pixel shader", "release vertex shader",
+            "release buffer 144 bytes", "release blend state", "release input layout",
+            "release texture 256x192", "release view of texture 256x192", "release texture 256",
+            "release view of texture 256", "release texture 640x480 copy target",
+            "release view of texture 640x480 copy target", "release texture 640x480 copy target",
+            "release view of texture 640x480 copy target", "release sampler",
+            "release code vs_main", "release code ps_main"));
     EXPECT_TRUE(madeReferences(*renderer).empty());
     EXPECT_EQ(renderer->frame.image, before.image);
     EXPECT_EQ(renderer->frame.palette, before.palette);

@@ -20,12 +20,23 @@ protected:
     const platform::FakeGraphicsApi::RecordedPresent& lastPresent() const {
         return api.presents.back();
     }
+
+    // Presents the unchanged frame without sync until the renderer stops drawing it: the
+    // window shows it steadily, t2 included.
+    void settle() {
+        for (std::uint32_t draw = 0; draw <= steadyPictureDraws; ++draw) {
+            renderer->presentFrame(0);
+        }
+    }
 };
 
 TEST_F(PresentationTest, AFrameIsClearTransferDrawPresent) {
     renderer->presentFrame(0);
-    EXPECT_THAT(api.calls, ElementsAre("clearRenderTarget", "mapDiscard texture 256x192",
-                                       "unmap texture 256x192", "draw 4 0", "present 0"));
+    EXPECT_THAT(api.calls,
+                ElementsAre("clearRenderTarget", "mapDiscard texture 256x192",
+                            "unmap texture 256x192",
+                            "setPixelShaderResource 2 view of texture 640x480 copy target",
+                            "draw 4 0", "copyBackBuffer texture 640x480 copy target", "present 0"));
     ASSERT_EQ(api.presents.size(), 1u);
     EXPECT_TRUE(lastPresent().cleared);
     EXPECT_EQ(lastPresent().clearColour, clearColor);
@@ -48,9 +59,8 @@ TEST_F(PresentationTest, TheSyncIntervalReachesThePresentation) {
 // A frame with sync interval 0 that would show what the window shows already is not drawn
 // again; anything that changes or may have lost what the window shows draws it again.
 TEST_F(PresentationTest, AnUnchangedFrameWithoutSyncIsNotDrawnAgain) {
-    renderer->presentFrame(0);
-    renderer->presentFrame(0);
-    EXPECT_EQ(api.presents.size(), 1u);
+    settle();
+    EXPECT_EQ(api.presents.size(), steadyPictureDraws);
 
     struct Case {
         const char* what;
@@ -72,7 +82,7 @@ TEST_F(PresentationTest, AnUnchangedFrameWithoutSyncIsNotDrawnAgain) {
     };
     for (const Case& change : cases) {
         SCOPED_TRACE(change.what);
-        renderer->presentFrame(0); // the window shows the frame
+        settle(); // the window shows the frame
         const std::size_t before = api.presents.size();
         change.change();
         renderer->presentFrame(change.syncInterval);
@@ -154,8 +164,10 @@ TEST_F(PresentationTest, AnImageThatCannotBeMappedShowsThePreviousOneAndStillPre
     api.calls.clear();
 
     renderer->presentFrame(1);
-    EXPECT_THAT(api.calls, ElementsAre("clearRenderTarget", "mapDiscard texture 256x192",
-                                       "draw 4 0", "present 1"));
+    EXPECT_THAT(api.calls,
+                ElementsAre("clearRenderTarget", "mapDiscard texture 256x192",
+                            "setPixelShaderResource 2 view of texture 640x480 copy target",
+                            "draw 4 0", "copyBackBuffer texture 640x480 copy target", "present 1"));
     EXPECT_TRUE(lastPresent().drawn);
     EXPECT_EQ(lastPresent().image, previous);
 
@@ -279,7 +291,7 @@ TEST_F(PresentationTest, AResizeShowsThePresentedPictureAgainOnTheNewObjects) {
 }
 
 TEST_F(PresentationTest, AfterShowingTheSamePictureAgainAnUnchangedFrameIsStillNotDrawn) {
-    renderer->presentFrame(0);
+    settle();
     showPresentedFrameAgain(*renderer);
     const std::size_t before = api.presents.size();
     renderer->presentFrame(0);
@@ -301,107 +313,120 @@ TEST_F(PresentationTest, WithoutShadersAnExposureShowsOnlyTheClearColour) {
     EXPECT_FALSE(lastPresent().drawn);
 }
 
-// --- The previous presentation's image at t2 -------------------------------------------------
+// --- The window as last presented, at t2 ----------------------------------------------------
 
-// Each presentation's t2 holds the image of the one before it; the first one's, its own.
-TEST_F(PresentationTest, EachPresentationShowsTheImagePresentedBeforeItAtT2) {
-    std::vector<std::vector<std::byte>> images;
+// Each presentation reads at t2 the copy of the window the one before it drew; the first one
+// reads a dark copy.
+TEST_F(PresentationTest, EachPresentationReadsTheWindowAsPresentedBeforeItAtT2) {
     for (std::uint8_t frame = 0; frame < 4; ++frame) {
-        if (frame > 0) {
-            putImagePixel(renderer->frame, frame, frame, frame); // a new picture each time
-        }
-        images.push_back(bytesOf(renderer->frame.image));
+        putImagePixel(renderer->frame, frame, frame, frame + 1);
         renderer->presentFrame(1);
     }
-    ASSERT_EQ(api.presents.size(), images.size());
-    EXPECT_EQ(api.presents[0].previousImage, images[0]);
-    for (std::size_t frame = 1; frame < images.size(); ++frame) {
+    ASSERT_EQ(api.presents.size(), 4u);
+    EXPECT_EQ(api.presents[0].previousPicture, 0);
+    for (std::size_t frame = 1; frame < api.presents.size(); ++frame) {
         SCOPED_TRACE("presentation " + std::to_string(frame));
-        EXPECT_EQ(api.presents[frame].image, images[frame]);
-        EXPECT_EQ(api.presents[frame].previousImage, images[frame - 1]);
+        ASSERT_GT(api.presents[frame - 1].picture, 0);
+        EXPECT_EQ(api.presents[frame].previousPicture, api.presents[frame - 1].picture);
     }
+    EXPECT_EQ(api.textureDescriptions.at("texture 640x480 copy target").format,
+              platform::PixelFormat::red8Green8Blue8Alpha8);
 }
 
-// An afterglow read from t2 must not stay on the screen: after a change the same picture is
-// drawn once more with t2 equal to t0, and only then is an unchanged frame skipped.
-TEST_F(PresentationTest, AChangedPictureIsDrawnOnceMoreWithoutItsAfterglowThenNoMore) {
-    renderer->presentFrame(0);
-    const std::vector<std::byte> before = lastPresent().image;
+// A fade read from t2 goes on after the picture stops changing: the same picture is drawn
+// steadyPictureDraws times, each reading the one before, and only then skipped.
+TEST_F(PresentationTest, AChangedPictureIsDrawnForItsFadeThenNoMore) {
+    settle();
     putImagePixel(renderer->frame, 9, 9, 1);
-    const std::vector<std::byte> after = bytesOf(renderer->frame.image);
-
+    const std::size_t before = api.presents.size();
+    for (std::uint32_t draw = 0; draw < steadyPictureDraws; ++draw) {
+        renderer->presentFrame(0);
+        ASSERT_EQ(api.presents.size(), before + draw + 1) << "draw " << draw;
+        EXPECT_EQ(lastPresent().image, bytesOf(renderer->frame.image));
+        EXPECT_EQ(lastPresent().previousPicture, api.presents[api.presents.size() - 2].picture);
+    }
     renderer->presentFrame(0);
-    EXPECT_EQ(lastPresent().image, after);
-    EXPECT_EQ(lastPresent().previousImage, before);
-    renderer->presentFrame(0);
-    EXPECT_EQ(lastPresent().image, after);
-    EXPECT_EQ(lastPresent().previousImage, after);
-    const std::size_t steady = api.presents.size();
-    renderer->presentFrame(0);
-    EXPECT_EQ(api.presents.size(), steady);
+    EXPECT_EQ(api.presents.size(), before + steadyPictureDraws);
 }
 
-// t2 is transferred only when it would change: a steady picture costs one transfer a frame.
-TEST_F(PresentationTest, TheSteadyPictureTransfersOnlyTheImage) {
+TEST_F(PresentationTest, ShowingThePictureAgainReadsT2AsThatPresentationDidAndCopiesNothing) {
     renderer->presentFrame(1);
-    renderer->presentFrame(1); // t2 now holds the picture too
-    api.calls.clear();
-    renderer->presentFrame(1);
-    EXPECT_THAT(api.calls, ElementsAre("clearRenderTarget", "mapDiscard texture 256x192",
-                                       "unmap texture 256x192", "draw 4 0", "present 1"));
-}
-
-TEST_F(PresentationTest, ShowingThePictureAgainShowsItsT2AsPresentedAlsoOnNewObjects) {
-    const std::vector<std::byte> first = bytesOf(renderer->frame.image);
-    renderer->presentFrame(1);
+    const int first = lastPresent().picture;
     putImagePixel(renderer->frame, 50, 60, 3);
     const std::vector<std::byte> second = bytesOf(renderer->frame.image);
     renderer->presentFrame(1);
     putImagePixel(renderer->frame, 70, 80, 4); // drawn since, not presented
 
-    struct Case {
-        const char* what;
-        std::function<void()> before;
-    };
-    const std::vector<Case> cases{
-        {"an exposure", [] {}},
-        {"a resize",
-         [this] {
-             releaseDeviceResources(*renderer);
-             ASSERT_EQ(create(), 0);
-         }},
-    };
-    for (const Case& again : cases) {
-        SCOPED_TRACE(again.what);
-        again.before();
-        showPresentedFrameAgain(*renderer);
-        EXPECT_TRUE(lastPresent().drawn);
-        EXPECT_EQ(lastPresent().image, second);
-        EXPECT_EQ(lastPresent().previousImage, first);
-    }
-    // The next frame's t2 is the picture presented last.
+    const int copies = api.callCount(Call::copyBackBuffer);
+    showPresentedFrameAgain(*renderer);
+    EXPECT_EQ(lastPresent().image, second);
+    EXPECT_EQ(lastPresent().previousPicture, first);
+    EXPECT_EQ(api.callCount(Call::copyBackBuffer), copies);
+
+    // New objects (a resize) start dark, and so does the next frame on them.
+    releaseDeviceResources(*renderer);
+    ASSERT_EQ(create(), 0);
+    showPresentedFrameAgain(*renderer);
+    EXPECT_EQ(lastPresent().image, second);
+    EXPECT_EQ(lastPresent().previousPicture, 0);
     renderer->presentFrame(1);
-    EXPECT_EQ(lastPresent().image, bytesOf(renderer->frame.image));
-    EXPECT_EQ(lastPresent().previousImage, second);
+    EXPECT_EQ(lastPresent().previousPicture, 0);
+    const int third = lastPresent().picture;
+    renderer->presentFrame(1);
+    EXPECT_EQ(lastPresent().previousPicture, third);
 }
 
-TEST_F(PresentationTest, AFailedTransferToT2IsMadeAgainAtTheNextFrame) {
-    renderer->presentFrame(0);
-    putImagePixel(renderer->frame, 1, 1, 1);
-    renderer->presentFrame(0);
-    const std::vector<std::byte> second = lastPresent().image;
-    putImagePixel(renderer->frame, 2, 2, 2);
-    // The second map of the frame is t2's (t0's comes first).
-    api.failCall(Call::mapDiscard, platform::gpuDriverError, 2);
-    renderer->presentFrame(0);
-    EXPECT_EQ(lastPresent().image, bytesOf(renderer->frame.image));
-    EXPECT_NE(lastPresent().previousImage, second);
+TEST_F(PresentationTest, AFailedCopyLeavesT2AsItWas) {
+    renderer->presentFrame(1);
+    const int first = lastPresent().picture;
+    api.failCall(Call::copyBackBuffer, platform::gpuDriverError);
+    renderer->presentFrame(1);
+    EXPECT_TRUE(lastPresent().drawn);
+    EXPECT_EQ(lastPresent().previousPicture, first);
+    renderer->presentFrame(1);
+    EXPECT_EQ(lastPresent().previousPicture, first);
+    const int third = lastPresent().picture;
+    renderer->presentFrame(1);
+    EXPECT_EQ(lastPresent().previousPicture, third);
+}
 
-    // The same image again: not skipped, since t2 is not known to hold it.
-    const std::size_t before = api.presents.size();
+// A shader that does not read t2 costs no copy, and a steady picture is drawn once, as
+// before t2 was there.
+TEST_F(PresentationTest, UnderAShaderThatDoesNotReadT2NothingIsCopiedAndASteadyPictureDrawnOnce) {
+    directory.write("shaders.fx", "vs_main and ps_main, reading register(t0) and register(t1)\n");
+    releaseDeviceResources(*renderer);
+    ASSERT_EQ(create(), 0);
+    EXPECT_FALSE(renderer->shaderReadsPresentedCopy);
+    const int copies = api.callCount(Call::copyBackBuffer);
     renderer->presentFrame(0);
-    ASSERT_EQ(api.presents.size(), before + 1);
-    EXPECT_EQ(lastPresent().previousImage, bytesOf(renderer->frame.image));
+    putImagePixel(renderer->frame, 3, 3, 1);
+    renderer->presentFrame(0);
+    const std::size_t shown = api.presents.size();
+    renderer->presentFrame(0);
+    renderer->presentFrame(0);
+    EXPECT_EQ(api.presents.size(), shown);
+    renderer->presentFrame(1);
+    EXPECT_EQ(api.presents.size(), shown + 1);
+    EXPECT_EQ(api.callCount(Call::copyBackBuffer), copies);
+
+    // The shader file mended to read t2: copied again from the next creation on.
+    directory.write("shaders.fx", "vs_main and ps_main, reading register(t2)\n");
+    releaseDeviceResources(*renderer);
+    ASSERT_EQ(create(), 0);
+    EXPECT_TRUE(renderer->shaderReadsPresentedCopy);
+    renderer->presentFrame(1);
+    EXPECT_EQ(api.callCount(Call::copyBackBuffer), copies + 1);
+}
+
+TEST_F(PresentationTest, AWindowWithoutAreaIsDrawnWithNothingAtT2) {
+    releaseDeviceResources(*renderer);
+    api.clientRect = {0, 0, 0, 0};
+    ASSERT_EQ(create(), 0);
+    EXPECT_FALSE(renderer->presentedCopies[0]);
+    renderer->presentFrame(1);
+    EXPECT_TRUE(lastPresent().drawn);
+    EXPECT_EQ(lastPresent().previousPicture, -1);
+    EXPECT_EQ(api.callCount(Call::copyBackBuffer), 0);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // What the device makes to draw with and into: views, buffers, textures and states; and the
-// mapping of a texture for writing on the immediate context.
+// mapping of a texture for writing, and the copy of the back buffer, on the immediate context.
 #include "d3d11_formats.hpp"
 #include "d3d11_objects.hpp"
 #include "platform/gpu/d3d11/d3d11_graphics_api.hpp"
@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <d3d11.h>
 #include <utility>
+#include <vector>
 
 namespace tinkerloom::platform {
 
@@ -89,11 +90,25 @@ GpuStatus Direct3d11GraphicsApi::doCreateTexture(const DeviceRef& device,
         twoD.ArraySize = 1;
         twoD.Format = dxgiFormat(description.format);
         twoD.SampleDesc.Count = 1;
-        twoD.Usage = D3D11_USAGE_DYNAMIC;
         twoD.BindFlags = D3D11_BIND_SHADER_RESOURCE;
-        twoD.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+        // A dynamic texture cannot receive copies: a copy target lives on the device alone and
+        // starts from zeros.
+        std::vector<std::byte> zeros;
+        D3D11_SUBRESOURCE_DATA initial{};
+        if (description.copyTarget) {
+            twoD.Usage = D3D11_USAGE_DEFAULT;
+            const std::size_t rowBytes =
+                static_cast<std::size_t>(description.width) * bytesPerTexel(description.format);
+            zeros.assign(rowBytes * description.height, std::byte{0});
+            initial.pSysMem = zeros.data();
+            initial.SysMemPitch = static_cast<UINT>(rowBytes);
+        } else {
+            twoD.Usage = D3D11_USAGE_DYNAMIC;
+            twoD.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+        }
         ComPtr<ID3D11Texture2D> madeTwoD;
-        result = madeBy->CreateTexture2D(&twoD, nullptr, madeTwoD.GetAddressOf());
+        result = madeBy->CreateTexture2D(&twoD, description.copyTarget ? &initial : nullptr,
+                                         madeTwoD.GetAddressOf());
         made = std::move(madeTwoD);
     }
     if (result != S_OK) {
@@ -157,6 +172,16 @@ GpuStatus Direct3d11GraphicsApi::doMapDiscard(const ContextRef& context, const T
 
 void Direct3d11GraphicsApi::doUnmap(const ContextRef& context, const TextureRef& texture) {
     interfaceOf<ID3D11DeviceContext>(context)->Unmap(resourceOf(texture), 0);
+}
+
+GpuStatus Direct3d11GraphicsApi::doCopyBackBuffer(const ContextRef& context,
+                                                  const TextureRef& backBuffer,
+                                                  const TextureRef& texture) {
+    // Both are of one size and format, which is all CopyResource asks; rows run from the top
+    // in both.
+    interfaceOf<ID3D11DeviceContext>(context)->CopyResource(resourceOf(texture),
+                                                            resourceOf(backBuffer));
+    return gpuOk;
 }
 
 } // namespace tinkerloom::platform

@@ -389,6 +389,25 @@ void DeviceCore::draw(std::uint32_t vertexCount, std::uint32_t startVertex) {
                              static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
 }
 
+GpuStatus DeviceCore::copyBackBuffer(const TextureState& texture) {
+    if (!beginCreation()) {
+        return gpuMakeCurrentFailed;
+    }
+    carryOutClear();
+    QOpenGLFunctions_3_3_Core& gl = *functions_;
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, context_->defaultFramebufferObject());
+    gl.glActiveTexture(GL_TEXTURE0 + uploadTextureUnit);
+    gl.glBindTexture(GL_TEXTURE_2D, texture.name);
+    // Row for row: the compiled pixel shaders' SV_POSITION counts rows from the bottom here,
+    // as OpenGL's window does, so texel (x, y) is the pixel whose SV_POSITION is (x, y) + 0.5.
+    // Shaders that counted from the top would need the rows turned over.
+    gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0,
+                           static_cast<GLsizei>(texture.description.width),
+                           static_cast<GLsizei>(texture.description.height));
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+    return takeErrors();
+}
+
 SwapControl DeviceCore::findSwapControl() {
     if (const auto* glx = context_->nativeInterface<QNativeInterface::QGLXContext>()) {
         return findGlxSwapControl(glx->nativeContext());

@@ -264,6 +264,11 @@ GpuStatus OpenGlGraphicsApi::doCreateTexture(const DeviceRef& device,
     if (const GpuStatus status = core->takeErrors(); status != gpuOk) {
         return status;
     }
+    if (description.copyTarget) {
+        // Filled by copies only: its zeros went to OpenGL with the upload below.
+        core->upload(*state);
+        state->cpuCopy = {};
+    }
     texture = makeRef<TextureState, TextureKind>(core, std::move(state), description, false);
     return gpuOk;
 }
@@ -395,6 +400,19 @@ std::span<const std::byte> OpenGlGraphicsApi::doShaderCode(const ShaderCodeRef& 
     return dynamic_cast<const GlShaderCode&>(*code.get()).code;
 }
 
+std::uint32_t OpenGlGraphicsApi::doTexturesReadBy(const ShaderCodeRef& code) {
+    const std::optional<CompiledShader> compiled = parseCompiledShader(doShaderCode(code));
+    if (!compiled) {
+        return everyTextureSlot;
+    }
+    // The compiler keeps a sampler uniform for each texture the code samples, and only those.
+    std::uint32_t read = 0;
+    for (const ShaderSamplerBinding& sampler : compiled->samplers) {
+        read |= sampler.textureSlot < pixelShaderSlotCount ? 1u << sampler.textureSlot : 0u;
+    }
+    return read;
+}
+
 void OpenGlGraphicsApi::doSetRenderTarget(const ContextRef& context,
                                           const RenderTargetRef& renderTarget) {
     DeviceCore& core = coreOf<ContextState>(context);
@@ -497,6 +515,16 @@ void OpenGlGraphicsApi::doClearRenderTarget(const ContextRef& context,
 void OpenGlGraphicsApi::doDraw(const ContextRef& context, std::uint32_t vertexCount,
                                std::uint32_t startVertex) {
     coreOf<ContextState>(context).draw(vertexCount, startVertex);
+}
+
+GpuStatus OpenGlGraphicsApi::doCopyBackBuffer(const ContextRef& context,
+                                              const TextureRef& backBuffer,
+                                              const TextureRef& texture) {
+    DeviceCore& core = coreOf<ContextState>(context);
+    if (!madeBy<TextureState>(backBuffer, core) || !madeBy<TextureState>(texture, core)) {
+        return gpuInvalidArgument;
+    }
+    return core.copyBackBuffer(*objectOf<TextureState>(texture).state);
 }
 
 QSurfaceFormat openGlSurfaceFormat() {

@@ -3,9 +3,13 @@
 // frame image lives as long as the Renderer, so the same picture and palette come back.
 //
 // The pixel shader reads three textures through the point sampler at s0: t0 the image being
-// presented, t1 the palette, and t2 the image of the previous presentation (the one before
-// it, in t0's format), from which a shader can make a fading afterglow. Before the first
-// presentation, and whenever the picture is the same as the one before, t2 equals t0.
+// presented, t1 the palette, and t2 the window as last presented, from which a shader can
+// make an afterglow that fades over several presentations. t2 has the window's size (VIEW_W x
+// VIEW_H), texel (x, y) holding what the pixel at SV_POSITION (x + 0.5, y + 0.5) showed: a
+// pixel shader reads its own pixel's at input.position.xy / float2(VIEW_W, VIEW_H). It is dark
+// (all zeros) before the first presentation and after every creation of the device objects (a
+// resize, a mended shader file). The window is copied into it only when the pixel shader
+// reads t2.
 #pragma once
 
 #include "display/frame_image.hpp"
@@ -43,6 +47,10 @@ inline constexpr std::array<float, 4> clearColor{119.0f / 255.0f, 146.0f / 255.0
 // Status of createDeviceResources when a shader was not compiled or not made.
 inline constexpr std::int32_t shaderStatusNotMade = 1;
 
+// How many times in all a picture that stays is drawn before a frame without sync that would
+// show it again is skipped: a shader that fades through t2 has these presentations to finish.
+inline constexpr std::uint32_t steadyPictureDraws = 16;
+
 struct Renderer final : Presenter {
     // The frame is filled (fillImage) and holds the default palette; no device object exists.
     explicit Renderer(platform::GraphicsApi& graphicsApi);
@@ -51,10 +59,11 @@ struct Renderer final : Presenter {
 
     platform::GraphicsApi& api;
 
-    // The eighteen device references, each empty or holding one reference.
+    // The twenty-one device references, each empty or holding one reference.
     platform::SwapChainRef swapChain;
     platform::DeviceRef device;
     platform::ContextRef context;
+    platform::TextureRef backBuffer; // kept for the copies into t2
     platform::RenderTargetRef renderTarget;
     platform::VertexShaderRef vertexShader;
     platform::PixelShaderRef pixelShader;
@@ -65,8 +74,11 @@ struct Renderer final : Presenter {
     platform::ShaderResourceViewRef imageView;
     platform::TextureRef paletteTexture;
     platform::ShaderResourceViewRef paletteView;
-    platform::TextureRef previousImageTexture;
-    platform::ShaderResourceViewRef previousImageView;
+    // Two copies of the window as presented, in turns: the newest is read at t2 by the next
+    // presentation, and the other holds what the last presentation read there. Made with the
+    // back buffer's size; none for a window without area.
+    std::array<platform::TextureRef, 2> presentedCopies;
+    std::array<platform::ShaderResourceViewRef, 2> presentedCopyViews;
     platform::SamplerStateRef samplerState;
     platform::ShaderCodeRef vertexShaderCode;
     platform::ShaderCodeRef pixelShaderCode;
@@ -82,27 +94,29 @@ struct Renderer final : Presenter {
     // resize), since nothing else keeps them: an X desktop without a compositor does not.
     std::vector<std::uint32_t> shownImage;
     std::array<std::uint32_t, paletteSize> shownPalette{};
-    // What slot t2 showed at the last presentation: the image presented before shownImage.
-    // Empty before the first presentation or when its transfer failed.
-    std::vector<std::uint32_t> shownPreviousImage;
-    // What the previous-image texture holds now, as last transferred into it: empty when no
-    // texture exists or its contents are unknown (a failed transfer).
-    std::vector<std::uint32_t> heldPreviousImage;
+    // Which of presentedCopies holds the window as last presented.
+    std::size_t newestCopy = 0;
+    // Whether the pixel shader reads t2: only then is the window copied at each presentation
+    // and a steady picture drawn more than once.
+    bool shaderReadsPresentedCopy = false;
+    // How many presentations in a row have drawn shownImage through shownPalette, counted up
+    // to steadyPictureDraws.
+    std::uint32_t steadyDraws = 0;
     // The palette the palette texture holds: the last one transferred.
     std::array<std::uint32_t, paletteSize> transferredPalette{};
-    // Whether the window still shows exactly shownImage (and shownPreviousImage at t2) through
-    // transferredPalette: cleared by every upload, creation, release and exposure of the window.
+    // Whether the window still shows exactly shownImage through transferredPalette: cleared by
+    // every upload, creation, release and exposure of the window.
     bool windowShowsFrame = false;
 
-    // Clears, transfers the whole image (and, when it differs from what t2 holds, the image
-    // presented last into t2), draws the quad and presents after `syncInterval` vertical
-    // blanks. With objects missing after a failed re-creation it skips what needs them and
-    // still clears and presents when render target and swap chain exist. A frame with sync
-    // interval 0 that would show what the window shows already (same image, same palette,
-    // same device objects, the window not exposed since, and t2 already equal to t0) is not
-    // drawn again: nothing waits on it, and drawing it costs the processor dearly under
-    // software rendering. A picture that has just changed is drawn once more even so, since
-    // a shader reading t2 shows the change fade out over that frame.
+    // Clears, transfers the whole image, draws the quad with the newest copy at t2, copies
+    // the window so drawn into the other copy (when the shader reads t2) and presents after
+    // `syncInterval` vertical blanks. With objects missing after a failed re-creation it skips
+    // what needs them and still clears and presents when render target and swap chain exist.
+    // A frame with sync interval 0 that would show what the window shows already (same image,
+    // same palette, same device objects, the window not exposed since) is not drawn again:
+    // nothing waits on it, and drawing it costs the processor dearly under software
+    // rendering. Under a shader that reads t2 it is drawn even so until that picture has been
+    // drawn steadyPictureDraws times, since the shader may still be fading what went before.
     void presentFrame(std::uint8_t syncInterval) override;
 
     // Transfers the 256 palette entries; 0, or the status of the failed map (or of the
@@ -110,7 +124,7 @@ struct Renderer final : Presenter {
     std::int32_t uploadPalette() override;
 };
 
-// Copies 256 x 192 texels into one of the renderer's image textures (t0 or t2), row y to the
+// Copies 256 x 192 texels into the renderer's image texture (t0), row y to the
 // start of row y of the mapping, whose pitch may exceed a row. The status of the map, and in
 // `transferred` whether the texels got there: a mapping without memory takes none.
 platform::GpuStatus transferImage(Renderer& renderer, const platform::TextureRef& texture,
@@ -121,17 +135,18 @@ void forgetShownFrame(Renderer& renderer);
 
 // The window was exposed or resized: shows the last presented picture again, fitted to the
 // window as it is now, without waiting for a blank. The frame image may have changed since
-// (the program ran on, or a palette was transferred); what shows is what was presented (t2
-// included), and the palette texture keeps the last one transferred for the next frame.
-// Nothing happens before the first presentation.
+// (the program ran on, or a palette was transferred); what shows is what was presented, with
+// t2 as that presentation read it (dark on new device objects), and the palette texture keeps
+// the last one transferred for the next frame. Nothing is copied into t2, and nothing happens
+// before the first presentation.
 void showPresentedFrameAgain(Renderer& renderer);
 
 // Makes every device object for the window and binds it; 0, or the status of the first step
 // that failed (shaderStatusNotMade for a shader), leaving what was made until the next release.
 std::int32_t createDeviceResources(Renderer& renderer, platform::WindowHandle window);
 
-// Releases every device object in a fixed order and empties all eighteen references. The frame
-// is untouched.
+// Releases every device object in a fixed order and empties all twenty-one references. The
+// frame is untouched.
 void releaseDeviceResources(Renderer& renderer);
 
 } // namespace tinkerloom

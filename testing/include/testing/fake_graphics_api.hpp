@@ -33,6 +33,7 @@ public:
         createInputLayout,
         compileShaderFromFile,
         shaderCode,
+        texturesReadBy,
         setRenderTarget,
         setViewport,
         setBlendState,
@@ -47,6 +48,7 @@ public:
         unmap,
         clearRenderTarget,
         draw,
+        copyBackBuffer,
     };
     static std::string_view callName(Call call);
 
@@ -59,13 +61,18 @@ public:
     };
 
     // One recorded presentation: the sync interval, and whether a draw since the previous
-    // presentation showed the textures bound at slots 0, 1 and 2 (their contents at the draw).
+    // presentation showed the textures bound at slots 0 and 1 (their contents at the draw).
+    // Every complete draw makes a picture numbered from 1 in the back buffer; copyBackBuffer
+    // gives its copy target that number, so that slot 2 tells which picture it held.
     struct RecordedPresent {
         std::uint32_t syncInterval = 0;
         bool drawn = false;
-        std::vector<std::byte> image;         // contents of the texture behind slot 0
-        std::vector<std::byte> palette;       // contents of the texture behind slot 1
-        std::vector<std::byte> previousImage; // contents of the texture behind slot 2
+        std::vector<std::byte> image;   // contents of the texture behind slot 0
+        std::vector<std::byte> palette; // contents of the texture behind slot 1
+        int picture = 0;                // the number of the last draw's picture; 0 for none
+        // The number of the picture copied into the texture behind slot 2 at the draw; 0 for
+        // none (a copy target starts dark), -1 for no texture there.
+        int previousPicture = -1;
         std::array<float, 4> clearColour{};
         bool cleared = false;
     };
@@ -182,6 +189,8 @@ protected:
                                       std::string_view entryPoint, std::string_view profile,
                                       ShaderCodeRef& code, std::string& firstError) override;
     std::span<const std::byte> doShaderCode(const ShaderCodeRef& code) override;
+    // The slots whose register (register(t<n>)) the compiled file names.
+    std::uint32_t doTexturesReadBy(const ShaderCodeRef& code) override;
     void doSetRenderTarget(const ContextRef& context, const RenderTargetRef& renderTarget) override;
     void doSetViewport(const ContextRef& context, const Viewport& viewport) override;
     void doSetBlendState(const ContextRef& context, const BlendStateRef& blendState) override;
@@ -202,6 +211,8 @@ protected:
                              const std::array<float, 4>& colour) override;
     void doDraw(const ContextRef& context, std::uint32_t vertexCount,
                 std::uint32_t startVertex) override;
+    GpuStatus doCopyBackBuffer(const ContextRef& context, const TextureRef& backBuffer,
+                               const TextureRef& texture) override;
 
 private:
     friend struct Object;
@@ -224,6 +235,7 @@ private:
     const Object* vertexBuffer_ = nullptr;
     const Object* renderTarget_ = nullptr;
     RecordedPresent pending_;
+    int pictureCount_ = 0;
     char windowToken_ = 0;
 };
 

@@ -105,6 +105,19 @@ inline std::vector<RefusedCall> refusedCalls() {
                                           out);
              });
          }},
+        {"a one-dimensional copy target",
+         [=](GraphicsApi& api, Renderer& renderer) {
+             return refusal<TextureKind>([&](TextureRef& out) {
+                 return api.createTexture(renderer.device,
+                                          texture(image,
+                                                  [](auto& d) {
+                                                      d.dimension = TextureDimension::oneD;
+                                                      d.height = 1;
+                                                      d.copyTarget = true;
+                                                  }),
+                                          out);
+             });
+         }},
         {"a texture of an unknown format",
          [=](GraphicsApi& api, Renderer& renderer) {
              return refusal<TextureKind>([&](TextureRef& out) {
@@ -240,6 +253,47 @@ inline std::vector<RefusedCall> refusedCalls() {
          [](GraphicsApi& api, Renderer&) {
              return Refusal{api.present({}, 0), true};
          }},
+        {"a mapping of a copy target",
+         [](GraphicsApi& api, Renderer& renderer) {
+             MappedTexture mapping;
+             const GpuStatus status =
+                 api.mapDiscard(renderer.context, renderer.presentedCopies[0], mapping);
+             return Refusal{status, mapping.data == nullptr && mapping.rowPitch == 0};
+         },
+         gpuNotMappable},
+        {"a copy on a context no backend made",
+         [](GraphicsApi& api, Renderer& renderer) {
+             return Refusal{api.copyBackBuffer(foreignRef<ContextKind>(), renderer.backBuffer,
+                                               renderer.presentedCopies[0]),
+                            true};
+         }},
+        {"a copy into a texture that is no copy target",
+         [](GraphicsApi& api, Renderer& renderer) {
+             return Refusal{
+                 api.copyBackBuffer(renderer.context, renderer.backBuffer, renderer.imageTexture),
+                 true};
+         }},
+        {"a copy from a texture that is no back buffer",
+         [](GraphicsApi& api, Renderer& renderer) {
+             return Refusal{api.copyBackBuffer(renderer.context, renderer.presentedCopies[1],
+                                               renderer.presentedCopies[0]),
+                            true};
+         }},
+        {"a copy into a copy target of another size",
+         [](GraphicsApi& api, Renderer& renderer) {
+             TextureRef smaller;
+             EXPECT_EQ(api.createTexture(renderer.device,
+                                         {TextureDimension::twoD, 16, 16,
+                                          PixelFormat::red8Green8Blue8Alpha8, true},
+                                         smaller),
+                       gpuOk);
+             return Refusal{api.copyBackBuffer(renderer.context, renderer.backBuffer, smaller),
+                            true};
+         }},
+        {"a copy into an empty texture",
+         [](GraphicsApi& api, Renderer& renderer) {
+             return Refusal{api.copyBackBuffer(renderer.context, renderer.backBuffer, {}), true};
+         }},
     };
 }
 
@@ -283,6 +337,8 @@ TYPED_TEST_P(ArgumentContract, WorkOnAContextNoBackendMadeOrOnASlotPastTheLastCh
         api.unmap(*context, made.imageTexture);
         api.clearRenderTarget(*context, made.renderTarget, {1.0f, 0.0f, 0.0f, 1.0f});
         api.draw(*context, 3, 0);
+        EXPECT_EQ(api.copyBackBuffer(*context, made.backBuffer, made.presentedCopies[0]),
+                  platform::gpuInvalidArgument);
     }
     // Slots the layer does not have, on the device's own context.
     api.setPixelShaderResource(made.context, platform::pixelShaderSlotCount,

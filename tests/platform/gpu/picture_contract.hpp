@@ -58,21 +58,43 @@ inline std::string shippedPhosphorText() {
     return support::readFileText(shippedShaderFile().parent_path() / "phosphor.fx");
 }
 
-// Shows t2, the previous presentation's image, through the palette, over the whole quad.
-inline constexpr const char* previousImageShader = R"(
+// Shows each lit texel in its palette colour and every other pixel as t2 has it: what the
+// window showed there at the last presentation. A pixel once lit stays so; one never lit
+// shows t2's dark.
+inline constexpr const char* keepPresentedShader = R"(
 Texture2D frameImage : register(t0);
 Texture1D framePalette : register(t1);
-Texture2D previousImage : register(t2);
+Texture2D presentedWindow : register(t2);
 SamplerState pointSampler : register(s0);
 struct Out { float4 position : SV_Position; float2 texcoord : TEXCOORD0; };
 Out vs_main(float3 position : POSITION, float2 texcoord : TEXCOORD0) {
-    Out output; output.position = float4(position, 1); output.texcoord = texcoord; return output;
+    // The picture's 4:3 shape, as shaders.fx keeps it.
+    float2 scale = float2(1.0, 1.0);
+    if (ASPECT > 4.0 / 3.0) { scale.x = (4.0 / 3.0) / ASPECT; } else { scale.y = ASPECT / (4.0 / 3.0); }
+    Out output; output.position = float4(position.xy * scale, position.z, 1);
+    output.texcoord = texcoord; return output;
 }
 float4 ps_main(Out input) : SV_Target {
-    float index = floor(previousImage.Sample(pointSampler, input.texcoord).r * 255.0 + 0.5);
-    return framePalette.Sample(pointSampler, (index + 0.5) / 256.0);
+    float index = floor(frameImage.Sample(pointSampler, input.texcoord).r * 255.0 + 0.5);
+    float4 colour = framePalette.Sample(pointSampler, (index + 0.5) / 256.0);
+    if (index < 0.5) {
+        colour = float4(presentedWindow.Sample(pointSampler,
+                                               input.position.xy / float2(VIEW_W, VIEW_H)).rgb,
+                        1.0);
+    }
+    return colour;
 }
 )";
+
+// The sum over the three channels of how far `colour` lies from `from`.
+inline int channelDistance(std::uint32_t colour, std::uint32_t from) {
+    int distance = 0;
+    for (int shift : {0, 8, 16}) {
+        distance += std::abs(static_cast<int>((colour >> shift) & 0xFF) -
+                             static_cast<int>((from >> shift) & 0xFF));
+    }
+    return distance;
+}
 
 // Whether each channel of `colour` lies strictly between those of `dark` and `lit` (neither
 // colour, nor beyond them): a pixel partly visible.
@@ -338,41 +360,72 @@ float4 ps_main(Out input) : SV_Target { return float4(1, 1, 1, 0.5); }
     }
 }
 
-// --- The previous presentation at t2, and the phosphor shader -----------------------------------
+// --- The window as last presented at t2, and the phosphor shader ----------------------------
 
-TYPED_TEST_P(PictureContract, T2HoldsTheImageOfThePreviousPresentationAlsoAfterAResize) {
+// The window is copied for t2 only under a shader that reads it: the backend's compiler says
+// which textures the code reads.
+TYPED_TEST_P(PictureContract, OnlyAShaderThatReadsT2HasTheWindowCopied) {
+    EXPECT_EQ(this->backend.api().texturesReadBy(this->renderer->pixelShaderCode), 0b011u)
+        << "shaders.fx reads t0 and t1";
+    EXPECT_FALSE(this->renderer->shaderReadsPresentedCopy);
+    for (const std::string& reader : {shippedPhosphorText(), std::string(keepPresentedShader)}) {
+        this->directory->write("shaders.fx", reader);
+        ASSERT_EQ(this->recreate(), 0) << this->renderer->shaderError;
+        EXPECT_EQ(this->backend.api().texturesReadBy(this->renderer->pixelShaderCode), 0b111u);
+        EXPECT_TRUE(this->renderer->shaderReadsPresentedCopy);
+    }
+    EXPECT_EQ(this->backend.api().texturesReadBy({}), 0u);
+}
+
+TYPED_TEST_P(PictureContract, T2HoldsTheWindowAsLastPresentedDarkAtFirstAndAfterAResize) {
     if (!TypeParam::cannotRunShaderCode.empty()) {
         GTEST_SKIP() << TypeParam::cannotRunShaderCode;
     }
-    this->directory->write("shaders.fx", previousImageShader);
-    ASSERT_EQ(this->recreate(), 0) << this->renderer->shaderError;
-    FrameImage& frame = this->renderer->frame;
-    putImagePixel(frame, 10, 10, 1);
-    Picture shown = this->show(); // presented again and again: t2 holds this picture too
-    EXPECT_EQ(rgbText(colourAtTexel(shown, 10, 10)), rgbText(pixelOnColour));
-    EXPECT_EQ(rgbText(colourAtTexel(shown, 200, 100)), rgbText(pixelOffColour));
+    this->directory->write("shaders.fx", keepPresentedShader);
+    // An odd size too: a copy one pixel off, or turned over, would move what it keeps.
+    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{333, 251}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        ASSERT_TRUE(this->resize(width, height));
+        FrameImage& frame = this->renderer->frame;
+        fillImage(frame);
+        for (int texel = 0; texel < 8; ++texel) { // 8 x 8 texels at 16, 20
+            for (int row = 0; row < 8; ++row) {
+                putImagePixel(frame, static_cast<std::uint16_t>(16 + texel),
+                              static_cast<std::uint16_t>(20 + row), 1);
+            }
+        }
+        // Presented again and again: where nothing was ever lit, t2 has stayed dark.
+        Picture shown = this->show();
+        EXPECT_EQ(rgbText(colourAtTexel(shown, 20, 24)), rgbText(pixelOnColour));
+        EXPECT_EQ(rgbText(colourAtTexel(shown, 200, 100)), rgbText(0x000000u));
 
-    // The next presentation's t2 is the picture above, not its own.
-    putImagePixel(frame, 10, 10, 0);
-    putImagePixel(frame, 200, 100, 1);
-    this->renderer->presentFrame(0);
-    shown = this->showAgain();
-    EXPECT_EQ(rgbText(colourAtTexel(shown, 10, 10)), rgbText(pixelOnColour));
-    EXPECT_EQ(rgbText(colourAtTexel(shown, 200, 100)), rgbText(pixelOffColour));
+        // Cleared: the block stays where it was, presentation after presentation, and nothing
+        // beside it, nor in the rows turned over, takes its colour.
+        fillImage(frame);
+        putImagePixel(frame, 200, 100, 1);
+        for (int presentation = 0; presentation < 6; ++presentation) {
+            this->renderer->presentFrame(1);
+        }
+        shown = this->showAgain();
+        EXPECT_EQ(rgbText(colourAtTexel(shown, 20, 24)), rgbText(pixelOnColour));
+        EXPECT_EQ(rgbText(colourAtTexel(shown, 16, 20)), rgbText(pixelOnColour));
+        EXPECT_EQ(rgbText(colourAtTexel(shown, 23, 27)), rgbText(pixelOnColour));
+        EXPECT_EQ(rgbText(colourAtTexel(shown, 200, 100)), rgbText(pixelOnColour));
+        for (const auto& [x, y] : {std::pair{15, 24}, std::pair{24, 24}, std::pair{20, 19},
+                                   std::pair{20, 28}, std::pair{20, 192 - 24}}) {
+            EXPECT_EQ(rgbText(colourAtTexel(shown, x, y)), rgbText(0x000000u))
+                << "texel " << x << ", " << y;
+        }
+    }
 
-    // New device objects show that presentation again as it was.
+    // New device objects start dark: the cleared block is gone, the lit pixel stays.
     ASSERT_TRUE(this->resize(800, 600));
-    shown = this->showAgain();
-    EXPECT_EQ(rgbText(colourAtTexel(shown, 10, 10)), rgbText(pixelOnColour));
-    EXPECT_EQ(rgbText(colourAtTexel(shown, 200, 100)), rgbText(pixelOffColour));
-
-    // Presented again, t2 catches up with the picture.
-    shown = this->show();
-    EXPECT_EQ(rgbText(colourAtTexel(shown, 10, 10)), rgbText(pixelOffColour));
+    const Picture shown = this->showAgain();
+    EXPECT_EQ(rgbText(colourAtTexel(shown, 20, 24)), rgbText(0x000000u));
     EXPECT_EQ(rgbText(colourAtTexel(shown, 200, 100)), rgbText(pixelOnColour));
 }
 
-TYPED_TEST_P(PictureContract, UnderPhosphorAPixelThatGoesDarkFadesForOneFrameAndIsThenGone) {
+TYPED_TEST_P(PictureContract, UnderPhosphorAPixelThatGoesDarkFadesOverSeveralFramesAndIsThenGone) {
     if (!TypeParam::cannotRunShaderCode.empty()) {
         GTEST_SKIP() << TypeParam::cannotRunShaderCode;
     }
@@ -387,19 +440,31 @@ TYPED_TEST_P(PictureContract, UnderPhosphorAPixelThatGoesDarkFadesForOneFrameAnd
     EXPECT_EQ(rgbText(colourAtTexel(shown, 40, 30)), rgbText(pixelOnColour));
     EXPECT_EQ(rgbText(colourAtTexel(shown, 120, 90)), rgbText(pixelOffColour));
 
-    // Frame N + 1: cleared, and still partly visible.
+    // Cleared after it: still visible for several frames, dimmer each one, then dark.
     putImagePixel(frame, 40, 30, 0);
-    this->renderer->presentFrame(0);
-    shown = this->showAgain();
-    EXPECT_TRUE(between(colourAtTexel(shown, 40, 30), pixelOffColour, pixelOnColour));
-    EXPECT_EQ(rgbText(colourAtTexel(shown, 120, 90)), rgbText(pixelOffColour));
-
-    // A few frames later: gone.
-    for (int later = 0; later < 3; ++later) {
+    std::vector<int> distances;
+    for (int later = 1; later <= 12; ++later) {
         this->renderer->presentFrame(1);
+        shown = this->showAgain();
+        distances.push_back(channelDistance(colourAtTexel(shown, 40, 30), pixelOffColour));
+        EXPECT_EQ(rgbText(colourAtTexel(shown, 120, 90)), rgbText(pixelOffColour))
+            << "frame N + " << later;
     }
+    const std::string seen = ::testing::PrintToString(distances);
+    for (std::size_t later = 0; later < 4; ++later) {
+        EXPECT_GT(distances[later], 0) << "frame N + " << later + 1 << ", distances " << seen;
+        if (later > 0) {
+            EXPECT_LT(distances[later], distances[later - 1])
+                << "frame N + " << later + 1 << ", distances " << seen;
+        }
+    }
+    EXPECT_EQ(distances.back(), 0) << "distances from the dark colour " << seen;
+
+    // Lit again, it shows its colour at once.
+    putImagePixel(frame, 40, 30, 1);
+    this->renderer->presentFrame(1);
     shown = this->showAgain();
-    EXPECT_EQ(rgbText(colourAtTexel(shown, 40, 30)), rgbText(pixelOffColour));
+    EXPECT_EQ(rgbText(colourAtTexel(shown, 40, 30)), rgbText(pixelOnColour));
 }
 
 // --- Windows the backend cannot use ---------------------------------------------------------
@@ -418,8 +483,9 @@ REGISTER_TYPED_TEST_SUITE_P(PictureContract,
                             EveryIndexShowsItsOwnPaletteEntryAlsoAfterAResize,
                             AFaultyShaderFileGivesOneLineAndOnlyTheClearColourUntilMended,
                             AUsersOwnShaderFileIsUsedAndBlendedByItsAlpha,
-                            T2HoldsTheImageOfThePreviousPresentationAlsoAfterAResize,
-                            UnderPhosphorAPixelThatGoesDarkFadesForOneFrameAndIsThenGone,
+                            OnlyAShaderThatReadsT2HasTheWindowCopied,
+                            T2HoldsTheWindowAsLastPresentedDarkAtFirstAndAfterAResize,
+                            UnderPhosphorAPixelThatGoesDarkFadesOverSeveralFramesAndIsThenGone,
                             AWindowThatIsNotThereIsRefused);
 
 } // namespace tinkerloom::test::contract

@@ -35,6 +35,9 @@ struct TextureDescription {
     std::uint32_t width = 0;
     std::uint32_t height = 1; // 1 for a one-dimensional texture
     PixelFormat format = PixelFormat::unknown;
+    // Made to receive copies of the back buffer (copyBackBuffer) instead of mapped writes: it
+    // starts with every byte 0 and cannot be mapped.
+    bool copyTarget = false;
 };
 
 // A view of a whole texture, in the texture's own dimension and format.

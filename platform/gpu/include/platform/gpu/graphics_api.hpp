@@ -33,6 +33,8 @@ namespace tinkerloom::platform {
 // Pixel shader texture and sampler slots 0 to 15: what OpenGL 3.3 gives a fragment shader at
 // the least. Binding to a slot past them does nothing.
 inline constexpr std::uint32_t pixelShaderSlotCount = 16;
+// Bit n for texture slot t<n>: every slot.
+inline constexpr std::uint32_t everyTextureSlot = (1u << pixelShaderSlotCount) - 1;
 
 class GraphicsApi {
 public:
@@ -68,8 +70,9 @@ public:
                            std::span<const std::byte> initialData, BufferRef& buffer);
     GpuStatus createBlendState(const DeviceRef& device, BlendDescription description,
                                BlendStateRef& blendState);
-    // Made without initial data; TextureDescription::dimension says 1D or 2D. At least one
-    // texel each way, one row for 1D, in a known format.
+    // Made without initial data (a copy target starts with zeros); TextureDescription::dimension
+    // says 1D or 2D. At least one texel each way, one row for 1D, in a known format; a copy
+    // target is 2D.
     GpuStatus createTexture(const DeviceRef& device, const TextureDescription& description,
                             TextureRef& texture);
     // Of a texture the device made (not a back buffer), in its dimension and, unless unknown,
@@ -101,6 +104,11 @@ public:
                                     ShaderCodeRef& code, std::string& firstError);
     // The compiled code and its length; empty for an empty or foreign reference.
     std::span<const std::byte> shaderCode(const ShaderCodeRef& code);
+    // The texture slots the compiled code reads, bit n for t<n>: those the compiler found it
+    // sampling (a texture declared and never read is not among them, where the compiler
+    // drops it), or everyTextureSlot when the backend cannot tell. 0 for an empty or foreign
+    // reference.
+    std::uint32_t texturesReadBy(const ShaderCodeRef& code);
 
     // --- State of the immediate context; it stays bound until the objects are released ----
 
@@ -124,7 +132,7 @@ public:
 
     // Maps the whole texture for writing; the earlier contents are discarded. What is written
     // is in force after unmap and seen by the following draw. gpuNotMappable for a back
-    // buffer, gpuAlreadyMapped before the unmap of the previous mapping.
+    // buffer or a copy target, gpuAlreadyMapped before the unmap of the previous mapping.
     GpuStatus mapDiscard(const ContextRef& context, const TextureRef& texture,
                          MappedTexture& mapping);
     // Nothing for a texture that is not mapped.
@@ -133,6 +141,15 @@ public:
                            const std::array<float, 4>& colour);
     // Draws with the state bound on the context.
     void draw(const ContextRef& context, std::uint32_t vertexCount, std::uint32_t startVertex);
+    // Copies what the back buffer holds now (drawn, not yet presented) into `texture`, a 2D
+    // copy target of the back buffer's size and format, texel for pixel: texel (x, y) holds
+    // the pixel a pixel shader finds at SV_POSITION (x + 0.5, y + 0.5), so that a shader reads
+    // its own pixel's at SV_POSITION.xy / size. (SV_POSITION counts rows from the top under
+    // Direct3D and from the bottom under OpenGL; this lines up with both.) The alpha channel
+    // is not alike everywhere (a window without one reads 1). gpuInvalidArgument for anything
+    // else, or a texture still mapped.
+    GpuStatus copyBackBuffer(const ContextRef& context, const TextureRef& backBuffer,
+                             const TextureRef& texture);
 
 protected:
     // Whether the object is one of this backend's, which its operations can use.
@@ -176,6 +193,7 @@ protected:
                                               std::string_view entryPoint, std::string_view profile,
                                               ShaderCodeRef& code, std::string& firstError) = 0;
     virtual std::span<const std::byte> doShaderCode(const ShaderCodeRef& code) = 0;
+    virtual std::uint32_t doTexturesReadBy(const ShaderCodeRef& code) = 0;
 
     virtual void doSetRenderTarget(const ContextRef& context,
                                    const RenderTargetRef& renderTarget) = 0;
@@ -199,6 +217,8 @@ protected:
                                      const std::array<float, 4>& colour) = 0;
     virtual void doDraw(const ContextRef& context, std::uint32_t vertexCount,
                         std::uint32_t startVertex) = 0;
+    virtual GpuStatus doCopyBackBuffer(const ContextRef& context, const TextureRef& backBuffer,
+                                       const TextureRef& texture) = 0;
 
 private:
     // A reference that is not empty and holds one of this backend's objects.

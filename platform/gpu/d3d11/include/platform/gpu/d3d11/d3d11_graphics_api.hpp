@@ -64,6 +64,7 @@ protected:
                                       std::string_view entryPoint, std::string_view profile,
                                       ShaderCodeRef& code, std::string& firstError) override;
     std::span<const std::byte> doShaderCode(const ShaderCodeRef& code) override;
+    std::uint32_t doTexturesReadBy(const ShaderCodeRef& code) override;
 
     // --- State of the immediate context ----------------------------------------------------
 
@@ -90,6 +91,8 @@ protected:
                              const std::array<float, 4>& colour) override;
     void doDraw(const ContextRef& context, std::uint32_t vertexCount,
                 std::uint32_t startVertex) override;
+    GpuStatus doCopyBackBuffer(const ContextRef& context, const TextureRef& backBuffer,
+                               const TextureRef& texture) override;
 
 private:
     // The pacing sleeps to a vertical blank; the system's default timer granularity (up to

@@ -132,6 +132,10 @@ public:
     void prepareProgram();
     // Sends a texture's CPU copy to OpenGL.
     void upload(const TextureState& texture);
+    // Copies the window's buffer as drawn so far into a 2D texture of its size, row for row
+    // (row 0 the window's bottom row, where SV_POSITION counts from); gpuOk or the OpenGL
+    // error.
+    GpuStatus copyBackBuffer(const TextureState& texture);
     // Drops the linked programs that use a shader about to be deleted.
     void forgetShader(unsigned int shader);
 

@@ -77,6 +77,7 @@ protected:
                                       std::string_view entryPoint, std::string_view profile,
                                       ShaderCodeRef& code, std::string& firstError) override;
     std::span<const std::byte> doShaderCode(const ShaderCodeRef& code) override;
+    std::uint32_t doTexturesReadBy(const ShaderCodeRef& code) override;
 
     void doSetRenderTarget(const ContextRef& context, const RenderTargetRef& renderTarget) override;
     void doSetViewport(const ContextRef& context, const Viewport& viewport) override;
@@ -99,6 +100,8 @@ protected:
                              const std::array<float, 4>& colour) override;
     void doDraw(const ContextRef& context, std::uint32_t vertexCount,
                 std::uint32_t startVertex) override;
+    GpuStatus doCopyBackBuffer(const ContextRef& context, const TextureRef& backBuffer,
+                               const TextureRef& texture) override;
 
 private:
     OpenGlOptions options_;
