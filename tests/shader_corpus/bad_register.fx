@@ -1,4 +1,4 @@
-// verdict: shaders.fx:7: t5 holds nothing: t0 is the picture, t1 the palette, t2 the frame shown before
+// verdict: shaders.fx:7: t5 holds nothing: t0 is the picture, t1 the palette, t2 the window as last presented
 // The picture on a slot that holds nothing.
 #ifndef ASPECT
 #define ASPECT 1.333333

@@ -206,7 +206,8 @@ void Checker::resource(Base base) {
     const Token& name = expectIdentifier("the name");
     const int line = name.line;
     const int slot = registerNumber(base == Base::sampler ? 's' : 't', name.text);
-    // t0 the picture (2D), t1 the palette (1D), t2 the frame shown before (2D), s0 the sampler.
+    // t0 the picture (2D), t1 the palette (1D), t2 the window as last presented (2D), s0 the
+    // sampler.
     if (base == Base::sampler && slot != 0) {
         throw Refusal{line, "the one sampler is s0"};
     }
@@ -217,7 +218,7 @@ void Checker::resource(Base base) {
         throw Refusal{line, slot == 1 ? "t1 is the palette, a Texture1D"
                                       : "t" + std::to_string(slot) +
                                             " holds nothing: t0 is the picture, t1 the palette, "
-                                            "t2 the frame shown before"};
+                                            "t2 the window as last presented"};
     }
     expect(";");
     declareGlobal(name, {Type{base}, true, line});
