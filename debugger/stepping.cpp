@@ -97,10 +97,21 @@ std::optional<StopReason> stopBefore(const PreparedStops& stops, const Goal& goa
     return std::nullopt;
 }
 
+// Runs the instruction at PC; a watchpoint it wrote into stops the command after it.
+std::optional<StopReason> runOne(Machine& machine, const StopSettings& settings) {
+    const std::uint16_t address = machine.PC;
+    const std::optional<WrittenBytes> written =
+        settings.watchpoints.empty() ? std::nullopt : bytesWrittenAt(machine);
+    executeInstruction(machine);
+    if (written) {
+        return watchpointWritten(settings.watchpoints, *written, address);
+    }
+    return std::nullopt;
+}
+
 StopReason run(Machine& machine, const StopSettings& settings, std::uint64_t limit, Goal goal) {
     const PreparedStops stops = prepare(settings);
     const std::uint64_t allowed = std::max<std::uint64_t>(limit, 1);
-    const bool watching = !settings.watchpoints.empty();
     for (std::uint64_t executed = 0;; ++executed) {
         if (executed > 0) {
             if (auto stop = stopBefore(stops, goal, machine)) {
@@ -111,15 +122,9 @@ StopReason run(Machine& machine, const StopSettings& settings, std::uint64_t lim
                 return stopOf(StopKind::instructionLimit, machine.PC, executed);
             }
         }
-        const std::uint16_t address = machine.PC;
-        const std::optional<WrittenBytes> written =
-            watching ? bytesWrittenAt(machine) : std::nullopt;
-        executeInstruction(machine);
-        if (written) {
-            if (auto stop = watchpointWritten(settings.watchpoints, *written, address)) {
-                stop->executed = executed + 1;
-                return *stop;
-            }
+        if (auto stop = runOne(machine, settings)) {
+            stop->executed = executed + 1;
+            return *stop;
         }
         if (goal.kind == Goal::Kind::stackDepth && machine.SP == goal.stackDepth) {
             return stopOf(StopKind::reached, machine.PC, executed + 1);
@@ -130,11 +135,11 @@ StopReason run(Machine& machine, const StopSettings& settings, std::uint64_t lim
 } // namespace
 
 StopReason stepInstruction(Machine& machine, const StopSettings& settings) {
-    StopReason reason = run(machine, settings, 1, Goal{});
-    if (reason.kind == StopKind::instructionLimit) {
-        reason.kind = StopKind::reached;
+    if (auto stop = runOne(machine, settings)) {
+        stop->executed = 1;
+        return *stop;
     }
-    return reason;
+    return stopOf(StopKind::reached, machine.PC, 1);
 }
 
 StopReason stepOver(Machine& machine, const StopSettings& settings, std::uint64_t limit) {
