@@ -89,6 +89,9 @@ std::optional<StopReason> stopBefore(const PreparedStops& stops, const Goal& goa
     if (auto breakpoint = breakpointAt(stops, machine)) {
         return breakpoint;
     }
+    if (stops.settings.faults.empty()) {
+        return std::nullopt;
+    }
     if (auto fault = faultAt(machine, stops.settings.faults)) {
         StopReason reason = stopOf(StopKind::fault, machine.PC);
         reason.fault = fault;

@@ -2,7 +2,9 @@
 // bytes from I, FX55 X + 1, and XO-CHIP's 5XY2 the registers VX to VY in either order. Nothing
 // else writes memory (a draw, MEGA-CHIP's palette load and F002 only read it). Watchpoints
 // use this rather than comparing their ranges before and after each instruction: it costs a
-// look at the word whatever the ranges' size (bench/debugger measures both).
+// look at the word whatever the ranges' size. In bench/debugger (BM_WatchByInstructionKind
+// against BM_WatchByComparingTheRange, in one run) it was as fast as comparing a range of 16 to
+// 256 bytes, or up to 1.2 times as fast, and 14 times as fast for 4 KiB.
 #pragma once
 
 #include "core/platforms.hpp"
