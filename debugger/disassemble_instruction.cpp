@@ -185,6 +185,9 @@ std::uint16_t wordAt(std::span<const std::uint8_t> bytes, std::size_t offset) {
 
 DisassembledLine disassembleAt(std::span<const std::uint8_t> bytes, std::uint32_t origin,
                                std::uint32_t address, const RuleSet& rules) {
+    if (address < origin || address - origin >= bytes.size()) {
+        return {address, 0, ""};
+    }
     const std::size_t offset = address - origin;
     if (offset + 1 >= bytes.size()) {
         return {address, 1, format(".byte 0x%02X", bytes[offset])};

@@ -42,7 +42,8 @@ std::vector<DisassembledLine> linesAround(const Machine& machine, std::uint16_t 
     const RuleSet& rules = machine.rules;
     std::vector<DisassembledLine> lines;
     // Laid from an even distance before `center`, so that only a four-byte line can cover it.
-    std::uint32_t address = center - std::min<std::uint32_t>(center & ~1u, longestLine * before);
+    std::uint32_t address = center - static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                                         center & ~1u, std::uint64_t{longestLine} * before));
     while (address < center) {
         DisassembledLine line = disassembleAt(memory, 0, address, rules);
         if (address + line.size > center) {

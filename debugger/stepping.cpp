@@ -70,7 +70,7 @@ std::optional<StopReason> watchpointWritten(const std::vector<Watchpoint>& watch
     const std::uint64_t last = std::uint64_t{written.first} + written.count - 1;
     for (std::size_t k = 0; k < watchpoints.size(); ++k) {
         const Watchpoint& watch = watchpoints[k];
-        if (written.first <= watch.last && last >= watch.first) {
+        if (watch.first <= watch.last && written.first <= watch.last && last >= watch.first) {
             StopReason reason = stopOf(StopKind::watchpoint, address);
             reason.index = k;
             reason.written = std::max(written.first, watch.first);

@@ -131,6 +131,11 @@ TEST(Disassembly, TheEndOfAProgramCutsLongLoadsAndLoneBytes) {
         {0x200, 2, "ld v0, 0x01"}, {0x202, 2, ".word 0xF000"}, {0x204, 1, ".byte 0x12"}};
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(listingText(lines), "ld v0, 0x01\n.word 0xF000\n.byte 0x12\n");
+    for (const std::uint32_t outside : {0x1FFu, 0x205u, 0xFFFFFFFFu}) {
+        EXPECT_EQ(disassembleAt(program, 0x200, outside, defaultRuleSet(Platform::xoChip)),
+                  (DisassembledLine{outside, 0, ""}))
+            << outside;
+    }
 }
 
 struct LinesAroundPc : ::testing::Test {
@@ -147,6 +152,7 @@ struct LinesAroundPc : ::testing::Test {
 };
 
 TEST_F(LinesAroundPc, GivesTheLinesBeforeAndAfter) {
+    applyRuleSet(machine, defaultRuleSet(Platform::chip8)); // no four-byte lines in the fonts
     rig.placeWords(0x200, {0x6001, 0x6102, 0x6203, 0x6304, 0x6405});
     const auto lines = linesAround(machine, 0x204, 2, 2);
     EXPECT_EQ(addresses(lines), (std::vector<std::uint32_t>{0x200, 0x202, 0x204, 0x206, 0x208}));
@@ -154,6 +160,7 @@ TEST_F(LinesAroundPc, GivesTheLinesBeforeAndAfter) {
     EXPECT_EQ(addresses(linesAround(machine, 0x002, 3, 0)),
               (std::vector<std::uint32_t>{0x000, 0x002}))
         << "nothing before memory's start";
+    EXPECT_EQ(linesAround(machine, 0x204, 0xFFFFFFFFu, 0).size(), 0x103u) << "all from 0";
     const auto last = linesAround(machine, 0xFFFE, 0, 5);
     EXPECT_EQ(addresses(last), (std::vector<std::uint32_t>{0xFFFE})) << "nor after PC's reach";
 }

@@ -215,6 +215,7 @@ TEST(SteppingWatchpoints, StopAfterAWriteIntoTheRange) {
         {Platform::xoChip, 0x5932, 0x306, 0x306, 0x306},        // V9 down to V3: 7 bytes too
         {Platform::xoChip, 0x5932, 0x307, 0x310, std::nullopt}, //   and not one more
         {Platform::chip8, 0x5392, 0x300, 0x310, std::nullopt},  // unknown here
+        {Platform::chip8, 0xF355, 0x310, 0x300, std::nullopt},  // last before first: nothing
         {Platform::xoChip, 0x5393, 0x300, 0x310, std::nullopt}, // loads
     };
     for (const Case& test : cases) {

@@ -31,7 +31,7 @@ struct DisassembledLine {
 
 // The line at `address` of `bytes`, whose first byte lies at `origin`. A long index load whose
 // second word lies past the bytes is data; so is the first word at the last byte (`.byte`).
-// `address` must lie inside the bytes.
+// An address outside the bytes has no line: size 0 and no text.
 DisassembledLine disassembleAt(std::span<const std::uint8_t> bytes, std::uint32_t origin,
                                std::uint32_t address, const RuleSet& rules);
 

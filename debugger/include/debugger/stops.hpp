@@ -23,7 +23,7 @@ struct Breakpoint {
 };
 
 // Stops after an instruction that wrote any byte from `first` to `last` (both included), whether
-// or not the value changed.
+// or not the value changed. With `last` before `first` it watches nothing.
 struct Watchpoint {
     std::uint32_t first = 0;
     std::uint32_t last = 0;
