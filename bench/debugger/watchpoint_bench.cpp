@@ -4,6 +4,7 @@
 // loop of stores, arithmetic and jumps with one range that is never written, of 16 and of 256
 // bytes, beside the plain instruction loop as the baseline of the same run; and the whole
 // continueRunning with such a watchpoint.
+#include "core/execute_batch.hpp"
 #include "core/machine.hpp"
 #include "debugger/memory_writes.hpp"
 #include "debugger/stepping.hpp"
@@ -100,7 +101,35 @@ void BM_WatchByComparingTheRange(benchmark::State& state) {
         static_cast<std::int64_t>(state.iterations() * instructionsPerIteration));
 }
 
+// The core's batch, as a program runs with the debugger closed, and continueRunning with three
+// breakpoints the loop never meets, as with the debugger open.
+void BM_PlainBatch(benchmark::State& state) {
+    StoringLoop rig;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            executeInstructions(*rig.machine, instructionsPerIteration, false).executed);
+    }
+    state.SetItemsProcessed(
+        static_cast<std::int64_t>(state.iterations() * instructionsPerIteration));
+}
+
+void BM_ContinueWithThreeBreakpoints(benchmark::State& state) {
+    StoringLoop rig;
+    StopSettings stops;
+    for (const std::uint16_t address : {0x300, 0x480, 0x2FE}) {
+        stops.breakpoints.push_back({address, std::nullopt});
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            continueRunning(*rig.machine, stops, instructionsPerIteration).executed);
+    }
+    state.SetItemsProcessed(
+        static_cast<std::int64_t>(state.iterations() * instructionsPerIteration));
+}
+
 BENCHMARK(BM_PlainInstructions);
+BENCHMARK(BM_PlainBatch);
+BENCHMARK(BM_ContinueWithThreeBreakpoints);
 BENCHMARK(BM_WatchByInstructionKind)->Arg(16)->Arg(256)->Arg(4096);
 BENCHMARK(BM_ContinueWithAWatchpoint)->Arg(16);
 BENCHMARK(BM_WatchByComparingTheRange)->Arg(16)->Arg(256)->Arg(4096);

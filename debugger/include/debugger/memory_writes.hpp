@@ -3,8 +3,8 @@
 // else writes memory (a draw, MEGA-CHIP's palette load and F002 only read it). Watchpoints
 // use this rather than comparing their ranges before and after each instruction: it costs a
 // look at the word whatever the ranges' size. In bench/debugger (BM_WatchByInstructionKind
-// against BM_WatchByComparingTheRange, in one run) it was as fast as comparing a range of 16 to
-// 256 bytes, or up to 1.2 times as fast, and 14 times as fast for 4 KiB.
+// against BM_WatchByComparingTheRange, in one run) it ran within about 15 % of comparing a range
+// of 16 to 256 bytes, either way over runs, and 14 times as fast as comparing 4 KiB.
 #pragma once
 
 #include "core/platforms.hpp"
