@@ -16,6 +16,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
 #include <vector>
 
 namespace tinkerloom::test {
@@ -43,12 +44,23 @@ TEST(ProgramDisassembly, EveryProgramAssemblesBackToItsBytesUnderEveryRuleSet) {
     const std::vector<std::filesystem::path> programs = sharedPrograms();
     ASSERT_FALSE(programs.empty()) << "no .ch8 programs under " << support::romsFolder;
     support::TemporaryFolder folder;
+    // The round trip holds for data too: the forms of each platform's own instructions must
+    // show up as instructions in its programs.
+    std::map<std::string, std::size_t> formsSeen{
+        {"ld i, long16 ", 0}, {"ld i, long 0x", 0}, {"sprite_width ", 0}, {"plane ", 0},
+        {"exit", 0},          {"scroll_down ", 0},  {"drw ", 0}};
     for (const std::filesystem::path& path : programs) {
         const std::vector<std::uint8_t> program = readBytes(path);
         for (const PlatformRow& row : platformTable) {
             const std::string name = std::string(row.shortName) + ".asm";
-            const std::string source = folder.write(
-                name, listingText(disassembleProgram(program, defaultRuleSet(row.platform))));
+            const std::vector<DisassembledLine> lines =
+                disassembleProgram(program, defaultRuleSet(row.platform));
+            for (const DisassembledLine& line : lines) {
+                for (auto& [form, seen] : formsSeen) {
+                    seen += line.text.starts_with(form) ? 1 : 0;
+                }
+            }
+            const std::string source = folder.write(name, listingText(lines));
             const std::string image = (folder / (std::string(row.shortName) + ".bin")).string();
             const support::ProcessResult assembled =
                 support::runProcess({TINKERLOOM_CHIP8ASM_PATH, source, "-o", image});
@@ -57,6 +69,9 @@ TEST(ProgramDisassembly, EveryProgramAssemblesBackToItsBytesUnderEveryRuleSet) {
             EXPECT_TRUE(readBytes(image) == program)
                 << path.filename() << " under " << row.shortName << " (listing " << source << ")";
         }
+    }
+    for (const auto& [form, seen] : formsSeen) {
+        EXPECT_GT(seen, 0u) << "no line of any program starts with '" << form << "'";
     }
 }
 
