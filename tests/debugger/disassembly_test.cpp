@@ -10,7 +10,7 @@
 namespace tinkerloom::test {
 namespace {
 
-std::vector<std::uint8_t> bytesOf(std::initializer_list<std::uint16_t> words) {
+std::vector<std::uint8_t> bytesOf(const std::vector<std::uint16_t>& words) {
     std::vector<std::uint8_t> bytes;
     for (std::uint16_t word : words) {
         bytes.push_back(static_cast<std::uint8_t>(word >> 8));
@@ -19,7 +19,7 @@ std::vector<std::uint8_t> bytesOf(std::initializer_list<std::uint16_t> words) {
     return bytes;
 }
 
-std::string textAt0x200(Platform platform, std::initializer_list<std::uint16_t> words) {
+std::string textAt0x200(Platform platform, const std::vector<std::uint16_t>& words) {
     const std::vector<std::uint8_t> bytes = bytesOf(words);
     return disassembleAt(bytes, 0x200, 0x200, defaultRuleSet(platform)).text;
 }
@@ -27,7 +27,7 @@ std::string textAt0x200(Platform platform, std::initializer_list<std::uint16_t> 
 TEST(Disassembly, EveryFormUnderARuleSetThatHasIt) {
     struct Case {
         Platform platform;
-        std::initializer_list<std::uint16_t> words;
+        std::vector<std::uint16_t> words;
         const char* text;
     };
     using enum Platform;
