@@ -10,8 +10,9 @@
 //   these runs the instruction. After each instruction: a watched range written into, then the
 //   end of the call (stepOver, stepOut).
 // - At most `limit` instructions run (at least 1 for a limit of 0); when they ran out first the
-//   answer is instructionLimit. A program waiting for a key (FX0A) runs the same instruction
-//   again and again until then.
+//   answer is instructionLimit. A program waiting for a key (FX0A), or a draw waiting for the
+//   display interrupt, runs the same instruction again and again until then. stepInstruction
+//   runs one and looks at nothing before the next.
 // - Nothing else changes: timer passes, display interrupts, keys and frames are the caller's
 //   business, between commands. Given the same machine and settings a command does the same.
 // With no stops set and nothing to reach, continueRunning runs the plain batch of
