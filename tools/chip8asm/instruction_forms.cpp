@@ -19,6 +19,8 @@ enum class Slot {
     address,       // NNN, 0 to 0xFFF
     nibble,        // N, 0 to 15
     longAddress,   // "long" then an address up to 0xFFFFFF
+    wordAddress,   // "long16" then an address up to 0xFFFF, in a second word
+    planeMask,     // 0 to 15, into bits 8 to 11
     colourCount,   // 1 to 256 colours, stored as count - 1
     spriteWidth,   // 1 to 256, 256 stored as 0
     spriteHeight,  // 0 to 255
@@ -51,6 +53,13 @@ const std::vector<Form>& allForms() {
         {"extended_on", 0x00FF, {}},
         {"mega_off", 0x0010, {}},
         {"mega_on", 0x0011, {}},
+        {"exit", 0x00FD, {}},
+        {"scroll_up", 0x00D0, {nibble}},
+        {"plane", 0xF001, {planeMask}},
+        {"audio", 0xF002, {}},
+        {"pitch", 0xF03A, {registerX}},
+        {"save", 0x5002, {registerX, registerY}},
+        {"load", 0x5003, {registerX, registerY}},
         {"palette", 0x0200, {colourCount}},
         {"sprite_width", 0x0300, {spriteWidth}},
         {"sprite_height", 0x0400, {spriteHeight}},
@@ -65,6 +74,7 @@ const std::vector<Form>& allForms() {
         {"ld", 0x8000, {registerX, registerY}},
         {"ld", 0xA000, {index, address}},
         {"ld", 0x0100, {index, longAddress}},
+        {"ld", 0xF000, {index, wordAddress}},
         {"ld", 0xF007, {registerX, delayTimer}},
         {"ld", 0xF00A, {registerX, key}},
         {"ld", 0xF015, {delayTimer, registerX}},
@@ -134,13 +144,22 @@ std::optional<Slot> keywordOf(std::string_view operand) {
     return std::nullopt;
 }
 
-// "long label" gives "label".
-std::optional<std::string_view> longOperand(std::string_view operand) {
-    if (operand.size() > 5 && lowerCase(operand.substr(0, 4)) == "long" &&
-        (operand[4] == ' ' || operand[4] == '\t')) {
-        return trimBlanks(operand.substr(5));
+// "long label" gives "label", as "long16 label" does for `keyword` "long16".
+std::optional<std::string_view> keywordOperand(std::string_view operand, std::string_view keyword) {
+    const std::size_t length = keyword.size();
+    if (operand.size() > length + 1 && lowerCase(operand.substr(0, length)) == keyword &&
+        (operand[length] == ' ' || operand[length] == '\t')) {
+        return trimBlanks(operand.substr(length + 1));
     }
     return std::nullopt;
+}
+
+std::optional<std::string_view> longOperand(std::string_view operand) {
+    return keywordOperand(operand, "long");
+}
+
+std::optional<std::string_view> wordOperand(std::string_view operand) {
+    return keywordOperand(operand, "long16");
 }
 
 bool isValueSlot(Slot slot) {
@@ -148,6 +167,7 @@ bool isValueSlot(Slot slot) {
     case Slot::byteValue:
     case Slot::address:
     case Slot::nibble:
+    case Slot::planeMask:
     case Slot::colourCount:
     case Slot::spriteWidth:
     case Slot::spriteHeight:
@@ -167,11 +187,13 @@ bool operandFits(Slot slot, std::string_view operand) {
         return reg == 0u;
     case Slot::longAddress:
         return longOperand(operand).has_value();
+    case Slot::wordAddress:
+        return wordOperand(operand).has_value();
     default:
         break;
     }
     if (isValueSlot(slot)) {
-        return !reg && !keywordOf(operand) && !longOperand(operand);
+        return !reg && !keywordOf(operand) && !longOperand(operand) && !wordOperand(operand);
     }
     return keywordOf(operand) == slot;
 }
@@ -208,6 +230,10 @@ std::string_view slotText(Slot slot) {
         return "0-15";
     case Slot::longAddress:
         return "long address";
+    case Slot::wordAddress:
+        return "long16 address";
+    case Slot::planeMask:
+        return "planes 0-15";
     case Slot::colourCount:
         return "colours";
     case Slot::spriteWidth:
@@ -296,6 +322,11 @@ SlotValue valueForSlot(Slot slot, std::int64_t value, std::string_view operand) 
             return outside("0 to 15");
         }
         return {static_cast<std::uint16_t>(value), {}};
+    case Slot::planeMask:
+        if (value < 0 || value > 15) {
+            return outside("0 to 15");
+        }
+        return {static_cast<std::uint16_t>(value << 8), {}};
     case Slot::colourCount:
         if (value < 1 || value > 256) {
             return outside("1 to 256 colours");
@@ -334,7 +365,7 @@ bool isInstructionMnemonic(std::string_view lowerCaseMnemonic) {
 
 bool isReservedWord(std::string_view text) {
     return registerNumber(text).has_value() || keywordOf(text).has_value() ||
-           lowerCase(text) == "long";
+           lowerCase(text) == "long" || lowerCase(text) == "long16";
 }
 
 InstructionSize measureInstruction(std::string_view lowerCaseMnemonic,
@@ -343,7 +374,8 @@ InstructionSize measureInstruction(std::string_view lowerCaseMnemonic,
     if (form == nullptr) {
         return {0, noFormError(lowerCaseMnemonic, operands)};
     }
-    const bool isLong = !form->slots.empty() && form->slots.back() == Slot::longAddress;
+    const bool isLong = !form->slots.empty() && (form->slots.back() == Slot::longAddress ||
+                                                 form->slots.back() == Slot::wordAddress);
     return {isLong ? 4u : 2u, {}};
 }
 
@@ -373,6 +405,17 @@ EncodedInstruction encodeInstruction(std::string_view lowerCaseMnemonic,
             }
             word = static_cast<std::uint16_t>(word | (target.value >> 16));
             return {{word, static_cast<std::uint16_t>(target.value & 0xFFFF)}, {}};
+        } else if (slot == Slot::wordAddress) {
+            const Evaluation target = evaluateExpression(*wordOperand(operand), symbols);
+            if (!target.error.empty()) {
+                return {{}, target.error};
+            }
+            if (target.value < 0 || target.value > 0xFFFF) {
+                return {{},
+                        "the address " + hex(target.value) + " of '" + operand +
+                            "' does not fit in 16 bits"};
+            }
+            return {{word, static_cast<std::uint16_t>(target.value)}, {}};
         } else if (isValueSlot(slot)) {
             const Evaluation value = evaluateExpression(operand, symbols);
             if (!value.error.empty()) {
