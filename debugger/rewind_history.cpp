@@ -1,0 +1,236 @@
+#include "debugger/rewind_history.hpp"
+
+#include "core/machine.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tinkerloom::debugger {
+
+namespace {
+
+// A keyframe comes sooner than its instruction count says after this many events (some five
+// seconds of timer passes and frames) or this many bytes of undo log, so that dropping the
+// oldest keyframe frees the budget in steps of a reasonable size.
+constexpr std::uint64_t eventsPerKeyframe = 600;
+constexpr std::uint64_t undoEntriesPerKeyframe = (std::uint64_t{1} << 20) / sizeof(MemoryUndo);
+
+std::size_t keyframeBytes(const Keyframe& keyframe) {
+    return sizeof(Keyframe) + keyframe.fields.size();
+}
+std::size_t eventBytes(const HistoryEvent& event) {
+    return sizeof(HistoryEvent) + event.fields.size();
+}
+
+// Drops the oldest keyframe, with the undo entries and events that only it could reach, while
+// the history holds more than its budget; the keyframe at or before the position stays.
+void keepWithinBudget(RewindHistory& history) {
+    while (history.bytesHeld > history.budgetBytes && history.keyframes.size() > 1 &&
+           history.keyframes[1].count <= history.position) {
+        const Keyframe& oldest = history.keyframes.front();
+        const Keyframe& next = history.keyframes[1];
+        history.bytesHeld -= keyframeBytes(oldest);
+        const std::uint64_t undoCount = next.undoStart - oldest.undoStart;
+        history.undo.erase(history.undo.begin(),
+                           history.undo.begin() + static_cast<std::ptrdiff_t>(undoCount));
+        history.undoDropped += undoCount;
+        history.bytesHeld -= undoCount * sizeof(MemoryUndo);
+        while (history.eventsDropped < next.eventsStart) {
+            history.bytesHeld -= eventBytes(history.events.front());
+            history.events.pop_front();
+            ++history.eventsDropped;
+        }
+        history.keyframes.pop_front();
+    }
+}
+
+std::uint64_t eventsEnd(const RewindHistory& history) {
+    return history.eventsDropped + history.events.size();
+}
+std::uint64_t undoEnd(const RewindHistory& history) {
+    return history.undoDropped + history.undo.size();
+}
+
+void scheduleKeyframe(RewindHistory& history) {
+    const Keyframe& last = history.keyframes.back();
+    history.nextKeyframeAt = last.count + history.keyframeInstructions;
+}
+
+void takeKeyframe(RewindHistory& history, const Machine& machine) {
+    Keyframe keyframe{history.position, undoEnd(history), history.eventsApplied,
+                      captureStateFields(machine, true)};
+    history.bytesHeld += keyframeBytes(keyframe);
+    history.keyframes.push_back(std::move(keyframe));
+    scheduleKeyframe(history);
+    keepWithinBudget(history);
+}
+
+// After stepping back the events not yet applied and the instructions after the position are
+// a recorded future; a live run or a new event replaces it.
+void dropFuture(RewindHistory& history) {
+    while (eventsEnd(history) > history.eventsApplied) {
+        history.bytesHeld -= eventBytes(history.events.back());
+        history.events.pop_back();
+    }
+    history.newest = history.position;
+}
+
+void logMemoryWrite(RewindHistory& history, const Machine& machine, std::uint8_t length) {
+    MemoryUndo entry;
+    entry.address = machine.I; // I stays below 0x1000000, so I + 16 lies inside memory
+    entry.length = length;
+    std::memcpy(entry.bytes.data(), machine.memory.data() + entry.address, length);
+    history.undo.push_back(entry);
+    history.bytesHeld += sizeof(MemoryUndo);
+    const Keyframe& last = history.keyframes.back();
+    if (undoEnd(history) - last.undoStart >= undoEntriesPerKeyframe) {
+        history.nextKeyframeAt = std::min(history.nextKeyframeAt, history.position + 1);
+    }
+}
+
+// The events recorded at the position and not yet applied.
+void applyEventsAtPosition(RewindHistory& history, Machine& machine) {
+    while (history.eventsApplied < eventsEnd(history)) {
+        const HistoryEvent& event = history.events[history.eventsApplied - history.eventsDropped];
+        if (event.count != history.position) {
+            break;
+        }
+        restoreStateFields(machine, event.fields, false);
+        ++history.eventsApplied;
+    }
+}
+
+// Instructions, each with its memory write logged and a keyframe after it when one is due.
+template <bool StopWhenIdle>
+RecordedBatch runLogged(RewindHistory& history, Machine& machine, std::uint64_t count) {
+    for (std::uint64_t done = 0; done < count; ++done) {
+        const std::uint16_t pc = machine.PC;
+        const std::uint16_t word = fetchInstructionWord(machine, pc);
+        if (const MemoryWrite write = memoryWriteOf(word); write.writes) [[unlikely]] {
+            logMemoryWrite(history, machine, write.length);
+        }
+        std::uint16_t next = 0;
+        if (runInstructionWord(machine, pc, word, next)) {
+            machine.PC = next;
+        }
+        ++history.position;
+        if (history.position >= history.nextKeyframeAt) [[unlikely]] {
+            takeKeyframe(history, machine);
+        }
+        if constexpr (StopWhenIdle) {
+            if (machine.PC == pc) {
+                if ((word & 0xF0FF) == 0xF00A) {
+                    return {done + 1, RecordedStop::keyWait};
+                }
+                if ((word >> 12) == 0x1 || word == 0x00FD) {
+                    return {done + 1, RecordedStop::selfJump};
+                }
+            }
+        }
+    }
+    return {count, RecordedStop::running};
+}
+
+} // namespace
+
+RewindHistory beginHistory(const Machine& machine, std::size_t budgetBytes,
+                           std::uint64_t keyframeInstructions) {
+    RewindHistory history;
+    history.budgetBytes = budgetBytes;
+    history.keyframeInstructions = std::max<std::uint64_t>(keyframeInstructions, 1);
+    takeKeyframe(history, machine);
+    return history;
+}
+
+MemoryWrite memoryWriteOf(std::uint16_t word) {
+    const unsigned x = (word >> 8) & 0xF;
+    if ((word & 0xF0FF) == 0xF033) {
+        return {true, 3};
+    }
+    if ((word & 0xF0FF) == 0xF055) {
+        return {true, static_cast<std::uint8_t>(x + 1)};
+    }
+    if ((word & 0xF00F) == 0x5002) {
+        const unsigned y = (word >> 4) & 0xF;
+        return {true, static_cast<std::uint8_t>((x > y ? x - y : y - x) + 1)};
+    }
+    return {};
+}
+
+RecordedBatch runRecorded(RewindHistory& history, Machine& machine, std::uint64_t count,
+                          bool stopWhenIdle) {
+    dropFuture(history);
+    const RecordedBatch batch = stopWhenIdle ? runLogged<true>(history, machine, count)
+                                             : runLogged<false>(history, machine, count);
+    history.newest = history.position;
+    return batch;
+}
+
+void recordEvent(RewindHistory& history, const Machine& machine) {
+    dropFuture(history);
+    if (eventsEnd(history) - history.keyframes.back().eventsStart >= eventsPerKeyframe) {
+        history.nextKeyframeAt = std::min(history.nextKeyframeAt, history.position + 1);
+    }
+    // Events at one count leave one state: the last supersedes those before it.
+    if (!history.events.empty() && history.events.back().count == history.position &&
+        eventsEnd(history) - 1 >= history.keyframes.back().eventsStart) {
+        HistoryEvent& last = history.events.back();
+        last.fields = captureStateFields(machine, false);
+        return;
+    }
+    HistoryEvent event{history.position, captureStateFields(machine, false)};
+    history.bytesHeld += eventBytes(event);
+    history.events.push_back(std::move(event));
+    history.eventsApplied = eventsEnd(history);
+}
+
+std::uint64_t oldestPosition(const RewindHistory& history) {
+    return history.keyframes.front().count;
+}
+
+std::uint64_t newestPosition(const RewindHistory& history) {
+    return history.newest;
+}
+
+std::uint64_t stepBack(RewindHistory& history, Machine& machine, std::uint64_t count) {
+    const std::uint64_t from = history.position;
+    const std::uint64_t target = from - std::min(count, from - oldestPosition(history));
+    // The last keyframe at or before the target.
+    auto keyframe = std::upper_bound(
+        history.keyframes.begin(), history.keyframes.end(), target,
+        [](std::uint64_t value, const Keyframe& frame) { return value < frame.count; });
+    --keyframe;
+    while (undoEnd(history) > keyframe->undoStart) {
+        const MemoryUndo& entry = history.undo.back();
+        std::memcpy(machine.memory.data() + entry.address, entry.bytes.data(), entry.length);
+        history.undo.pop_back();
+        history.bytesHeld -= sizeof(MemoryUndo);
+    }
+    restoreStateFields(machine, keyframe->fields, true);
+    history.position = keyframe->count;
+    history.eventsApplied = keyframe->eventsStart;
+    while (history.keyframes.back().count > history.position) {
+        history.bytesHeld -= keyframeBytes(history.keyframes.back());
+        history.keyframes.pop_back();
+    }
+    scheduleKeyframe(history);
+    // Forward to the target, meeting the events on the way but not those at the target.
+    while (history.position < target) {
+        applyEventsAtPosition(history, machine);
+        runLogged<false>(history, machine, 1);
+    }
+    return from - target;
+}
+
+std::uint64_t stepForward(RewindHistory& history, Machine& machine, std::uint64_t count) {
+    const std::uint64_t from = history.position;
+    const std::uint64_t target = from + std::min(count, history.newest - from);
+    while (history.position < target) {
+        applyEventsAtPosition(history, machine);
+        runLogged<false>(history, machine, 1);
+    }
+    applyEventsAtPosition(history, machine);
+    return target - from;
+}
+
+} // namespace tinkerloom::debugger
