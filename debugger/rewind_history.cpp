@@ -44,6 +44,18 @@ void keepWithinBudget(RewindHistory& history) {
     }
 }
 
+// After an event or an undo entry: within the budget by dropping old keyframes, or when the
+// newest is the only one left before the position, by a keyframe after the next instruction,
+// which lets the others go.
+void keepWithinBudgetSoon(RewindHistory& history) {
+    if (history.bytesHeld > history.budgetBytes) [[unlikely]] {
+        keepWithinBudget(history);
+        if (history.bytesHeld > history.budgetBytes) {
+            history.nextKeyframeAt = std::min(history.nextKeyframeAt, history.position + 1);
+        }
+    }
+}
+
 std::uint64_t eventsEnd(const RewindHistory& history) {
     return history.eventsDropped + history.events.size();
 }
@@ -85,7 +97,7 @@ void logMemoryWrite(RewindHistory& history, const Machine& machine, std::uint8_t
     const Keyframe& last = history.keyframes.back();
     if (undoEnd(history) - last.undoStart >= undoEntriesPerKeyframe) {
         history.nextKeyframeAt = std::min(history.nextKeyframeAt, history.position + 1);
-    }
+    }    keepWithinBudgetSoon(history);
 }
 
 // The events recorded at the position and not yet applied.
@@ -182,6 +194,7 @@ void recordEvent(RewindHistory& history, const Machine& machine) {
     history.bytesHeld += eventBytes(event);
     history.events.push_back(std::move(event));
     history.eventsApplied = eventsEnd(history);
+    keepWithinBudgetSoon(history);
 }
 
 std::uint64_t oldestPosition(const RewindHistory& history) {
