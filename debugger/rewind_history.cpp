@@ -1,6 +1,7 @@
 #include "debugger/rewind_history.hpp"
 
 #include "core/machine.hpp"
+#include "core/pacing.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -97,7 +98,37 @@ void logMemoryWrite(RewindHistory& history, const Machine& machine, std::uint8_t
     const Keyframe& last = history.keyframes.back();
     if (undoEnd(history) - last.undoStart >= undoEntriesPerKeyframe) {
         history.nextKeyframeAt = std::min(history.nextKeyframeAt, history.position + 1);
-    }    keepWithinBudgetSoon(history);
+    }
+    keepWithinBudgetSoon(history);
+}
+
+FrameStepFields frameStepFieldsOf(const Machine& machine) {
+    return {{machine.lastCpuTick, machine.nowTick, machine.lastFrameTick, machine.counterFrequency,
+             machine.elapsedTicks, machine.cpuPeriod, machine.framePeriod},
+            machine.staleImageGroups};
+}
+
+void applyEvent(Machine& machine, const HistoryEvent& event) {
+    switch (event.kind) {
+    case EventKind::timerPass:
+        countTimersDown(machine);
+        return;
+    case EventKind::frameStep: {
+        const auto& clocks = event.frame.clocks;
+        machine.lastCpuTick = clocks[0];
+        machine.nowTick = clocks[1];
+        machine.lastFrameTick = clocks[2];
+        machine.counterFrequency = clocks[3];
+        machine.elapsedTicks = clocks[4];
+        machine.cpuPeriod = clocks[5];
+        machine.framePeriod = clocks[6];
+        machine.staleImageGroups = event.frame.staleImageGroups;
+        return;
+    }
+    case EventKind::state:
+        restoreStateFields(machine, event.fields, false);
+        return;
+    }
 }
 
 // The events recorded at the position and not yet applied.
@@ -107,40 +138,76 @@ void applyEventsAtPosition(RewindHistory& history, Machine& machine) {
         if (event.count != history.position) {
             break;
         }
-        restoreStateFields(machine, event.fields, false);
+        applyEvent(machine, event);
         ++history.eventsApplied;
     }
 }
 
-// Instructions, each with its memory write logged and a keyframe after it when one is due.
+// Whether the instruction group (the word's top four bits) has a word that writes memory:
+// 5 (5XY2) and F (FX33, FX55). One test of a bit sends every other word past memoryWriteOf.
+constexpr bool mayWriteMemory(std::uint16_t word) {
+    return ((0x8020u >> (word >> 12)) & 1u) != 0;
+}
+
+// Up to `count` instructions and no further than the next keyframe, each with its memory
+// write logged, keeping PC in a register as executeInstructions does.
 template <bool StopWhenIdle>
-RecordedBatch runLogged(RewindHistory& history, Machine& machine, std::uint64_t count) {
+RecordedBatch runLoggedStretch(RewindHistory& history, Machine& machine, std::uint64_t count) {
+    std::uint16_t pc = machine.PC;
     for (std::uint64_t done = 0; done < count; ++done) {
-        const std::uint16_t pc = machine.PC;
         const std::uint16_t word = fetchInstructionWord(machine, pc);
-        if (const MemoryWrite write = memoryWriteOf(word); write.writes) [[unlikely]] {
-            logMemoryWrite(history, machine, write.length);
+        if (mayWriteMemory(word)) [[unlikely]] {
+            if (const MemoryWrite write = memoryWriteOf(word); write.writes) {
+                history.position += done; // where a keyframe the entry asks for falls
+                logMemoryWrite(history, machine, write.length);
+                history.position -= done;
+            }
         }
         std::uint16_t next = 0;
-        if (runInstructionWord(machine, pc, word, next)) {
-            machine.PC = next;
-        }
-        ++history.position;
-        if (history.position >= history.nextKeyframeAt) [[unlikely]] {
-            takeKeyframe(history, machine);
+        if (!runInstructionWord(machine, pc, word, next)) {
+            next = machine.PC;
         }
         if constexpr (StopWhenIdle) {
-            if (machine.PC == pc) {
+            if (next == pc) {
                 if ((word & 0xF0FF) == 0xF00A) {
+                    machine.PC = next;
                     return {done + 1, RecordedStop::keyWait};
                 }
                 if ((word >> 12) == 0x1 || word == 0x00FD) {
+                    machine.PC = next;
                     return {done + 1, RecordedStop::selfJump};
                 }
             }
         }
+        pc = next;
     }
+    machine.PC = pc;
     return {count, RecordedStop::running};
+}
+
+// Instructions in stretches between keyframes, each keyframe taken after the instruction at
+// which it falls due.
+template <bool StopWhenIdle>
+RecordedBatch runLogged(RewindHistory& history, Machine& machine, std::uint64_t count) {
+    std::uint64_t executed = 0;
+    while (executed < count) {
+        // At least one: a keyframe due sooner is taken after this instruction.
+        const std::uint64_t untilKeyframe = history.nextKeyframeAt > history.position
+                                                ? history.nextKeyframeAt - history.position
+                                                : 1;
+        const std::uint64_t stretch = std::min(count - executed, untilKeyframe);
+        const RecordedBatch ran = runLoggedStretch<StopWhenIdle>(history, machine, stretch);
+        executed += ran.executed;
+        history.position += ran.executed;
+        // A memory write may have brought the keyframe forward into the stretch: it comes now.
+        if (history.position >= history.nextKeyframeAt) {
+            takeKeyframe(history, machine);
+        }
+        if (ran.stop != RecordedStop::running) {
+            return {executed, ran.stop};
+        }
+    }
+    return {executed, RecordedStop::running};
 }
 
 } // namespace
@@ -178,23 +245,31 @@ RecordedBatch runRecorded(RewindHistory& history, Machine& machine, std::uint64_
     return batch;
 }
 
-void recordEvent(RewindHistory& history, const Machine& machine) {
+namespace {
+
+void addEvent(RewindHistory& history, HistoryEvent event) {
     dropFuture(history);
     if (eventsEnd(history) - history.keyframes.back().eventsStart >= eventsPerKeyframe) {
         history.nextKeyframeAt = std::min(history.nextKeyframeAt, history.position + 1);
     }
-    // Events at one count leave one state: the last supersedes those before it.
-    if (!history.events.empty() && history.events.back().count == history.position &&
-        eventsEnd(history) - 1 >= history.keyframes.back().eventsStart) {
-        HistoryEvent& last = history.events.back();
-        last.fields = captureStateFields(machine, false);
-        return;
-    }
-    HistoryEvent event{history.position, captureStateFields(machine, false)};
     history.bytesHeld += eventBytes(event);
     history.events.push_back(std::move(event));
     history.eventsApplied = eventsEnd(history);
     keepWithinBudgetSoon(history);
+}
+
+} // namespace
+
+void recordEvent(RewindHistory& history, const Machine& machine) {
+    addEvent(history, {history.position, EventKind::state, {}, captureStateFields(machine, false)});
+}
+
+void recordTimerPass(RewindHistory& history) {
+    addEvent(history, {history.position, EventKind::timerPass, {}, {}});
+}
+
+void recordFrameStep(RewindHistory& history, const Machine& machine) {
+    addEvent(history, {history.position, EventKind::frameStep, frameStepFieldsOf(machine), {}});
 }
 
 std::uint64_t oldestPosition(const RewindHistory& history) {

@@ -406,17 +406,17 @@ private:
         if (nextKeyEventInstruction(keys_) <= executed) {
             applyKeyEvents(keys_, machine_, executed);
             waitingForKeyPress_ = false;
-            recordEvent();
+            recordEvent(debugger::EventKind::state);
         }
         while (timerPasses_.countBefore() <= executed) {
             countTimersDown(machine_);
             timerPasses_.advance();
-            recordEvent();
+            recordEvent(debugger::EventKind::timerPass);
         }
         if (frameOverdue_ && machine_.megaMode == 0) {
             // The first step after the instruction that left mega mode.
             runFrameClock(machine_, clock_.tickAfter(executed - 1), false);
-            recordEvent();
+            recordEvent(debugger::EventKind::frameStep);
             frameOverdue_ = false;
             scheduleNextFrame();
         }
@@ -461,7 +461,7 @@ private:
         }
         frameHalfPending_.reset();
         const bool presented = runFrameClock(machine_, frames_.tick, smoothAtStepStart);
-        recordEvent();
+        recordEvent(debugger::EventKind::frameStep);
         if (presented) {
             scheduleNextFrame();
         } else {
@@ -491,9 +491,20 @@ private:
     }
 
     // An event has just taken effect after the instructions run so far: into the history.
-    void recordEvent() {
+    void recordEvent(debugger::EventKind kind) {
         if (recording_ != nullptr) {
-            debugger::recordEvent(recording_->history, machine_);
+            debugger::RewindHistory& history = recording_->history;
+            switch (kind) {
+            case debugger::EventKind::timerPass:
+                debugger::recordTimerPass(history);
+                break;
+            case debugger::EventKind::frameStep:
+                debugger::recordFrameStep(history, machine_);
+                break;
+            case debugger::EventKind::state:
+                debugger::recordEvent(history, machine_);
+                break;
+            }
             notePresentCount(*recording_, 2 * recording_->history.position + 1);
         }
     }

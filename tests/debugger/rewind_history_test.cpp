@@ -43,7 +43,8 @@ runner::HeadlessMachine loadedMachine(const std::filesystem::path& rom, Platform
 }
 
 // A host that drives the machine as the desktop program does, with everything from outside
-// applied between instructions and recorded: a timer pass every 10 instructions, key 5 down
+// applied between instructions and recorded: a timer pass every 10 instructions and a frame
+// clock step 5 after each, key 5 down
 // from 300 to 900, key A from 1200, and the rules of `otherRules` from instruction 2000 on.
 // Driving a second machine the same way gives the same run.
 struct DrivenRun {
@@ -54,7 +55,12 @@ struct DrivenRun {
     void applyEventsAt(std::uint64_t count) {
         if (count % 10 == 0) {
             countTimersDown(machine);
-            recordEvent(history, machine);
+            recordTimerPass(history);
+        }
+        if (count % 10 == 5) {
+            runFrameClock(machine, machine.lastFrameTick + machine.framePeriod + 1,
+                          isSmoothStep(machine));
+            recordFrameStep(history, machine);
         }
         if (count == 300 || count == 900 || count == 1200) {
             machine.keys[count == 1200 ? 0xA : 5] = count == 900 ? 0 : 1;

@@ -17,11 +17,15 @@
 // instructions, or sooner after many events or memory writes; the oldest keyframes, with the
 // undo log and events before the next one, are dropped while the whole exceeds `budgetBytes`.
 //
+// The events of every frame (a timer pass, a frame clock step) are kept smaller than others: a
+// timer pass by its place alone, a frame step by the clocks and image notes it leaves.
+//
 // A position of the history is "just after instruction P, before the events that took effect
 // at P". Stepping back lands there; stepping forward applies the recorded events up to and
 // including those at its last count, so that back K and forward K give the state as it was.
 #pragma once
 
+#include "core/machine.hpp"
 #include "core/rule_set.hpp"
 
 #include <array>
@@ -63,9 +67,23 @@ struct Keyframe {
     std::vector<std::uint8_t> fields;
 };
 
+enum class EventKind : std::uint8_t {
+    timerPass, // countTimersDown, which a replay runs again
+    frameStep, // the frame clock's step: it sets the clocks, and presenting catches up the image
+    state,     // anything else: keys, rules, rates, a register changed by hand
+};
+
+// The clock fields and the image notes, all that a frame clock step changes in the machine.
+struct FrameStepFields {
+    std::array<std::int64_t, 7> clocks{}; // the clocks section, in the record's order
+    std::array<std::uint32_t, imageBandCount> staleImageGroups{};
+};
+
 struct HistoryEvent {
-    std::uint64_t count = 0;          // took effect after this many instructions
-    std::vector<std::uint8_t> fields; // the state it left, display memory aside
+    std::uint64_t count = 0; // took effect after this many instructions
+    EventKind kind = EventKind::state;
+    FrameStepFields frame;            // for frameStep
+    std::vector<std::uint8_t> fields; // for state: the state it left, display memory aside
 };
 
 struct RewindHistory {
@@ -114,9 +132,13 @@ struct RecordedBatch {
 RecordedBatch runRecorded(RewindHistory& history, Machine& machine, std::uint64_t count,
                           bool stopWhenIdle);
 
-// An event has just taken effect on `machine`, at the history's position. A recorded future
-// is dropped first.
+// An event has just taken effect on `machine`, at the history's position: any change from
+// outside, kept as the state it left. A recorded future is dropped first.
 void recordEvent(RewindHistory& history, const Machine& machine);
+// The same for the two events of every frame, kept smaller: a pass of the timers
+// (countTimersDown) and a step of the frame clock (runFrameClock).
+void recordTimerPass(RewindHistory& history);
+void recordFrameStep(RewindHistory& history, const Machine& machine);
 
 // The earliest position that stepping back can reach.
 std::uint64_t oldestPosition(const RewindHistory& history);
