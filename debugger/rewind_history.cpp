@@ -88,18 +88,13 @@ void dropFuture(RewindHistory& history) {
     history.newest = history.position;
 }
 
+// The bytes the instruction about to run may overwrite. Whether they call for a keyframe or
+// for dropping old ones is looked at after the stretch of instructions (runLogged).
 void logMemoryWrite(RewindHistory& history, const Machine& machine, std::uint8_t length) {
-    MemoryUndo entry;
+    MemoryUndo& entry = history.undo.emplace_back();
     entry.address = machine.I; // I stays below 0x1000000, so I + 16 lies inside memory
     entry.length = length;
     std::memcpy(entry.bytes.data(), machine.memory.data() + entry.address, length);
-    history.undo.push_back(entry);
-    history.bytesHeld += sizeof(MemoryUndo);
-    const Keyframe& last = history.keyframes.back();
-    if (undoEnd(history) - last.undoStart >= undoEntriesPerKeyframe) {
-        history.nextKeyframeAt = std::min(history.nextKeyframeAt, history.position + 1);
-    }
-    keepWithinBudgetSoon(history);
 }
 
 FrameStepFields frameStepFieldsOf(const Machine& machine) {
@@ -158,9 +153,7 @@ RecordedBatch runLoggedStretch(RewindHistory& history, Machine& machine, std::ui
         const std::uint16_t word = fetchInstructionWord(machine, pc);
         if (mayWriteMemory(word)) [[unlikely]] {
             if (const MemoryWrite write = memoryWriteOf(word); write.writes) {
-                history.position += done; // where a keyframe the entry asks for falls
                 logMemoryWrite(history, machine, write.length);
-                history.position -= done;
             }
         }
         std::uint16_t next = 0;
@@ -196,12 +189,19 @@ RecordedBatch runLogged(RewindHistory& history, Machine& machine, std::uint64_t 
                                                 ? history.nextKeyframeAt - history.position
                                                 : 1;
         const std::uint64_t stretch = std::min(count - executed, untilKeyframe);
+        const std::size_t undoBefore = history.undo.size();
         const RecordedBatch ran = runLoggedStretch<StopWhenIdle>(history, machine, stretch);
         executed += ran.executed;
         history.position += ran.executed;
-        // A memory write may have brought the keyframe forward into the stretch: it comes now.
+        history.bytesHeld += (history.undo.size() - undoBefore) * sizeof(MemoryUndo);
+        // Many memory writes bring the keyframe forward, to the end of the stretch.
+        if (undoEnd(history) - history.keyframes.back().undoStart >= undoEntriesPerKeyframe) {
+            history.nextKeyframeAt = std::min(history.nextKeyframeAt, history.position);
+        }
         if (history.position >= history.nextKeyframeAt) {
             takeKeyframe(history, machine);
+        } else {
+            keepWithinBudgetSoon(history);
         }
         if (ran.stop != RecordedStop::running) {
             return {executed, ran.stop};
