@@ -5,7 +5,6 @@
 #include "core/instructions.hpp"
 #include "core/pacing.hpp"
 #include "core/watched_batch.hpp"
-#include "display/image_upkeep.hpp"
 #include "key_schedule.hpp"
 #include "runner/instruction_clock.hpp"
 #include "runner/instruction_trace.hpp"
@@ -87,14 +86,6 @@ BatchEnd runTracedBatch(Machine& machine, std::uint64_t count, bool checkIdle, b
         }
     }
     return {count, BatchStop::none};
-}
-
-// Notes the presentations at `key` (see RecordedRun) when they moved.
-void notePresentCount(RecordedRun& recording, std::uint64_t key) {
-    const std::uint64_t presents = recording.presenter->presentCount;
-    if (recording.presentCounts.empty() || recording.presentCounts.back().second != presents) {
-        recording.presentCounts.emplace_back(key, presents);
-    }
 }
 
 BatchStop recordedStopOf(debugger::RecordedStop stop) {
@@ -566,25 +557,6 @@ RunResult runInMachineTime(Machine& machine, const RunnerOptions& options, Instr
                            RecordedRun* recording) {
     return MachineTimeRun(machine, options, recording != nullptr ? nullptr : trace, recording)
         .run();
-}
-
-RecordedRun beginRecordedRun(HeadlessMachine& headless) {
-    RecordedRun recording{debugger::beginHistory(*headless.machine), headless.presenter.get(), {}};
-    notePresentCount(recording, 0);
-    return recording;
-}
-
-std::uint64_t stepRecordedRunBack(Machine& machine, RecordedRun& recording, std::uint64_t count) {
-    const std::uint64_t stepped = debugger::stepBack(recording.history, machine, count);
-    // The frame image is the host's: drawn again whole, it shows the display stepped back to.
-    markWholeImageStale(machine);
-    updateFrameImage(machine);
-    const std::uint64_t key = 2 * recording.history.position;
-    const auto after = std::upper_bound(
-        recording.presentCounts.begin(), recording.presentCounts.end(), key,
-        [](std::uint64_t value, const auto& entry) { return value < entry.first; });
-    recording.presenter->presentCount = std::prev(after)->second;
-    return stepped;
 }
 
 std::unique_ptr<SteppedRun> beginSteppedRun(Machine& machine, const RunnerOptions& options,

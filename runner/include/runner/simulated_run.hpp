@@ -98,6 +98,8 @@ struct RecordedRun {
 
 // A recording of `headless` as it stands, which has run nothing since it was prepared.
 RecordedRun beginRecordedRun(HeadlessMachine& headless);
+// Notes the presentations at `key` (see RecordedRun) when they moved since the last note.
+void notePresentCount(RecordedRun& recording, std::uint64_t key);
 
 // Runs until the first stop condition of `options`. With a trace, every instruction is
 // written to it, until a write fails; with a recording (and no trace), into its history.
