@@ -115,6 +115,12 @@ void addValueOptions(CLI::App& app, RunnerOptions& options, OptionNames& names) 
         require(limit.has_value(), "--instructions takes a whole number, not \"" + value + "\"");
         options.instructionLimit = *limit;
     });
+    option("--back", [&options](const std::string& value) {
+        const auto back = parseNumber(value, std::numeric_limits<std::uint64_t>::max());
+        require(back.has_value(),
+                "--back takes a whole number of instructions, not \"" + value + "\"");
+        options.back = *back;
+    });
     option("--poke", [&options](const std::string& value) {
         const auto poke = parsePoke(value);
         require(poke.has_value(), "--poke takes ADDR=BYTE with ADDR below 0x2000000 and BYTE at "
@@ -331,6 +337,19 @@ ParsedCommandLine parseRunnerCommandLine(const std::vector<std::string>& argumen
     parsed.options.romPath = programs[0];
 
     const RunnerOptions& options = parsed.options;
+    if (options.back) {
+        // Each of these reports on the run as it went, not on the state stepped back to.
+        const std::pair<bool, const char*> others[] = {
+            {!options.tracePath.empty(), "--trace"},
+            {!options.scriptPath.empty(), "--script"},
+            {options.benchSeconds.has_value(), "--bench"},
+            {!options.screenshotPath.empty(), "--screenshot"}};
+        for (const auto& [given, name] : others) {
+            if (given) {
+                return invalid(std::string("--back cannot be combined with ") + name);
+            }
+        }
+    }
     if (options.instructionLimit &&
         *options.instructionLimit >
             static_cast<std::uint64_t>(options.rate) * longestMachineSeconds) {
@@ -359,6 +378,10 @@ Stopping, at the first of these
                       a 1NNN jumps to its own address
                       FX0A waits with no key held and no --key press still to come
   --no-idle-stop      run on through the last two until the limit
+  --back K            then step back K instructions through the run's history: the
+                      outputs show the state after K fewer, as a run of that many would
+                      (not with --trace, --script, --bench or --screenshot; exit status 2
+                      when the run executed fewer than K)
   --stop-on LIST      before an instruction that meets a fault of LIST, comma-separated:
                       unknown-instruction  the rule set in force does not have it
                       stack-overflow       a call with 15 calls open

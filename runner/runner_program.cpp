@@ -155,6 +155,31 @@ bool writeScreenshot(RunMachines& machines, const RunResult& run, const RunnerOp
     return true;
 }
 
+// --back: the run stepped back through its history, and its counts with it. A run stepped back
+// stands in the middle of where it went, stopped by its count, at no fault. False when the run
+// did not go so far or its history does not reach back so far (said on `err`).
+bool stepRunBack(RunMachines& machines, RecordedRun& recording, RunResult& run, std::uint64_t count,
+                 std::ostream& err) {
+    const std::uint64_t reach =
+        recording.history.position - debugger::oldestPosition(recording.history);
+    if (count > run.instructions || count > reach) {
+        err << programName << ": --back " << count << " goes back past ";
+        if (count > run.instructions) {
+            err << "the start: the run executed " << run.instructions << " instructions\n";
+        } else {
+            err << "the history, which holds the last " << reach << " instructions\n";
+        }
+        return false;
+    }
+    stepRecordedRunBack(*machines.run.machine, recording, count);
+    if (count != 0) {
+        run.instructions -= count;
+        run.stop = StopReason::limit;
+        run.fault.reset();
+    }
+    return true;
+}
+
 } // namespace
 
 int runTinkerloomRun(const std::vector<std::string>& arguments, std::ostream& out,
@@ -195,8 +220,15 @@ int runTinkerloomRun(const std::vector<std::string>& arguments, std::ostream& ou
         return exitOutputFailure;
     }
 
-    const RunResult run =
-        runInMachineTime(*machines->run.machine, options, tracing ? &trace : nullptr);
+    std::optional<RecordedRun> recording;
+    if (options.back) {
+        recording = beginRecordedRun(machines->run);
+    }
+    RunResult run = runInMachineTime(*machines->run.machine, options, tracing ? &trace : nullptr,
+                                     recording ? &*recording : nullptr);
+    if (options.back && !stepRunBack(*machines, *recording, run, *options.back, err)) {
+        return exitBadOptions;
+    }
     // The state reports the frame image as drawing has left it, presented or not.
     updateFrameImage(*machines->run.machine);
 

@@ -88,8 +88,46 @@ BatchEnd runTracedBatch(Machine& machine, std::uint64_t count, bool checkIdle, b
     return {count, BatchStop::none};
 }
 
+BatchStop recordedStopOf(debugger::RecordedStop stop) {
+    switch (stop) {
+    case debugger::RecordedStop::selfJump:
+        return BatchStop::selfJump;
+    case debugger::RecordedStop::keyWait:
+        return BatchStop::keyWait;
+    case debugger::RecordedStop::running:
+        break;
+    }
+    return BatchStop::none;
+}
+
+// Through the history. While an instruction may present (a clear in smooth mega mode) or mega
+// mode is watched, one at a time, each followed by its look and by a note of the presentations.
+BatchEnd runRecordedInstructions(Machine& machine, std::uint64_t count, bool checkIdle,
+                                 bool watchMegaMode, RecordedRun& recording) {
+    debugger::RewindHistory& history = recording.history;
+    if (!watchMegaMode && !isSmoothStep(machine)) {
+        const debugger::RecordedBatch batch =
+            debugger::runRecorded(history, machine, count, checkIdle);
+        return {batch.executed, recordedStopOf(batch.stop)};
+    }
+    for (std::uint64_t done = 1; done <= count; ++done) {
+        const debugger::RecordedBatch one = debugger::runRecorded(history, machine, 1, checkIdle);
+        notePresentCount(recording, 2 * history.position);
+        if (one.stop != debugger::RecordedStop::running) {
+            return {done, recordedStopOf(one.stop)};
+        }
+        if (watchMegaMode && machine.megaMode == 0) {
+            return {done, BatchStop::megaModeLeft};
+        }
+    }
+    return {count, BatchStop::none};
+}
+
 BatchEnd runInstructions(Machine& machine, std::uint64_t count, bool checkIdle, bool watchMegaMode,
-                         InstructionTrace* trace) {
+                         InstructionTrace* trace, RecordedRun* recording) {
+    if (recording != nullptr) {
+        return runRecordedInstructions(machine, count, checkIdle, watchMegaMode, *recording);
+    }
     if (trace != nullptr) {
         return runTracedBatch(machine, count, checkIdle, watchMegaMode, *trace);
     }
@@ -134,11 +172,13 @@ struct CheckedBatchEnd {
 };
 
 CheckedBatchEnd runStoppingAtFaults(Machine& machine, std::uint64_t count, bool checkIdle,
-                                    bool watchMegaMode, InstructionTrace* trace, FaultSet stops) {
+                                    bool watchMegaMode, InstructionTrace* trace,
+                                    RecordedRun* recording, FaultSet stops) {
     if (stops.empty()) {
-        return {runInstructions(machine, count, checkIdle, watchMegaMode, trace), std::nullopt};
+        return {runInstructions(machine, count, checkIdle, watchMegaMode, trace, recording),
+                std::nullopt};
     }
-    if (trace == nullptr && !watchMegaMode) {
+    if (trace == nullptr && recording == nullptr && !watchMegaMode) {
         const WatchedBatchResult watched =
             executeInstructionsWatching(machine, count, checkIdle, stops);
         return {{watched.batch.executed, batchStopOf(watched)}, watched.fault};
@@ -147,7 +187,8 @@ CheckedBatchEnd runStoppingAtFaults(Machine& machine, std::uint64_t count, bool 
         if (std::optional<FaultReport> fault = faultAt(machine, stops)) {
             return {{done, BatchStop::fault}, fault};
         }
-        const BatchEnd step = runInstructions(machine, 1, checkIdle, watchMegaMode, trace);
+        const BatchEnd step =
+            runInstructions(machine, 1, checkIdle, watchMegaMode, trace, recording);
         if (step.stop != BatchStop::none) {
             return {{done + step.executed, step.stop}, std::nullopt};
         }
@@ -297,9 +338,11 @@ StopReason stopReasonOf(BatchStop stop) {
 // events, and what the run has come to.
 class MachineTimeRun : public SteppedRun {
 public:
-    MachineTimeRun(Machine& machine, const RunnerOptions& options, InstructionTrace* trace)
-        : machine_(machine), options_(options), trace_(trace), clock_{options.rate},
-          limit_(effectiveInstructionLimit(options)), keys_(makeKeySchedule(options.keyHolds)),
+    MachineTimeRun(Machine& machine, const RunnerOptions& options, InstructionTrace* trace,
+                   RecordedRun* recording = nullptr)
+        : machine_(machine), options_(options), trace_(trace),
+          recording_(recording), clock_{options.rate}, limit_(effectiveInstructionLimit(options)),
+          keys_(makeKeySchedule(options.keyHolds)),
           timerPasses_(clock_, timerPassTicks, timerPassTicks),
           framePeriodTicks_(machine.framePeriod + 1),
           frames_(clock_, nextFrameTick(machine), framePeriodTicks_) {
@@ -354,14 +397,17 @@ private:
         if (nextKeyEventInstruction(keys_) <= executed) {
             applyKeyEvents(keys_, machine_, executed);
             waitingForKeyPress_ = false;
+            recordEvent(debugger::EventKind::state);
         }
         while (timerPasses_.countBefore() <= executed) {
             countTimersDown(machine_);
             timerPasses_.advance();
+            recordEvent(debugger::EventKind::timerPass);
         }
         if (frameOverdue_ && machine_.megaMode == 0) {
             // The first step after the instruction that left mega mode.
             runFrameClock(machine_, clock_.tickAfter(executed - 1), false);
+            recordEvent(debugger::EventKind::frameStep);
             frameOverdue_ = false;
             scheduleNextFrame();
         }
@@ -391,8 +437,8 @@ private:
     std::optional<StopReason> serveTheFrameClock() {
         const bool smoothAtStepStart = frameHalfPending_.value_or(isSmoothStep(machine_));
         if (frames_.instructionRunsAt() && !frameHalfPending_) {
-            const CheckedBatchEnd checked =
-                runStoppingAtFaults(machine_, 1, checkIdle(), false, trace_, options_.stopOn);
+            const CheckedBatchEnd checked = runStoppingAtFaults(
+                machine_, 1, checkIdle(), false, trace_, recording_, options_.stopOn);
             const BatchEnd& end = checked.batch;
             result_.instructions += end.executed;
             result_.fault = checked.fault;
@@ -405,7 +451,9 @@ private:
             }
         }
         frameHalfPending_.reset();
-        if (runFrameClock(machine_, frames_.tick, smoothAtStepStart)) {
+        const bool presented = runFrameClock(machine_, frames_.tick, smoothAtStepStart);
+        recordEvent(debugger::EventKind::frameStep);
+        if (presented) {
             scheduleNextFrame();
         } else {
             frameOverdue_ = true;
@@ -423,7 +471,7 @@ private:
         }
         const CheckedBatchEnd checked =
             runStoppingAtFaults(machine_, batchEnd - result_.instructions, checkIdle(),
-                                frameOverdue_, trace_, options_.stopOn);
+                                frameOverdue_, trace_, recording_, options_.stopOn);
         const BatchEnd& end = checked.batch;
         result_.instructions += end.executed;
         result_.fault = checked.fault;
@@ -431,6 +479,25 @@ private:
             return stopReasonOf(end.stop);
         }
         return std::nullopt;
+    }
+
+    // An event has just taken effect after the instructions run so far: into the history.
+    void recordEvent(debugger::EventKind kind) {
+        if (recording_ != nullptr) {
+            debugger::RewindHistory& history = recording_->history;
+            switch (kind) {
+            case debugger::EventKind::timerPass:
+                debugger::recordTimerPass(history);
+                break;
+            case debugger::EventKind::frameStep:
+                debugger::recordFrameStep(history, machine_);
+                break;
+            case debugger::EventKind::state:
+                debugger::recordEvent(history, machine_);
+                break;
+            }
+            notePresentCount(*recording_, 2 * recording_->history.position + 1);
+        }
     }
 
     // FX0A waiting with no key held while a press is still to come: until the next key event
@@ -467,6 +534,7 @@ private:
     Machine& machine_;
     const RunnerOptions& options_;
     InstructionTrace* trace_;
+    RecordedRun* recording_; // null: no history kept
     const InstructionClock clock_;
     std::uint64_t limit_; // a stepped run sets it for each piece
     KeySchedule keys_;
@@ -485,9 +553,10 @@ private:
 
 } // namespace
 
-RunResult runInMachineTime(Machine& machine, const RunnerOptions& options,
-                           InstructionTrace* trace) {
-    return MachineTimeRun(machine, options, trace).run();
+RunResult runInMachineTime(Machine& machine, const RunnerOptions& options, InstructionTrace* trace,
+                           RecordedRun* recording) {
+    return MachineTimeRun(machine, options, recording != nullptr ? nullptr : trace, recording)
+        .run();
 }
 
 std::unique_ptr<SteppedRun> beginSteppedRun(Machine& machine, const RunnerOptions& options,

@@ -66,6 +66,9 @@ struct RunnerOptions {
     // program session takes the rules, rate and colours of the program table's entry for the
     // image, and the default rule set for an image it does not know.
     bool rulesByProgram = RulesChoice{}.byProgram;
+    // --back: after the run, step back this many instructions through the run's history and
+    // report the state there, which is the state after that many fewer.
+    std::optional<std::uint64_t> back;
     // --script: the steps to run (see runner/include/runner/run_script.hpp); empty: none.
     std::string scriptPath;
 };

@@ -20,6 +20,7 @@
 #include "core/faults.hpp"
 #include "core/load_program.hpp"
 #include "core/machine.hpp"
+#include "debugger/rewind_history.hpp"
 #include "display/software_presenter.hpp"
 #include "runner/runner_options.hpp"
 #include "session/program_session.hpp"
@@ -29,6 +30,8 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tinkerloom::runner {
 
@@ -82,10 +85,32 @@ struct RunResult {
 // fault stop, else stopReasonName.
 std::string_view stopName(const RunResult& run);
 
+// A run that keeps its history, so that it can step back (--back): every instruction goes
+// through the history, and the timer passes, key events and frame clock steps are recorded
+// as its events. The presentations are not state of the machine: their count is kept apart,
+// by position, as (2 * count, presentations) after the instructions up to `count` and
+// (2 * count + 1, presentations) after the events at `count`, an entry only where it moved.
+struct RecordedRun {
+    debugger::RewindHistory history;
+    SoftwarePresenter* presenter = nullptr;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> presentCounts;
+};
+
+// A recording of `headless` as it stands, which has run nothing since it was prepared.
+RecordedRun beginRecordedRun(HeadlessMachine& headless);
+// Notes the presentations at `key` (see RecordedRun) when they moved since the last note.
+void notePresentCount(RecordedRun& recording, std::uint64_t key);
+
 // Runs until the first stop condition of `options`. With a trace, every instruction is
-// written to it, until a write fails.
+// written to it, until a write fails; with a recording (and no trace), into its history.
 RunResult runInMachineTime(Machine& machine, const RunnerOptions& options,
-                           InstructionTrace* trace = nullptr);
+                           InstructionTrace* trace = nullptr, RecordedRun* recording = nullptr);
+
+// Steps the recorded run back `count` instructions: the machine as a run of that many fewer
+// leaves it, before the events due after its last instruction, with the frame image drawn
+// again from the display and the presentations counted as that run counts them. The number
+// stepped back: fewer only when the history does not reach so far.
+std::uint64_t stepRecordedRunBack(Machine& machine, RecordedRun& recording, std::uint64_t count);
 
 // A run in machine time that goes on in pieces, as a script drives it: between two pieces the
 // caller may look at the machine, press keys or write files. The pieces together run the
