@@ -235,17 +235,35 @@ call:
     machine.stack[machine.SP & 0xF] = static_cast<std::uint16_t>(pc + 2);
     next = static_cast<std::uint16_t>(word & 0xFFF);
     TINKERLOOM_NEXT();
+    // Each skip is a branch with a dispatch on either side: as a conditional move, the result
+    // would put the register's load on the way to fetching the next instruction.
 skipIfEqualImmediate:
-    next = static_cast<std::uint16_t>(pc + (v[(word >> 8) & 0xF] == (word & 0xFF) ? 4 : 2));
+    if (v[(word >> 8) & 0xF] == (word & 0xFF)) {
+        next = static_cast<std::uint16_t>(pc + 4);
+        TINKERLOOM_NEXT();
+    }
+    next = static_cast<std::uint16_t>(pc + 2);
     TINKERLOOM_NEXT();
 skipIfUnequalImmediate:
-    next = static_cast<std::uint16_t>(pc + (v[(word >> 8) & 0xF] != (word & 0xFF) ? 4 : 2));
+    if (v[(word >> 8) & 0xF] != (word & 0xFF)) {
+        next = static_cast<std::uint16_t>(pc + 4);
+        TINKERLOOM_NEXT();
+    }
+    next = static_cast<std::uint16_t>(pc + 2);
     TINKERLOOM_NEXT();
 skipIfEqualRegister:
-    next = static_cast<std::uint16_t>(pc + (v[(word >> 8) & 0xF] == v[(word >> 4) & 0xF] ? 4 : 2));
+    if (v[(word >> 8) & 0xF] == v[(word >> 4) & 0xF]) {
+        next = static_cast<std::uint16_t>(pc + 4);
+        TINKERLOOM_NEXT();
+    }
+    next = static_cast<std::uint16_t>(pc + 2);
     TINKERLOOM_NEXT();
 skipIfUnequalRegister:
-    next = static_cast<std::uint16_t>(pc + (v[(word >> 8) & 0xF] != v[(word >> 4) & 0xF] ? 4 : 2));
+    if (v[(word >> 8) & 0xF] != v[(word >> 4) & 0xF]) {
+        next = static_cast<std::uint16_t>(pc + 4);
+        TINKERLOOM_NEXT();
+    }
+    next = static_cast<std::uint16_t>(pc + 2);
     TINKERLOOM_NEXT();
 loadImmediate:
     v[(word >> 8) & 0xF] = static_cast<std::uint8_t>(word);
