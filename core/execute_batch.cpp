@@ -2,6 +2,7 @@
 
 #include "core/instructions.hpp"
 #include "core/machine.hpp"
+#include "quirk_instructions.hpp"
 
 #include <array>
 #include <bit>
@@ -35,9 +36,26 @@ enum class Way : std::uint8_t {
     fGroup,                 // FXNN: FX07 in the loop where plain, else straight to fGroupTable
 };
 
+// How the batch loop runs 8XYN, by N.
+enum class EightWay : std::uint8_t {
+    copy,     // 8XY0
+    orWith,   // 8XY1
+    andWith,  // 8XY2
+    xorWith,  // 8XY3
+    add,      // 8XY4
+    subtract, // 8XY5
+    // The rule sets' variants (core/quirk_instructions.hpp).
+    orClearingFlag,   // 8XY1, then VF = 0
+    andClearingFlag,  // 8XY2, then VF = 0
+    xorClearingFlag,  // 8XY3, then VF = 0
+    addFlagLast,      // 8XY4, the flag written after the sum
+    subtractFlagLast, // 8XY5, the flag written after the difference
+    handler,          // through eightGroupTable
+};
+
 struct BatchWays {
     std::array<Way, 16> main{};
-    std::array<bool, 16> eightInLoop{};
+    std::array<EightWay, 16> eight{};
     bool delayReadInLoop = false;
 };
 
@@ -63,10 +81,29 @@ BatchWays waysFor(const Machine& machine) {
     plain(0xA, loadIndex, Way::loadIndex);
     plain(0xF, dispatchFGroup, Way::fGroup);
 
-    constexpr std::array<OpHandler, 6> plainEight = {copyRegister, orRegister,  andRegister,
-                                                     xorRegister,  addRegister, subtractRegister};
-    for (unsigned n = 0; n < plainEight.size(); ++n) {
-        ways.eightInLoop[n] = machine.eightGroupTable[n] == plainEight[n];
+    struct EightInLoop {
+        unsigned n;
+        OpHandler handler;
+        EightWay way;
+    };
+    const EightInLoop eightInLoop[] = {
+        {0x0, copyRegister, EightWay::copy},
+        {0x1, orRegister, EightWay::orWith},
+        {0x2, andRegister, EightWay::andWith},
+        {0x3, xorRegister, EightWay::xorWith},
+        {0x4, addRegister, EightWay::add},
+        {0x5, subtractRegister, EightWay::subtract},
+        {0x1, orRegisterClearingFlag, EightWay::orClearingFlag},
+        {0x2, andRegisterClearingFlag, EightWay::andClearingFlag},
+        {0x3, xorRegisterClearingFlag, EightWay::xorClearingFlag},
+        {0x4, addRegisterFlagLast, EightWay::addFlagLast},
+        {0x5, subtractRegisterFlagLast, EightWay::subtractFlagLast},
+    };
+    ways.eight.fill(EightWay::handler);
+    for (const EightInLoop& entry : eightInLoop) {
+        if (machine.eightGroupTable[entry.n] == entry.handler) {
+            ways.eight[entry.n] = entry.way;
+        }
     }
     ways.delayReadInLoop = machine.fGroupTable[0x07] == readDelayTimer;
     return ways;
@@ -85,38 +122,6 @@ std::uint16_t fetchWord(const std::uint8_t* code, std::uint16_t address) {
         return static_cast<std::uint16_t>((code[address] << 8) | code[address + 1]);
     }
     return static_cast<std::uint16_t>((code[0xFFFF] << 8) | code[0]);
-}
-
-// 8XY0 to 8XY5 as their plain handlers do them, with the same order of writes when X or Y
-// is F (see core/register_instructions.cpp).
-[[gnu::always_inline]] inline void runEightInLoop(Machine& machine, std::uint16_t word) {
-    std::uint8_t* v = machine.V.data();
-    const unsigned x = (word >> 8) & 0xF;
-    const unsigned y = (word >> 4) & 0xF;
-    switch (word & 0xF) {
-    case 0x0:
-        v[x] = v[y];
-        break;
-    case 0x1:
-        v[x] = static_cast<std::uint8_t>(v[x] | v[y]);
-        break;
-    case 0x2:
-        v[x] = static_cast<std::uint8_t>(v[x] & v[y]);
-        break;
-    case 0x3:
-        v[x] = static_cast<std::uint8_t>(v[x] ^ v[y]);
-        break;
-    case 0x4: {
-        const unsigned sum = v[x] + v[y];
-        v[0xF] = sum > 0xFF ? 1 : 0;
-        v[x] = static_cast<std::uint8_t>(sum);
-        break;
-    }
-    default: // 0x5
-        v[0xF] = v[x] >= v[y] ? 1 : 0;
-        v[x] = static_cast<std::uint8_t>(v[x] - v[y]);
-        break;
-    }
 }
 
 // The loop is threaded where the compiler takes the addresses of labels (GCC and clang, for
@@ -164,13 +169,32 @@ BatchResult run(Machine& machine, std::uint64_t count) {
         &&loadIndex,
         &&fGroup,
     };
+    // In the order of EightWay.
+    static const void* const eightWayLabels[] = {
+        &&eightCopy,
+        &&eightOr,
+        &&eightAnd,
+        &&eightXor,
+        &&eightAdd,
+        &&eightSubtract,
+        &&eightOrClearingFlag,
+        &&eightAndClearingFlag,
+        &&eightXorClearingFlag,
+        &&eightAddFlagLast,
+        &&eightSubtractFlagLast,
+        &&eightHandler,
+    };
     std::array<const void*, 16> targets{};
+    std::array<const void*, 16> eightTargets{};
     for (unsigned group = 0; group < targets.size(); ++group) {
         targets[group] = wayLabels[static_cast<unsigned>(ways.main[group])];
+        eightTargets[group] = eightWayLabels[static_cast<unsigned>(ways.eight[group])];
     }
 #define TINKERLOOM_DISPATCH() goto* targets[word >> 12]
+#define TINKERLOOM_DISPATCH_EIGHT() goto* eightTargets[word & 0xF]
 #else
 #define TINKERLOOM_DISPATCH() goto bySwitch
+#define TINKERLOOM_DISPATCH_EIGHT() goto eightBySwitch
 #endif
     // Fetches the word at PC and goes to its code.
 #define TINKERLOOM_FETCH()                                                                         \
@@ -213,6 +237,33 @@ bySwitch:
         goto loadIndex;
     case Way::fGroup:
         goto fGroup;
+    }
+eightBySwitch:
+    switch (ways.eight[word & 0xF]) {
+    case EightWay::copy:
+        goto eightCopy;
+    case EightWay::orWith:
+        goto eightOr;
+    case EightWay::andWith:
+        goto eightAnd;
+    case EightWay::xorWith:
+        goto eightXor;
+    case EightWay::add:
+        goto eightAdd;
+    case EightWay::subtract:
+        goto eightSubtract;
+    case EightWay::orClearingFlag:
+        goto eightOrClearingFlag;
+    case EightWay::andClearingFlag:
+        goto eightAndClearingFlag;
+    case EightWay::xorClearingFlag:
+        goto eightXorClearingFlag;
+    case EightWay::addFlagLast:
+        goto eightAddFlagLast;
+    case EightWay::subtractFlagLast:
+        goto eightSubtractFlagLast;
+    case EightWay::handler:
+        goto eightHandler;
     }
 #endif
 
@@ -278,13 +329,72 @@ loadIndex:
     next = static_cast<std::uint16_t>(pc + 2);
     TINKERLOOM_NEXT();
 eightGroup:
-    if (!ways.eightInLoop[word & 0xF]) {
-        handler = machine.eightGroupTable[word & 0xF];
-        goto callHandler;
-    }
-    runEightInLoop(machine, word);
+    TINKERLOOM_DISPATCH_EIGHT();
+    // 8XY0 to 8XY5 as their plain handlers do them, with the same order of writes when X or Y
+    // is F (see core/register_instructions.cpp).
+eightCopy:
+    v[(word >> 8) & 0xF] = v[(word >> 4) & 0xF];
     next = static_cast<std::uint16_t>(pc + 2);
     TINKERLOOM_NEXT();
+eightOr:
+    v[(word >> 8) & 0xF] = static_cast<std::uint8_t>(v[(word >> 8) & 0xF] | v[(word >> 4) & 0xF]);
+    next = static_cast<std::uint16_t>(pc + 2);
+    TINKERLOOM_NEXT();
+eightAnd:
+    v[(word >> 8) & 0xF] = static_cast<std::uint8_t>(v[(word >> 8) & 0xF] & v[(word >> 4) & 0xF]);
+    next = static_cast<std::uint16_t>(pc + 2);
+    TINKERLOOM_NEXT();
+eightXor:
+    v[(word >> 8) & 0xF] = static_cast<std::uint8_t>(v[(word >> 8) & 0xF] ^ v[(word >> 4) & 0xF]);
+    next = static_cast<std::uint16_t>(pc + 2);
+    TINKERLOOM_NEXT();
+eightAdd : {
+    const unsigned sum = v[(word >> 8) & 0xF] + v[(word >> 4) & 0xF];
+    v[0xF] = sum > 0xFF ? 1 : 0;
+    v[(word >> 8) & 0xF] = static_cast<std::uint8_t>(sum);
+    next = static_cast<std::uint16_t>(pc + 2);
+    TINKERLOOM_NEXT();
+}
+eightSubtract:
+    v[0xF] = v[(word >> 8) & 0xF] >= v[(word >> 4) & 0xF] ? 1 : 0;
+    v[(word >> 8) & 0xF] = static_cast<std::uint8_t>(v[(word >> 8) & 0xF] - v[(word >> 4) & 0xF]);
+    next = static_cast<std::uint16_t>(pc + 2);
+    TINKERLOOM_NEXT();
+eightOrClearingFlag:
+    v[(word >> 8) & 0xF] = static_cast<std::uint8_t>(v[(word >> 8) & 0xF] | v[(word >> 4) & 0xF]);
+    v[0xF] = 0;
+    next = static_cast<std::uint16_t>(pc + 2);
+    TINKERLOOM_NEXT();
+eightAndClearingFlag:
+    v[(word >> 8) & 0xF] = static_cast<std::uint8_t>(v[(word >> 8) & 0xF] & v[(word >> 4) & 0xF]);
+    v[0xF] = 0;
+    next = static_cast<std::uint16_t>(pc + 2);
+    TINKERLOOM_NEXT();
+eightXorClearingFlag:
+    v[(word >> 8) & 0xF] = static_cast<std::uint8_t>(v[(word >> 8) & 0xF] ^ v[(word >> 4) & 0xF]);
+    v[0xF] = 0;
+    next = static_cast<std::uint16_t>(pc + 2);
+    TINKERLOOM_NEXT();
+eightAddFlagLast : {
+    // Both registers are read before either is written, the flag last.
+    const unsigned x = v[(word >> 8) & 0xF];
+    const unsigned y = v[(word >> 4) & 0xF];
+    v[(word >> 8) & 0xF] = static_cast<std::uint8_t>(x + y);
+    v[0xF] = x + y > 0xFF ? 1 : 0;
+    next = static_cast<std::uint16_t>(pc + 2);
+    TINKERLOOM_NEXT();
+}
+eightSubtractFlagLast : {
+    const unsigned x = v[(word >> 8) & 0xF];
+    const unsigned y = v[(word >> 4) & 0xF];
+    v[(word >> 8) & 0xF] = static_cast<std::uint8_t>(x - y);
+    v[0xF] = x >= y ? 1 : 0;
+    next = static_cast<std::uint16_t>(pc + 2);
+    TINKERLOOM_NEXT();
+}
+eightHandler:
+    handler = machine.eightGroupTable[word & 0xF];
+    goto callHandler;
 fGroup:
     if ((word & 0xFF) != 0x07 || !ways.delayReadInLoop) {
         handler = machine.fGroupTable[word & 0xFF];
@@ -323,6 +433,7 @@ finished:
     return {count, IdleState::running};
 #undef TINKERLOOM_NEXT
 #undef TINKERLOOM_FETCH
+#undef TINKERLOOM_DISPATCH_EIGHT
 #undef TINKERLOOM_DISPATCH
 }
 
