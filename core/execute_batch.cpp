@@ -109,6 +109,25 @@ BatchWays waysFor(const Machine& machine) {
     return ways;
 }
 
+// The handlers a batch's ways were worked out from, so that the next batch, which mostly
+// finds the same tables, reuses them: the runner's batches run about ten instructions each
+// (from one timer pass to the next), and working the ways out anew cost more than the loop
+// saved them.
+struct TablesSeen {
+    std::array<OpHandler, 16> main{};
+    std::array<OpHandler, 16> eight{};
+    OpHandler delayRead = nullptr;
+};
+
+bool sameTables(const TablesSeen& seen, const Machine& machine) {
+    return seen.delayRead == machine.fGroupTable[0x07] && seen.main == machine.mainTable &&
+           seen.eight == machine.eightGroupTable;
+}
+
+TablesSeen tablesOf(const Machine& machine) {
+    return {machine.mainTable, machine.eightGroupTable, machine.fGroupTable[0x07]};
+}
+
 // The instruction word at `address`, as fetchInstructionWord reads it. On a little-endian
 // host one 16-bit load and a rotation: the two byte loads the compiler made of the portable
 // form put two more steps on the path from a jump to the next instruction's code.
@@ -142,7 +161,24 @@ BatchResult run(Machine& machine, std::uint64_t count) {
     if (count == 0) {
         return {0, IdleState::running};
     }
-    const BatchWays ways = waysFor(machine);
+    // Per thread, as machines run on several; worked out again whenever the tables differ.
+    struct Dispatch {
+        bool known = false;
+        TablesSeen tables;
+        BatchWays ways;
+#if defined(TINKERLOOM_THREADED_DISPATCH)
+        std::array<const void*, 16> targets{};
+        std::array<const void*, 16> eightTargets{};
+#endif
+    };
+    thread_local Dispatch dispatch;
+    const bool known = dispatch.known && sameTables(dispatch.tables, machine);
+    if (!known) {
+        dispatch.known = true;
+        dispatch.tables = tablesOf(machine);
+        dispatch.ways = waysFor(machine);
+    }
+    const BatchWays& ways = dispatch.ways;
     std::uint8_t* const v = machine.V.data();
     std::uint16_t pc = machine.PC;
     std::uint16_t next = pc;
@@ -184,12 +220,14 @@ BatchResult run(Machine& machine, std::uint64_t count) {
         &&eightSubtractFlagLast,
         &&eightHandler,
     };
-    std::array<const void*, 16> targets{};
-    std::array<const void*, 16> eightTargets{};
-    for (unsigned group = 0; group < targets.size(); ++group) {
-        targets[group] = wayLabels[static_cast<unsigned>(ways.main[group])];
-        eightTargets[group] = eightWayLabels[static_cast<unsigned>(ways.eight[group])];
+    if (!known) {
+        for (unsigned group = 0; group < dispatch.targets.size(); ++group) {
+            dispatch.targets[group] = wayLabels[static_cast<unsigned>(ways.main[group])];
+            dispatch.eightTargets[group] = eightWayLabels[static_cast<unsigned>(ways.eight[group])];
+        }
     }
+    const std::array<const void*, 16>& targets = dispatch.targets;
+    const std::array<const void*, 16>& eightTargets = dispatch.eightTargets;
 #define TINKERLOOM_DISPATCH() goto* targets[word >> 12]
 #define TINKERLOOM_DISPATCH_EIGHT() goto* eightTargets[word & 0xF]
 #else
@@ -421,6 +459,14 @@ callHandler:
                 return {done + 1, IdleState::selfJump};
             }
         }
+    }
+    // An instruction that runs again in place (a draw waiting for the display, a key wait
+    // with no key held) goes straight back to its handler while its word stays the same.
+    if (next == pc && fetchWord(code, pc) == word) {
+        if (++done == count) {
+            goto finished;
+        }
+        goto callHandler;
     }
     // The opcode as the handler left it (01NN NNNN leaves its second word), for the end.
     word = machine.opcode;

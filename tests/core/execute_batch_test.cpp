@@ -78,6 +78,9 @@ const LockstepProgram lockstepPrograms[] = {
     {"calls", {0x2206, 0x7001, 0x1200, 0x7101, 0x2206, 0x00EE}},
     // A game waiting for the delay timer, which it sets again when it runs out.
     {"delay timer polling", {0x6010, 0xF015, 0xF107, 0x3100, 0x1204, 0x7201, 0x1202}},
+    // Sprites from the font; under the rules that wait for the display each draw runs again
+    // in place until the next timer pass.
+    {"draws", {0x6001, 0xF029, 0xD015, 0x7001, 0x7103, 0x1202}},
     // 1260 at 0x200, key waits and BNNN among plain jumps.
     {"hires entry, key waits and BNNN", {0x1260}},
 };
