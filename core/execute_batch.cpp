@@ -3,6 +3,7 @@
 #include "core/instructions.hpp"
 #include "core/machine.hpp"
 #include "quirk_instructions.hpp"
+#include "xo_instructions.hpp"
 
 #include <array>
 #include <bit>
@@ -34,6 +35,10 @@ enum class Way : std::uint8_t {
     skipIfUnequalRegister,  // 9XYN
     loadIndex,              // ANNN
     fGroup,                 // FXNN: FX07 in the loop where plain, else straight to fGroupTable
+    // XO-CHIP's skips, which step over the whole of F000 NNNN.
+    skipIfEqualImmediateLong,   // 3XNN
+    skipIfUnequalImmediateLong, // 4XNN
+    skipIfUnequalRegisterLong,  // 9XYN
 };
 
 // How the batch loop runs 8XYN, by N.
@@ -80,6 +85,9 @@ BatchWays waysFor(const Machine& machine) {
     plain(0x9, skipIfNotEqualRegister, Way::skipIfUnequalRegister);
     plain(0xA, loadIndex, Way::loadIndex);
     plain(0xF, dispatchFGroup, Way::fGroup);
+    plain(0x3, skipIfEqualImmediateLong, Way::skipIfEqualImmediateLong);
+    plain(0x4, skipIfNotEqualImmediateLong, Way::skipIfUnequalImmediateLong);
+    plain(0x9, skipIfNotEqualRegisterLong, Way::skipIfUnequalRegisterLong);
 
     struct EightInLoop {
         unsigned n;
@@ -204,6 +212,9 @@ BatchResult run(Machine& machine, std::uint64_t count) {
         &&skipIfUnequalRegister,
         &&loadIndex,
         &&fGroup,
+        &&skipIfEqualImmediateLong,
+        &&skipIfUnequalImmediateLong,
+        &&skipIfUnequalRegisterLong,
     };
     // In the order of EightWay.
     static const void* const eightWayLabels[] = {
@@ -275,6 +286,12 @@ bySwitch:
         goto loadIndex;
     case Way::fGroup:
         goto fGroup;
+    case Way::skipIfEqualImmediateLong:
+        goto skipIfEqualImmediateLong;
+    case Way::skipIfUnequalImmediateLong:
+        goto skipIfUnequalImmediateLong;
+    case Way::skipIfUnequalRegisterLong:
+        goto skipIfUnequalRegisterLong;
     }
 eightBySwitch:
     switch (ways.eight[word & 0xF]) {
@@ -354,6 +371,29 @@ skipIfUnequalRegister:
     }
     next = static_cast<std::uint16_t>(pc + 2);
     TINKERLOOM_NEXT();
+skipIfEqualImmediateLong:
+    if (v[(word >> 8) & 0xF] == (word & 0xFF)) {
+        goto skipLong;
+    }
+    next = static_cast<std::uint16_t>(pc + 2);
+    TINKERLOOM_NEXT();
+skipIfUnequalImmediateLong:
+    if (v[(word >> 8) & 0xF] != (word & 0xFF)) {
+        goto skipLong;
+    }
+    next = static_cast<std::uint16_t>(pc + 2);
+    TINKERLOOM_NEXT();
+skipIfUnequalRegisterLong:
+    if (v[(word >> 8) & 0xF] != v[(word >> 4) & 0xF]) {
+        goto skipLong;
+    }
+    next = static_cast<std::uint16_t>(pc + 2);
+    TINKERLOOM_NEXT();
+skipLong : {
+    const auto after = static_cast<std::uint16_t>(pc + 2);
+    next = static_cast<std::uint16_t>(after + (fetchWord(code, after) == 0xF000 ? 4 : 2));
+    TINKERLOOM_NEXT();
+}
 loadImmediate:
     v[(word >> 8) & 0xF] = static_cast<std::uint8_t>(word);
     next = static_cast<std::uint16_t>(pc + 2);
