@@ -45,6 +45,15 @@ make_core_seeds() {
                 >"$seeds/program-$count-keys"
         done < <(find "$roms" -type f \( -iname '*.ch8' -o -iname '*.sc8' -o -iname '*.mc8' \) -print0)
     fi
+    # Programs that write their own code, under each rule set: FX55 over the next instruction,
+    # FX33 over the next two words.
+    local rules
+    for rules in 0 1 2 3 4 5 6 7 8; do
+        printf "\\x00\\x09\\x00\\x${rules}0\\x60\\x71\\x73\\x01\\x81\\x30\\xa2\\x0a\\xf1\\x55\\x62\\x00\\x61\\x33\\x72\\x01\\x12\\x02" \
+            >"$seeds/self-writing-fx55-$rules"
+        printf "\\x00\\x09\\x00\\x${rules}0\\x70\\x07\\xa2\\x06\\xf0\\x33\\x00\\x00\\x00\\x00\\x6a\\xff\\x12\\x00" \
+            >"$seeds/self-writing-fx33-$rules"
+    done
     # Each mode entered before the first instruction, on a program that draws and scrolls.
     local mode
     for mode in 0 1 2 3; do

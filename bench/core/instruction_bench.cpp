@@ -76,6 +76,13 @@ void JumpToItselfBatched(benchmark::State& state) {
     runCase(state, rig, true);
 }
 
+// A game waiting for the delay timer: F007, 3000 (not taken while the timer runs), 1200.
+void DelayTimerPollBatched(benchmark::State& state) {
+    Rig rig({0xF007, 0x3000, 0x1200});
+    rig.machine->delayTimer.store(200, std::memory_order_relaxed);
+    runCase(state, rig, true);
+}
+
 // Fills `count` sprite bytes at 0x300 with a pattern of about half its bits set, and points
 // I at them.
 void placeSpriteRows(Rig& rig, int count) {
@@ -242,25 +249,25 @@ void BlockMoveBaseline(benchmark::State& state) {
                             static_cast<std::int64_t>(displaySize - shift));
 }
 
-void RuleSetMix(benchmark::State& state, Platform platform) {
+void RuleSetMix(benchmark::State& state, Platform platform, bool batched) {
     Rig rig({0x6105, 0x7203, 0x8124, 0x8313, 0xA456, 0x30FF, 0x1200});
     applyRules(rig, platform);
-    runCase(state, rig);
+    runCase(state, rig, batched);
 }
 
 void RuleSetSprite(benchmark::State& state, Platform platform, bool extended, std::uint16_t draw,
-                   int spriteBytes) {
+                   int spriteBytes, bool batched = false) {
     Rig rig({0x7007, draw, 0x1200});
     applyRules(rig, platform);
     if (extended) {
         enterExtendedMode(*rig.machine);
     }
     placeSpriteRows(rig, spriteBytes);
-    runCase(state, rig);
+    runCase(state, rig, batched);
 }
 
-void RuleSetLoresSprite8x15(benchmark::State& state, Platform platform) {
-    RuleSetSprite(state, platform, false, 0xD01F, 15);
+void RuleSetLoresSprite8x15(benchmark::State& state, Platform platform, bool batched) {
+    RuleSetSprite(state, platform, false, 0xD01F, 15, batched);
 }
 
 void RuleSetExtendedSprite16x16(benchmark::State& state, Platform platform) {
@@ -268,13 +275,19 @@ void RuleSetExtendedSprite16x16(benchmark::State& state, Platform platform) {
 }
 
 // Each of them under every platform, named by its short name; the 16 x 16 sprite in 128 x 64
-// where the platform has that mode.
+// where the platform has that mode. The Batched cases run the mix and the lores sprite through
+// executeInstructions, as the runner does.
 [[maybe_unused]] const bool ruleSetBenchmarksRegistered = [] {
     for (const PlatformRow& row : platformTable) {
         const std::string name(row.shortName);
-        benchmark::RegisterBenchmark(("RuleSetMix/" + name).c_str(), RuleSetMix, row.platform);
+        benchmark::RegisterBenchmark(("RuleSetMix/" + name).c_str(), RuleSetMix, row.platform,
+                                     false);
+        benchmark::RegisterBenchmark(("RuleSetMixBatched/" + name).c_str(), RuleSetMix,
+                                     row.platform, true);
         benchmark::RegisterBenchmark(("RuleSetLoresSprite8x15/" + name).c_str(),
-                                     RuleSetLoresSprite8x15, row.platform);
+                                     RuleSetLoresSprite8x15, row.platform, false);
+        benchmark::RegisterBenchmark(("RuleSetLoresSprite8x15Batched/" + name).c_str(),
+                                     RuleSetLoresSprite8x15, row.platform, true);
         if (row.instructions.extendedMode) {
             benchmark::RegisterBenchmark(("RuleSetExtendedSprite16x16/" + name).c_str(),
                                          RuleSetExtendedSprite16x16, row.platform);
@@ -362,6 +375,7 @@ BENCHMARK(RegisterAndFlowMix);
 BENCHMARK(JumpToItself);
 BENCHMARK(RegisterAndFlowMixBatched);
 BENCHMARK(JumpToItselfBatched);
+BENCHMARK(DelayTimerPollBatched);
 BENCHMARK(LoresSprite8x15);
 BENCHMARK(LoresSprite8x6);
 BENCHMARK(ExtendedSprite16x16);
