@@ -491,12 +491,8 @@ callHandler:
     code = machine.memory.data();
     if constexpr (StopWhenIdle) {
         if (next == pc) {
-            if ((word & 0xF0FF) == 0xF00A) {
-                return {done + 1, IdleState::keyWait};
-            }
-            // 1260 jumping to itself at 0x260, or 00FD where it ends the program.
-            if ((word >> 12) == 0x1 || word == 0x00FD) {
-                return {done + 1, IdleState::selfJump};
+            if (const IdleState idle = idleStateOfRepeated(word); idle != IdleState::running) {
+                return {done + 1, idle};
             }
         }
     }
@@ -542,14 +538,9 @@ BatchResult runShort(Machine& machine, std::uint64_t count) {
         }
         if constexpr (StopWhenIdle) {
             if (next == pc) {
-                if ((word & 0xF0FF) == 0xF00A) {
+                if (const IdleState idle = idleStateOfRepeated(word); idle != IdleState::running) {
                     machine.PC = next;
-                    return {done + 1, IdleState::keyWait};
-                }
-                // A jump to itself (1260 too, at 0x260), or 00FD where it ends the program.
-                if ((word >> 12) == 0x1 || word == 0x00FD) {
-                    machine.PC = next;
-                    return {done + 1, IdleState::selfJump};
+                    return {done + 1, idle};
                 }
             }
         }

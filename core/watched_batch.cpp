@@ -79,13 +79,9 @@ WatchedBatchResult run(Machine& machine, std::uint64_t count, FaultSet watched) 
         // The idle stops as executeInstructions judges them.
         if constexpr (StopWhenIdle) {
             if (next == pc) {
-                if ((word & 0xF0FF) == 0xF00A) {
+                if (const IdleState idle = idleStateOfRepeated(word); idle != IdleState::running) {
                     machine.PC = next;
-                    return {{done + 1, IdleState::keyWait}, std::nullopt};
-                }
-                if ((word >> 12) == 0x1 || word == 0x00FD) {
-                    machine.PC = next;
-                    return {{done + 1, IdleState::selfJump}, std::nullopt};
+                    return {{done + 1, idle}, std::nullopt};
                 }
             }
         }

@@ -162,20 +162,16 @@ RecordedBatch runLoggedStretch(RewindHistory& history, Machine& machine, std::ui
         }
         if constexpr (StopWhenIdle) {
             if (next == pc) {
-                if ((word & 0xF0FF) == 0xF00A) {
+                if (const IdleState idle = idleStateOfRepeated(word); idle != IdleState::running) {
                     machine.PC = next;
-                    return {done + 1, RecordedStop::keyWait};
-                }
-                if ((word >> 12) == 0x1 || word == 0x00FD) {
-                    machine.PC = next;
-                    return {done + 1, RecordedStop::selfJump};
+                    return {done + 1, idle};
                 }
             }
         }
         pc = next;
     }
     machine.PC = pc;
-    return {count, RecordedStop::running};
+    return {count, IdleState::running};
 }
 
 // Instructions in stretches between keyframes, each keyframe taken after the instruction at
@@ -203,11 +199,11 @@ RecordedBatch runLogged(RewindHistory& history, Machine& machine, std::uint64_t 
         } else {
             keepWithinBudgetSoon(history);
         }
-        if (ran.stop != RecordedStop::running) {
+        if (ran.stop != IdleState::running) {
             return {executed, ran.stop};
         }
     }
-    return {executed, RecordedStop::running};
+    return {executed, IdleState::running};
 }
 
 } // namespace

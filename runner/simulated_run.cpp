@@ -88,13 +88,14 @@ BatchEnd runTracedBatch(Machine& machine, std::uint64_t count, bool checkIdle, b
     return {count, BatchStop::none};
 }
 
-BatchStop recordedStopOf(debugger::RecordedStop stop) {
+// The batch stop of a core batch's, the history's or the watched batch's idle state.
+BatchStop batchStopOf(IdleState stop) {
     switch (stop) {
-    case debugger::RecordedStop::selfJump:
+    case IdleState::selfJump:
         return BatchStop::selfJump;
-    case debugger::RecordedStop::keyWait:
+    case IdleState::keyWait:
         return BatchStop::keyWait;
-    case debugger::RecordedStop::running:
+    case IdleState::running:
         break;
     }
     return BatchStop::none;
@@ -108,13 +109,13 @@ BatchEnd runRecordedInstructions(Machine& machine, std::uint64_t count, bool che
     if (!watchMegaMode && !isSmoothStep(machine)) {
         const debugger::RecordedBatch batch =
             debugger::runRecorded(history, machine, count, checkIdle);
-        return {batch.executed, recordedStopOf(batch.stop)};
+        return {batch.executed, batchStopOf(batch.stop)};
     }
     for (std::uint64_t done = 1; done <= count; ++done) {
         const debugger::RecordedBatch one = debugger::runRecorded(history, machine, 1, checkIdle);
         notePresentCount(recording, 2 * history.position);
-        if (one.stop != debugger::RecordedStop::running) {
-            return {done, recordedStopOf(one.stop)};
+        if (one.stop != IdleState::running) {
+            return {done, batchStopOf(one.stop)};
         }
         if (watchMegaMode && machine.megaMode == 0) {
             return {done, BatchStop::megaModeLeft};
@@ -137,33 +138,14 @@ BatchEnd runInstructions(Machine& machine, std::uint64_t count, bool checkIdle, 
     }
     // The common case: the core's own batch, which keeps PC in a register.
     const BatchResult batch = executeInstructions(machine, count, checkIdle);
-    switch (batch.idle) {
-    case IdleState::selfJump:
-        return {batch.executed, BatchStop::selfJump};
-    case IdleState::keyWait:
-        return {batch.executed, BatchStop::keyWait};
-    case IdleState::running:
-        break;
-    }
-    return {batch.executed, BatchStop::none};
+    return {batch.executed, batchStopOf(batch.idle)};
 }
 
 // With faults to stop at, the run stops before the first instruction that meets one: the
 // core's watched batch, or with a trace or while mega mode is watched one instruction at a
 // time, each after a look. Without, the batches above run as they are.
 BatchStop batchStopOf(const WatchedBatchResult& watched) {
-    if (watched.fault) {
-        return BatchStop::fault;
-    }
-    switch (watched.batch.idle) {
-    case IdleState::selfJump:
-        return BatchStop::selfJump;
-    case IdleState::keyWait:
-        return BatchStop::keyWait;
-    case IdleState::running:
-        break;
-    }
-    return BatchStop::none;
+    return watched.fault ? BatchStop::fault : batchStopOf(watched.batch.idle);
 }
 
 struct CheckedBatchEnd {

@@ -15,6 +15,20 @@ enum class IdleState : std::uint8_t {
     keyWait,  // the last instruction was an FX0A that found no key held
 };
 
+// What an instruction that left PC where it was means for the machine: a key wait with no key
+// held (FX0A), a program that has stopped (a jump to itself, 1260 at 0x260 too, or 00FD where
+// it ends the program), or neither (a draw waiting for the display runs again). Every loop
+// that stops when the machine idles judges by this.
+constexpr IdleState idleStateOfRepeated(std::uint16_t word) {
+    if ((word & 0xF0FF) == 0xF00A) {
+        return IdleState::keyWait;
+    }
+    if ((word >> 12) == 0x1 || word == 0x00FD) {
+        return IdleState::selfJump;
+    }
+    return IdleState::running;
+}
+
 struct BatchResult {
     std::uint64_t executed = 0;
     IdleState idle = IdleState::running;

@@ -25,6 +25,7 @@
 // including those at its last count, so that back K and forward K give the state as it was.
 #pragma once
 
+#include "core/execute_batch.hpp"
 #include "core/machine.hpp"
 #include "core/rule_set.hpp"
 
@@ -116,14 +117,9 @@ struct MemoryWrite {
 };
 MemoryWrite memoryWriteOf(std::uint16_t word);
 
-enum class RecordedStop : std::uint8_t {
-    running,  // the count was reached
-    selfJump, // as executeInstructions' idle stops
-    keyWait,
-};
 struct RecordedBatch {
     std::uint64_t executed = 0;
-    RecordedStop stop = RecordedStop::running;
+    IdleState stop = IdleState::running; // as executeInstructions' idle stops
 };
 
 // Runs up to `count` instructions as executeInstructions does (the idle stops included with
