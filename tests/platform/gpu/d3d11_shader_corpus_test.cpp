@@ -6,6 +6,7 @@
 #include "render/renderer.hpp"
 #include "render/shader_macros.hpp"
 #include "shader_corpus.hpp"
+#include "shader_corpus_verdicts.hpp"
 #include "test_window.hpp"
 #include "tests/support/temporary_folder.hpp"
 
@@ -18,22 +19,9 @@ namespace {
 TEST(Direct3d11ShaderCorpus, EveryFileGetsItsVerdict) {
     const std::vector<CorpusFile> corpus = readShaderCorpus(TINKERLOOM_SHADER_CORPUS);
     ASSERT_GE(corpus.size(), 20u) << "the corpus at " << TINKERLOOM_SHADER_CORPUS;
-    support::ScopedWorkingDirectory directory;
     TestWindow window(640, 480);
     platform::Direct3d11GraphicsApi api;
-    Renderer renderer(api);
-    // A device made as the program makes it, with the shipped file, for a window of 640 x 480.
-    directory.write("shaders.fx", corpusFile(corpus, "shipped.fx").text);
-    ASSERT_EQ(createDeviceResources(renderer, {window.handle()}), 0) << renderer.shaderError;
-    const std::vector<platform::ShaderMacro> macros = shaderMacros({.width = 640, .height = 480});
-    for (const CorpusFile& file : corpus) {
-        directory.write("shaders.fx", file.text);
-        const std::string verdict =
-            backendVerdict(api, renderer.device, directory.path() / "shaders.fx", macros);
-        EXPECT_EQ(verdict, file.verdict) << file.name;
-        std::cout << "Direct3D 11 " << file.name << ": " << verdict << "\n";
-    }
-    releaseDeviceResources(renderer);
+    expectEveryVerdict(api, {window.handle()}, corpus, "Direct3D 11");
 }
 
 // What the accepted constructs compute under Wine's compiler (frac, step and ceil among them,

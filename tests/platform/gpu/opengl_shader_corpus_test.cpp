@@ -6,6 +6,7 @@
 #include "render/renderer.hpp"
 #include "render/shader_macros.hpp"
 #include "shader_corpus.hpp"
+#include "shader_corpus_verdicts.hpp"
 #include "tests/support/temporary_folder.hpp"
 
 #include <QGuiApplication>
@@ -20,23 +21,10 @@ TEST(OpenGlShaderCorpus, EveryFileGetsItsVerdict) {
         << "This test needs a display: DISPLAY is not set (the test command starts Xvfb).";
     const std::vector<CorpusFile> corpus = readShaderCorpus(TINKERLOOM_SHADER_CORPUS);
     ASSERT_GE(corpus.size(), 20u) << "the corpus at " << TINKERLOOM_SHADER_CORPUS;
-    support::ScopedWorkingDirectory directory;
     const std::unique_ptr<QWindow> window = makeWindow();
     ASSERT_TRUE(window->isExposed());
     platform::OpenGlGraphicsApi api;
-    Renderer renderer(api);
-    // A device made as the program makes it, with the shipped file, for a window of 640 x 480.
-    directory.write("shaders.fx", corpusFile(corpus, "shipped.fx").text);
-    ASSERT_EQ(createDeviceResources(renderer, {window.get()}), 0) << renderer.shaderError;
-    const std::vector<platform::ShaderMacro> macros = shaderMacros({.width = 640, .height = 480});
-    for (const CorpusFile& file : corpus) {
-        directory.write("shaders.fx", file.text);
-        const std::string verdict =
-            backendVerdict(api, renderer.device, directory.path() / "shaders.fx", macros);
-        EXPECT_EQ(verdict, file.verdict) << file.name;
-        std::cout << "OpenGL " << file.name << ": " << verdict << "\n";
-    }
-    releaseDeviceResources(renderer);
+    expectEveryVerdict(api, {window.get()}, corpus, "OpenGL");
 }
 
 // What the accepted constructs compute (frac, step and ceil among them, which the Direct3D 11
